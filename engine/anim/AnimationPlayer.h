@@ -1,0 +1,72 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace tc {
+
+// One key of a clip: at time t the object's local pose (position, Euler angles).
+struct AnimKey {
+    float t = 0;
+    Vec3 position{0, 0, 0};
+    Vec3 euler{0, 0, 0};
+};
+
+// A named clip of local-pose keys, played on the player's own object.
+struct AnimClip {
+    std::string name;
+    std::vector<AnimKey> keys;
+    bool loop = false;
+    float length() const { return keys.empty() ? 0 : keys.back().t; }
+};
+
+// Plays named clips; cross-fade blends from the current pose into the new clip over
+// the fade length. Runs on scaled time.
+class AnimationPlayer : public Component {
+public:
+    std::vector<AnimClip> clips;
+    std::string playOnStart;
+    static constexpr float kDefaultFade = 0.3f;
+
+    bool play(const std::string& clip);
+    bool crossFade(const std::string& clip, float fade = kDefaultFade);
+    void stop();
+    const std::string& currentClip() const { return current_; }
+    bool isPlaying() const { return playing_; }
+    float clipTime() const { return time_; }
+    // Counts play and cross-fade requests (tests, the dump).
+    int requests() const { return requests_; }
+
+    void onStart() override;
+    void onFrame() override;
+
+private:
+    const AnimClip* find(const std::string& name) const;
+    void applyPose();
+    std::string current_;
+    bool playing_ = false;
+    float time_ = 0;
+    float fade_ = 0, fadeTime_ = 0;
+    Vec3 fromPos_{0, 0, 0};
+    Quat fromRot_{1, 0, 0, 0};
+    int requests_ = 0;
+};
+
+// Parameters for state machines: bools, ints and floats by name.
+class Animator : public Component {
+public:
+    std::map<std::string, bool> bools;
+    std::map<std::string, int> ints;
+    std::map<std::string, float> floats;
+    void setBool(const std::string& n, bool v) { bools[n] = v; }
+    void setInteger(const std::string& n, int v) { ints[n] = v; }
+    void setFloat(const std::string& n, float v) { floats[n] = v; }
+    bool getBool(const std::string& n) const;
+    int getInteger(const std::string& n) const;
+    float getFloat(const std::string& n) const;
+};
+
+}  // namespace tc

@@ -1,0 +1,105 @@
+#pragma once
+#include <string>
+
+#include "engine/core/Ref.h"
+
+namespace tc {
+
+class SceneObject;
+class Transform;
+class Scene;
+class Collider;
+struct Collision;
+class Routine;
+struct TypeInfo;
+
+// Callbacks a component may override; bits say which ones a class overrides, so that
+// the engine lists a component for per-frame work only when it has some.
+enum CallbackBits : unsigned {
+    kOnFrame = 1u << 0,
+    kOnPhysicsStep = 1u << 1,
+    kOnAfterFrame = 1u << 2,
+    kOnGui = 1u << 3,
+    kAllFrameCallbacks = 0xFu,
+};
+
+// A part of a scene object. Behaviours (the game's classes) derive from Behaviour;
+// engine components (audio source, camera, collider ...) derive from Component. Both
+// get the same lifecycle:
+//   onCreate      once, the first time its object is active in the scene
+//   onActivate    each time it becomes active and enabled
+//   onDeactivate  each time it stops being active and enabled (its routines stop)
+//   onStart       once, at the beginning of the frame after its first activation
+//   onFrame, onPhysicsStep, onAfterFrame, onGui   per frame / step / GUI pass
+//   onTriggerEnter/Stay/Leave, onCollisionBegin/End   physics events
+//   onDestroy     when the object or component is destroyed (end of frame)
+class Component {
+public:
+    Component();
+    virtual ~Component();
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    virtual void onCreate() {}
+    virtual void onActivate() {}
+    virtual void onDeactivate() {}
+    virtual void onStart() {}
+    virtual void onFrame() {}
+    virtual void onPhysicsStep() {}
+    virtual void onAfterFrame() {}
+    virtual void onGui() {}
+    virtual void onTriggerEnter(Collider&) {}
+    virtual void onTriggerStay(Collider&) {}
+    virtual void onTriggerLeave(Collider&) {}
+    virtual void onCollisionBegin(Collision&) {}
+    virtual void onCollisionEnd(Collision&) {}
+    virtual void onDestroy() {}
+
+    SceneObject& object() const { return *object_; }
+    Transform& transform() const;
+    Scene& scene() const;
+    const std::string& name() const;  // the object's name
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    // Active in the scene and enabled.
+    bool activeAndEnabled() const { return running_; }
+    // Attached to an object of a scene that has started.
+    bool inLiveScene() const;
+
+    // Registered type name ("Parking"), or "Component" for an unregistered class.
+    const std::string& typeName() const;
+    const TypeInfo* typeInfo() const { return type_; }
+
+    const AliveToken& aliveToken() const { return alive_; }
+
+    // Timed routines owned by this component (implemented in engine/routines).
+    // A routine method runs up to its first wait when called; these start by name.
+    bool startRoutine(const std::string& methodName);
+    bool startRoutine(const std::string& methodName, float arg);
+    void callLater(const std::string& methodName, float delaySeconds);
+    void stopAllRoutines();
+    size_t runningRoutines() const;
+
+    // The path of the object, the type and a callback name, for log lines.
+    std::string describe() const;
+
+private:
+    friend class SceneObject;
+    friend class Scene;
+    SceneObject* object_ = nullptr;
+    mutable const TypeInfo* type_ = nullptr;
+    AliveToken alive_;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool started_ = false;
+    bool running_ = false;      // onActivate ran and onDeactivate not yet
+    bool destroyed_ = false;
+    unsigned callbacks_ = kAllFrameCallbacks;
+};
+
+// Base of the game's behaviours. Same lifecycle as every component; the name
+// says what it is in the game's code.
+class Behaviour : public Component {};
+
+}  // namespace tc

@@ -1,0 +1,35 @@
+#pragma once
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace tc {
+
+// Pointer (mouse or touch) events of this frame, in screen pixels (origin top left).
+struct PointerEvent {
+    enum Kind { Press, Release, Move } kind;
+    int id = 0;
+    Vec2 position{0, 0};
+};
+
+// Keyboard state by key name ("escape", "w", "up", "space", "m" ...), and the
+// pointers. Filled in step 1 of the frame by the window (SDL) or by a script.
+class Input {
+public:
+    static bool key(const std::string& name);       // held
+    static bool keyDown(const std::string& name);   // went down this frame
+    static bool keyUp(const std::string& name);     // went up this frame
+    static const std::vector<PointerEvent>& pointerEvents();
+    static bool anyInputThisFrame();  // a key down or a pointer press this frame
+
+    // Sources call these; the state of "this frame" is cleared by beginFrame.
+    static void pressKey(const std::string& name);
+    static void releaseKey(const std::string& name);
+    static void pointer(const PointerEvent& e);
+    static void clearEdges();   // end of frame: forget this frame's edges
+    static void reset();
+};
+
+}  // namespace tc

@@ -1,0 +1,53 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tc {
+
+// One stored preference.
+struct PrefEntry {
+    std::string key;
+    std::variant<int, float, std::string> value;
+};
+
+// Where preferences live. Every write is durable once the call returns.
+class PrefStore {
+public:
+    virtual ~PrefStore() = default;
+    virtual std::optional<PrefEntry> read(const std::string& key) = 0;
+    virtual bool write(const PrefEntry& entry) = 0;  // false when the write failed (logged)
+    virtual std::vector<PrefEntry> all() = 0;
+};
+
+// Keeps preferences in memory only (tests, and the fallback when no file can be used).
+class MemoryPrefStore : public PrefStore {
+public:
+    std::optional<PrefEntry> read(const std::string& key) override;
+    bool write(const PrefEntry& entry) override;
+    std::vector<PrefEntry> all() override;
+
+private:
+    std::vector<PrefEntry> entries_;
+};
+
+// The preference store the game uses: integers, floats and strings by key, with a
+// default at every read. A read of the wrong type yields the default.
+class Prefs {
+public:
+    static int getInt(const std::string& key, int def = 0);
+    static void setInt(const std::string& key, int value);
+    static float getFloat(const std::string& key, float def = 0.0f);
+    static void setFloat(const std::string& key, float value);
+    static std::string getString(const std::string& key, const std::string& def = "");
+    static void setString(const std::string& key, const std::string& value);
+    static std::vector<PrefEntry> all();
+
+    static void setStore(std::unique_ptr<PrefStore> store);
+    static PrefStore& store();
+    static void useMemory();  // a fresh, empty in-memory store
+};
+
+}  // namespace tc

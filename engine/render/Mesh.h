@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/scene/Assets.h"
+
+namespace tc {
+
+struct Vertex {
+    Vec3 position;
+    Vec3 normal;
+    Vec2 uv;
+};
+
+// Triangles with one or more sub-meshes (material slots). Generated meshes are made
+// on request by name ("box", "cylinder", ...) by the renderer's mesh maker.
+class Mesh : public Asset {
+public:
+    static constexpr const char* kKind = "mesh";
+    const char* kind() const override { return kKind; }
+    std::vector<Vertex> vertices;
+    std::vector<std::vector<uint32_t>> submeshes;  // triangle indices per slot
+    Vec3 boundsMin{-0.5f, -0.5f, -0.5f}, boundsMax{0.5f, 0.5f, 0.5f};
+    uint32_t gpuHandle = 0;  // owned by the renderer
+    void computeBounds();
+};
+
+}  // namespace tc

@@ -1,0 +1,135 @@
+#pragma once
+// Timed routines: C++20 coroutines owned by a component.
+//
+//   Routine LevelsArchitecture::simplestart() {
+//       co_await wait(2);      // scaled seconds
+//       ...
+//       co_await nextFrame();  // a later frame
+//   }
+//
+// A member routine of a component registers itself with its owner's scene when
+// called and runs eagerly up to its first wait. Frames resume in step 6 of the frame
+// once their scaled wait has elapsed (time is sampled once per frame), and end when the
+// owner is destroyed or stops being active. An exception inside a routine is logged and
+// ends that routine only.
+//
+// Rules: no reference parameters and no capturing lambdas as routines (they dangle
+// after the first wait). A free routine takes its owner as the first parameter.
+#include <concepts>
+#include <coroutine>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace tc {
+
+class RoutineScheduler;
+
+class Routine {
+public:
+    struct promise_type {
+        Component* owner = nullptr;
+        double wakeTime = 0;
+        uint64_t wakeFrame = 0;
+        bool running = true;
+        bool cancelled = false;
+        bool done = false;
+        bool registered = false;
+
+        template <class Self, class... A>
+            requires std::derived_from<std::remove_cvref_t<Self>, Component>
+        explicit promise_type(Self& self, A&&...) : owner(&self) {}
+        template <class Self, class... A>
+            requires std::derived_from<std::remove_cvref_t<Self>, Component>
+        explicit promise_type(Self* self, A&&...) : owner(self) {}
+        promise_type() = default;
+
+        Routine get_return_object();
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        struct FinalAwaiter {
+            promise_type* p;
+            bool await_ready() noexcept { return false; }
+            void await_suspend(std::coroutine_handle<promise_type>) noexcept {
+                p->done = true;
+                p->running = false;
+            }
+            void await_resume() noexcept {}
+        };
+        FinalAwaiter final_suspend() noexcept { return {this}; }
+        void return_void() {}
+        void unhandled_exception();
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    explicit Routine(Handle h, bool owning) : handle_(h), owning_(owning) {}
+    Routine(Routine&& o) noexcept : handle_(o.handle_), owning_(o.owning_) {
+        o.handle_ = {};
+        o.owning_ = false;
+    }
+    Routine& operator=(Routine&& o) noexcept;
+    ~Routine();
+
+    // Hands an unowned routine (a free function without an owner) to a component.
+    Handle release() {
+        owning_ = false;
+        return handle_;
+    }
+    bool owning() const { return owning_; }
+
+private:
+    Handle handle_{};
+    bool owning_ = false;
+};
+
+// Awaitable: resume after this many scaled seconds, never in the same frame.
+struct WaitSeconds {
+    double seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const noexcept;
+    void await_resume() const noexcept {}
+};
+inline WaitSeconds wait(double seconds) { return WaitSeconds{seconds}; }
+inline WaitSeconds wait(float seconds) { return WaitSeconds{double(seconds)}; }
+inline WaitSeconds wait(int seconds) { return WaitSeconds{double(seconds)}; }  // wait(0) beats ::wait(int*)
+inline WaitSeconds nextFrame() { return WaitSeconds{0}; }
+
+// The frames of one scene's routines and delayed calls.
+class RoutineScheduler {
+public:
+    ~RoutineScheduler();
+    void add(Routine::Handle h);
+    void adopt(Component& owner, Routine&& r);
+    void callLater(Component& owner, std::string method, double delay);
+    // Step 6 of the frame: resume what is due.
+    void tick();
+    void stopOwner(const Component& owner);
+    void clear();
+    size_t countFor(const Component& owner) const;
+    size_t size() const;
+
+private:
+    struct Entry {
+        Routine::Handle h;
+        Component* owner;
+        AliveWeak alive;
+    };
+    struct Delayed {
+        Component* owner;
+        AliveWeak alive;
+        std::string method;
+        double due;
+        uint64_t frame;
+        bool cancelled = false;
+    };
+    void destroyEntry(Entry& e);
+    std::vector<Entry> entries_;
+    std::vector<Delayed> delayed_;
+    bool ticking_ = false;
+};
+
+}  // namespace tc
