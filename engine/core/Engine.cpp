@@ -3,6 +3,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Random.h"
 #include "engine/routines/Routine.h"
+#include "engine/ui/Gui.h"
 
 namespace tc {
 namespace {
@@ -71,9 +72,11 @@ void Engine::frame(double realDt) {
     // 9. render, GUI pass, user interface
     if (Scene* cur = scenes_.active()) {
         for (auto& r : renderers) r(*cur);
+        Gui::beginPass();
         if (beginGuiPass) beginGuiPass();
         cur->runGui();
         if (endGuiPass) endGuiPass();
+        Gui::endPass();
         for (auto& ui : userInterface) ui(*cur);
     }
     for (auto& f : frameEnd) f();

@@ -427,6 +427,6 @@ bool Registry::add(const char* name, Build&& build) {
 #define TC_CONCAT(a, b) TC_CONCAT_INNER(a, b)
 #define TC_COMPONENT(Type, ...)                                                         \
     [[maybe_unused]] static const bool TC_CONCAT(tc_registered_, __COUNTER__) =        \
-        ::tc::Registry::add<Type>(#Type, [](::tc::TypeBuilder<Type>& t) __VA_ARGS__);
+        ::tc::Registry::add<Type>(#Type, []([[maybe_unused]] ::tc::TypeBuilder<Type>& t) __VA_ARGS__);
 
 }  // namespace tc

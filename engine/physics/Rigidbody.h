@@ -1,0 +1,51 @@
+#pragma once
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace tc {
+
+enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
+
+// A body moved by the physics world (Bullet). Colliders on its object and on child
+// objects without a body of their own form its shape. A kinematic body is held where
+// it is (its transform may still be set); setting the transform of any body moves it.
+class Rigidbody : public Component {
+public:
+    Rigidbody();
+    ~Rigidbody() override;
+
+    float mass() const { return mass_; }
+    void setMass(float m);
+    float drag() const { return drag_; }
+    void setDrag(float d);
+    float angularDrag() const { return angularDrag_; }
+    void setAngularDrag(float d);
+    bool useGravity() const { return useGravity_; }
+    void setUseGravity(bool on);
+    bool isKinematic() const { return kinematic_; }
+    void setKinematic(bool on);
+    bool continuousCollision() const { return ccd_; }
+    void setContinuousCollision(bool on);
+
+    Vec3 velocity() const;
+    void setVelocity(const Vec3& v);
+    Vec3 angularVelocity() const;  // radians per second, world axes
+    void setAngularVelocity(const Vec3& w);
+
+    void addForce(const Vec3& f, ForceMode mode = ForceMode::Force);
+    void addRelativeForce(const Vec3& f, ForceMode mode = ForceMode::Force);  // own axes
+    void addTorque(const Vec3& t, ForceMode mode = ForceMode::Force);
+    void addRelativeTorque(const Vec3& t, ForceMode mode = ForceMode::Force);
+    // Pushes the body away from centre with a strength that falls off to 0 at radius.
+    void addExplosionForce(float strength, const Vec3& centre, float radius, float upwards = 0,
+                           ForceMode mode = ForceMode::Force);
+
+    // The physics world's handle; owned by the world.
+    void* handle = nullptr;
+
+protected:
+    float mass_ = 1, drag_ = 0, angularDrag_ = 0.05f;
+    bool useGravity_ = true, kinematic_ = false, ccd_ = false;
+};
+
+}  // namespace tc
