@@ -14,7 +14,9 @@ bool startNamed(Component& c, const std::string& name, const json* arg) {
         Log::write(c.describe() + ": unknown routine: " + name);
         return false;
     }
-    if (!c.activeAndEnabled()) {
+    // onCreate may start routines: the object is active then, though onActivate has
+    // not run yet.
+    if (!c.enabled() || !c.object().activeInScene()) {
         Log::write(c.describe() + ": routine " + name + " not started: the component is inactive");
         return false;
     }
