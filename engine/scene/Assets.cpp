@@ -5,6 +5,7 @@ namespace {
 struct AssetState {
     std::map<std::string, std::map<std::string, std::shared_ptr<Asset>>> byKind;
     std::map<std::string, Assets::Maker> makers;
+    std::map<std::string, std::vector<Assets::Maker>> moreMakers;
 };
 AssetState& st() {
     static AssetState s;
@@ -16,13 +17,16 @@ std::shared_ptr<Asset> Assets::findAny(const std::string& kind, const std::strin
     auto& s = st();
     auto& m = s.byKind[kind];
     if (auto it = m.find(name); it != m.end()) return it->second;
-    if (auto mk = s.makers.find(kind); mk != s.makers.end()) {
-        if (auto made = mk->second(name)) {
-            made->name = name;
-            m[name] = made;
-            return made;
-        }
-    }
+    auto keep = [&](std::shared_ptr<Asset> made) {
+        made->name = name;
+        m[name] = made;
+        return made;
+    };
+    if (auto mk = s.makers.find(kind); mk != s.makers.end())
+        if (auto made = mk->second(name)) return keep(made);
+    if (auto more = s.moreMakers.find(kind); more != s.moreMakers.end())
+        for (auto& maker : more->second)
+            if (auto made = maker(name)) return keep(made);
     return nullptr;
 }
 
@@ -32,6 +36,8 @@ void Assets::addAny(const std::string& kind, std::shared_ptr<Asset> a) {
 }
 
 void Assets::setMaker(const std::string& kind, Maker maker) { st().makers[kind] = std::move(maker); }
+
+void Assets::addMaker(const std::string& kind, Maker maker) { st().moreMakers[kind].push_back(std::move(maker)); }
 
 std::vector<std::string> Assets::names(const std::string& kind) {
     std::vector<std::string> out;

@@ -33,6 +33,10 @@ public:
     static std::shared_ptr<Asset> findAny(const std::string& kind, const std::string& name);
     static void addAny(const std::string& kind, std::shared_ptr<Asset> a);
     static void setMaker(const std::string& kind, Maker maker);
+    // A further maker for the kind, asked after the one set by setMaker (and after
+    // makers added earlier) when they yield nothing; setMaker does not remove it.
+    // Lets several layers make assets of one kind (textures of the engine and the game).
+    static void addMaker(const std::string& kind, Maker maker);
     static std::vector<std::string> names(const std::string& kind);
     static void clearKind(const std::string& kind);
 };

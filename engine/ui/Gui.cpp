@@ -75,6 +75,13 @@ void Gui::endGroup() {
     s.commands.push_back(c);
 }
 
+void Gui::resetState() {
+    auto& s = st();
+    s.groups.clear();
+    s.matrix = glm::mat3(1.0f);
+    s.tint = {1, 1, 1, 1};
+}
+
 void Gui::beginPass() {
     auto& s = st();
     s.commands.clear();

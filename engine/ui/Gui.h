@@ -1,9 +1,9 @@
 #pragma once
 // Immediate-mode drawing for GUI passes (onGui). Coordinates are screen pixels with
 // the origin at the top left, y down. Rotations about a pivot compose within a pass
-// and are reset when the next pass begins. Every command is recorded with its final
-// corner points (after the rotation), which is what the drawing backend draws and
-// what tests read.
+// and are reset when the next pass begins and before each component's onGui. Every
+// command is recorded with its final corner points (after the rotation), which is
+// what the drawing backend draws and what tests read.
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,7 +41,10 @@ public:
     static void beginGroup(const Rect& r);
     static void endGroup();
 
-    // The engine's frame calls these around each pass.
+    // The engine's frame calls these around each pass, and resetState before each
+    // component's onGui: a rotation, tint or open group of one component does not
+    // carry over into the next one's drawing.
+    static void resetState();
     static void beginPass();
     static void endPass();
     static const std::vector<GuiCommand>& commands();  // of the last pass

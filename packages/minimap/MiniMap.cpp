@@ -1,28 +1,283 @@
 #include "packages/minimap/MiniMap.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/scene/Registry.h"
 
 namespace tc {
 
+namespace {
+
+// The markers of one scene, so a map draws them without walking the scene.
+class MapMarkers : public SceneSystem {
+public:
+    explicit MapMarkers(Scene&) {}
+    std::vector<Ref<MapMarker>> list;
+    void add(MapMarker& m) {
+        for (auto& r : list)
+            if (r.get() == &m) return;
+        list.emplace_back(&m);
+    }
+    void drop(MapMarker& m) {
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const Ref<MapMarker>& r) { return !r.get() || r.get() == &m; }),
+                   list.end());
+    }
+};
+
+std::shared_ptr<Texture> makeTexture(const char* name, int w, int h) {
+    auto t = std::make_shared<Texture>();
+    t->name = name;
+    t->width = w;
+    t->height = h;
+    t->pixels.assign(size_t(w) * size_t(h) * 4, 0);
+    return t;
+}
+
+void put(Texture& t, int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    uint8_t* p = &t.pixels[(size_t(y) * size_t(t.width) + size_t(x)) * 4];
+    p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+}
+
+const std::shared_ptr<Texture>& whiteTexture() {
+    static auto t = [] {
+        auto w = makeTexture(MiniMap::kWhite, 1, 1);
+        put(*w, 0, 0, 255, 255, 255, 255);
+        return w;
+    }();
+    return t;
+}
+
+// A white disc with a dark rim, tinted by the marker's colour.
+const std::shared_ptr<Texture>& markerTexture() {
+    static auto t = [] {
+        const int n = 32;
+        auto m = makeTexture(MiniMap::kMarker, n, n);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                float dx = x + 0.5f - n / 2.0f, dy = y + 0.5f - n / 2.0f;
+                float d = std::sqrt(dx * dx + dy * dy);
+                if (d > n / 2.0f) continue;
+                uint8_t v = d > n / 2.0f - 3 ? 40 : 255;
+                put(*m, x, y, v, v, v, 255);
+            }
+        return m;
+    }();
+    return t;
+}
+
+// An arrow pointing up (the target's heading when the map turns with it).
+const std::shared_ptr<Texture>& targetTexture() {
+    static auto t = [] {
+        const int n = 32;
+        auto a = makeTexture(MiniMap::kTarget, n, n);
+        for (int y = 2; y < n - 2; ++y) {
+            // Half width grows from the tip down; a notch cut into the tail.
+            float half = (y - 2) * 0.45f;
+            float notch = y > n * 0.7f ? (y - n * 0.7f) * 1.2f : -1;
+            for (int x = 0; x < n; ++x) {
+                float dx = std::fabs(x + 0.5f - n / 2.0f);
+                if (dx > half || dx < notch) continue;
+                bool rim = dx > half - 2 || y > n - 5;
+                uint8_t v = rim ? 30 : 255;
+                put(*a, x, y, v, v, v, 255);
+            }
+        }
+        return a;
+    }();
+    return t;
+}
+
+// A square border, transparent inside.
+const std::shared_ptr<Texture>& frameTexture() {
+    static auto t = [] {
+        const int n = 128, b = 3;
+        auto f = makeTexture(MiniMap::kFrame, n, n);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                if (x < b || y < b || x >= n - b || y >= n - b) put(*f, x, y, 230, 230, 220, 255);
+        return f;
+    }();
+    return t;
+}
+
+float uiScale() { return Gui::screenWidth() / 960.0f; }
+
+Color withAlpha(Color c, float a) {
+    c.a *= a;
+    return c;
+}
+
+}  // namespace
+
 void MiniMap::setFollowTarget(SceneObject* target) { target_.reset(target); }
 SceneObject* MiniMap::followTarget() const { return target_.get(); }
 
+Rect MiniMap::screenRect() const {
+    float k = uiScale();
+    float size = screenSize * k, m = margin * k;
+    float x = m + clamp01(anchor.x) * (Gui::screenWidth() - 2 * m - size);
+    float y = m + clamp01(anchor.y) * (Gui::screenHeight() - 2 * m - size);
+    return {x, y, size, size};
+}
+
+Vec3 MiniMap::centreWorld() const {
+    SceneObject* t = target_.get();
+    return t ? t->transform().position() : transform().position();
+}
+
+float MiniMap::pixelsPerUnit() const { return worldSize > 0 ? screenRect().width / worldSize : 0; }
+
+Vec2 MiniMap::toMap(const Vec3& world) const {
+    Rect r = screenRect();
+    Vec3 q = centreWorld();
+    float k = pixelsPerUnit();
+    return {r.x + r.width * 0.5f + (world.x - q.x) * k, r.y + r.height * 0.5f - (world.z - q.z) * k};
+}
+
+void MiniMap::onGui() {
+    const Rect r = screenRect();
+    const Vec2 c{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+    const float k = pixelsPerUnit();
+    const float ui = uiScale();
+    const Vec3 q = centreWorld();
+    SceneObject* target = target_.get();
+    const float yaw = target ? target->transform().eulerAngles().y : 0;
+    const float turn = rotateWithTarget ? yaw : 0;
+
+    Gui::beginGroup(r);
+    Gui::setColor(backgroundColor);
+    Gui::drawTexture(r, whiteTexture());
+
+    // Everything fixed to the world turns about the centre, so the target's heading
+    // points up when the map turns with it.
+    Gui::rotateAroundPivot(-turn, c);
+
+    // Lines far enough out to cover the corners at any angle.
+    const float reach = worldSize * 0.75f;
+    if (gridSpacing > 0 && k > 0) {
+        Gui::setColor(gridColor);
+        const float w = std::max(1.0f, ui);
+        for (float x = std::ceil((q.x - reach) / gridSpacing) * gridSpacing; x <= q.x + reach; x += gridSpacing) {
+            float sx = c.x + (x - q.x) * k;
+            Gui::drawTexture({sx - w * 0.5f, c.y - reach * k, w, 2 * reach * k}, whiteTexture());
+        }
+        for (float z = std::ceil((q.z - reach) / gridSpacing) * gridSpacing; z <= q.z + reach; z += gridSpacing) {
+            float sy = c.y - (z - q.z) * k;
+            Gui::drawTexture({c.x - reach * k, sy - w * 0.5f, 2 * reach * k, w}, whiteTexture());
+        }
+    }
+
+    if (!roadTag.empty() && k > 0) {
+        Gui::setColor(roadColor);
+        for (SceneObject* road : scene().findAllWithTag(roadTag)) {
+            const Transform& t = road->transform();
+            Vec3 p = t.position();
+            float half = std::max(std::fabs(t.localScale().x), std::fabs(t.localScale().z)) * 0.5f;
+            if (glm::length(Vec2(p.x - q.x, p.z - q.z)) - half > reach) continue;
+            Vec2 s = toMap(p);
+            float w = std::max(1.0f, std::fabs(t.localScale().x) * k);
+            float h = std::max(1.0f, std::fabs(t.localScale().z) * k);
+            float roadYaw = t.eulerAngles().y;
+            Gui::rotateAroundPivot(roadYaw, s);
+            Gui::drawTexture({s.x - w * 0.5f, s.y - h * 0.5f, w, h}, whiteTexture());
+            Gui::rotateAroundPivot(-roadYaw, s);
+        }
+    }
+
+    const auto& icon = markerIcon ? markerIcon : markerTexture();
+    if (auto* markers = scene().findSystem<MapMarkers>()) {
+        // A snapshot: nothing here should change the list, but drawing must not
+        // depend on that.
+        std::vector<Ref<MapMarker>> list = markers->list;
+        for (auto& ref : list) {
+            MapMarker* m = ref.get();
+            if (!m || !m->shown()) continue;
+            Vec2 p = toMap(m->transform().position());
+            float size = m->iconSize * ui;
+            // Beyond the rim: pinned to it, so the way to it stays readable.
+            Vec2 off = p - c;
+            float room = r.width * 0.5f - size * 0.5f;
+            float len = glm::length(off);
+            if (room > 0 && len > room) p = c + off * (room / len);
+            Gui::setColor(withAlpha(m->color, m->opacity()));
+            Gui::drawTexture({p.x - size * 0.5f, p.y - size * 0.5f, size, size}, icon);
+        }
+    }
+
+    Gui::rotateAroundPivot(turn, c);
+
+    // The target in the centre, turned with its heading when the map stays north-up.
+    const float ts = targetIconSize * ui;
+    Gui::rotateAroundPivot(yaw - turn, c);
+    Gui::setColor(targetColor);
+    Gui::drawTexture({c.x - ts * 0.5f, c.y - ts * 0.5f, ts, ts}, targetIcon ? targetIcon : targetTexture());
+    Gui::rotateAroundPivot(turn - yaw, c);
+
+    Gui::setColor({1, 1, 1, 1});
+    Gui::drawTexture(r, frame ? frame : frameTexture());
+    Gui::endGroup();
+}
+
+bool MapMarker::shown() const { return activeAndEnabled() && opacity_ > 0; }
+
 void MapMarker::remove(bool immediate) {
     removed_ = true;
-    if (immediate) setEnabled(false);
+    if (immediate) {
+        opacity_ = 0;
+        setEnabled(false);
+        return;
+    }
+    fading_ = true;
+}
+
+void MapMarker::onActivate() {
+    if (!removed_) scene().system<MapMarkers>().add(*this);
+}
+
+void MapMarker::onDeactivate() {
+    if (auto* markers = scene().findSystem<MapMarkers>()) markers->drop(*this);
+}
+
+void MapMarker::onFrame() {
+    if (!fading_) return;
+    opacity_ -= Time::deltaTime() / kFadeSeconds;
+    if (opacity_ <= 0) {
+        opacity_ = 0;
+        fading_ = false;
+        setEnabled(false);
+    }
 }
 
 TC_COMPONENT(MiniMap, {
     t.field("worldSize", &MiniMap::worldSize);
     t.field("screenSize", &MiniMap::screenSize);
     t.field("rotateWithTarget", &MiniMap::rotateWithTarget);
+    t.field("anchor", &MiniMap::anchor);
+    t.field("margin", &MiniMap::margin);
+    t.field("gridSpacing", &MiniMap::gridSpacing);
+    t.field("roadTag", &MiniMap::roadTag);
+    t.field("backgroundColor", &MiniMap::backgroundColor);
+    t.field("gridColor", &MiniMap::gridColor);
+    t.field("roadColor", &MiniMap::roadColor);
+    t.field("targetColor", &MiniMap::targetColor);
+    t.field("targetIconSize", &MiniMap::targetIconSize);
+    t.field("markerIcon", &MiniMap::markerIcon);
+    t.field("targetIcon", &MiniMap::targetIcon);
+    t.field("frame", &MiniMap::frame);
+    t.property("followTarget", FieldType::ObjectRef, [](const MiniMap& m) { return refValue(m.followTarget()); });
 })
 
 TC_COMPONENT(MapMarker, {
     t.field("color", &MapMarker::color);
     t.field("iconSize", &MapMarker::iconSize);
+    t.method("remove", &MapMarker::remove);
     t.property("removed", FieldType::Bool, [](const MapMarker& m) { return json(m.removed()); });
+    t.property("opacity", FieldType::Float, [](const MapMarker& m) { return json(m.opacity()); });
 })
 
 }  // namespace tc

@@ -1,21 +1,55 @@
 #pragma once
+#include <memory>
+#include <string>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Gui.h"
 
 namespace tc {
 
 // A top-down map in a screen corner that follows a target object and shows the
-// markers of the scene.
+// markers of the scene. Drawn in the GUI pass: a background with a world-fixed grid,
+// the roads (objects with `roadTag`, their x / z scale as the footprint), the markers
+// as icons (those beyond the map pinned to its rim) and the target in the centre.
+// Canvas units are pixels on a 960-pixel-wide screen.
 class MiniMap : public Component {
 public:
     float worldSize = 300;       // world units across the map
     float screenSize = 180;      // canvas units
     bool rotateWithTarget = true;
+    Vec2 anchor{1, 0};           // (0, 0) top left of the screen .. (1, 1) bottom right
+    float margin = 12;           // canvas units from the screen edges
+    float gridSpacing = 50;      // world units between grid lines; 0 draws none
+    std::string roadTag = "Road";
+    Color backgroundColor{0.08f, 0.12f, 0.1f, 0.85f};
+    Color gridColor{0.3f, 0.45f, 0.35f, 0.6f};
+    Color roadColor{0.55f, 0.55f, 0.5f, 1};
+    Color targetColor{1, 1, 1, 1};
+    float targetIconSize = 14;   // canvas units
+    // Optional textures; built-in ones are used when unset.
+    std::shared_ptr<Texture> markerIcon, targetIcon, frame;
 
     void setFollowTarget(SceneObject* target);
     SceneObject* followTarget() const;
 
+    // Where the map is drawn on the current screen.
+    Rect screenRect() const;
+    // Screen point of a world position, north up (before any turn with the target).
+    Vec2 toMap(const Vec3& world) const;
+
+    void onGui() override;
+
+    // Names of the built-in textures, as recorded in the GUI commands.
+    static constexpr const char* kWhite = "minimap_white";
+    static constexpr const char* kMarker = "minimap_marker";
+    static constexpr const char* kTarget = "minimap_target";
+    static constexpr const char* kFrame = "minimap_frame";
+
 private:
+    Vec3 centreWorld() const;
+    float pixelsPerUnit() const;
     Ref<SceneObject> target_;
 };
 
@@ -24,13 +58,24 @@ class MapMarker : public Component {
 public:
     Color color{1, 0.8f, 0.1f, 1};
     float iconSize = 10;
+    static constexpr float kFadeSeconds = 0.5f;
+
     // Removes the marker from every map; immediate removal takes it off at once,
     // otherwise it fades out.
     void remove(bool immediate = true);
     bool removed() const { return removed_; }
+    // 1 while shown, falling to 0 while fading out.
+    float opacity() const { return opacity_; }
+    bool shown() const;
+
+    void onActivate() override;
+    void onDeactivate() override;
+    void onFrame() override;
 
 private:
     bool removed_ = false;
+    bool fading_ = false;
+    float opacity_ = 1;
 };
 
 }  // namespace tc

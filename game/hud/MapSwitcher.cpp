@@ -1,0 +1,23 @@
+#include "game/hud/MapSwitcher.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/scene/Registry.h"
+#include "packages/minimap/MiniMap.h"
+
+namespace game {
+
+void MapSwitcher::onActivate() {
+    mini_map->setActive(true);
+    tc::SceneObject* holder = mini_map->child(0);
+    tc::MiniMap* map = holder ? holder->getComponent<tc::MiniMap>() : nullptr;
+    if (!map) throw tc::MissingReference("mini_map (MiniMap on its first child)");
+    map->setFollowTarget(&object());
+    offroad_map->setActive(false);
+}
+
+TC_COMPONENT(MapSwitcher, {
+    t.field("mini_map", &MapSwitcher::mini_map);
+    t.field("offroad_map", &MapSwitcher::offroad_map);
+})
+
+}  // namespace game

@@ -1,0 +1,32 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/render/Material.h"
+
+namespace game {
+
+// Applies one weather preset, drawn at random, when the scene starts.
+class WeatherSystem : public tc::Behaviour {
+public:
+    // Rainy is 3 and Night 2, in this order, as scenes store them.
+    enum WeatherType { Sunny = 0, Cloudy = 1, Rainy = 3, Night = 2, ThickClouds = 4 };
+
+    struct Weather {
+        WeatherType weatherType = Sunny;
+        std::shared_ptr<tc::Material> skybox;
+        tc::Color skyGradient{1, 1, 1, 1};
+        tc::Color equatorGradient{1, 1, 1, 1};
+        tc::Color groundGradient{1, 1, 1, 1};
+    };
+
+    tc::Ref<tc::SceneObject> Rain;
+    std::vector<Weather> weathers;
+
+    void onStart() override;
+};
+
+}  // namespace game
