@@ -45,6 +45,10 @@ public:
     static void setString(const std::string& key, const std::string& value);
     static std::vector<PrefEntry> all();
 
+    // Replaces the store every later read and write uses (nullptr: a fresh in-memory
+    // store). The game installs the file store once at start-up, before any scene:
+    //   Prefs::setStore(SqlitePrefStore::open(defaultDataDir()));
+    // Tests use useMemory(), or open a store in a temporary folder.
     static void setStore(std::unique_ptr<PrefStore> store);
     static PrefStore& store();
     static void useMemory();  // a fresh, empty in-memory store

@@ -1,0 +1,53 @@
+#pragma once
+// The preference store on disk: one SQLite file, dataDir + "/prefs.sqlite".
+//
+// Start-up installs it once:
+//   tc::Prefs::setStore(tc::SqlitePrefStore::open(tc::defaultDataDir()));
+// open() never fails: a damaged file is moved aside (prefs.sqlite.damaged-<time>)
+// and a fresh one is started; a folder that cannot be written gives an in-memory
+// store (seeded with what the file still holds, if it can be read). Each case logs
+// one line.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/prefs/Prefs.h"
+
+struct sqlite3;
+
+namespace tc {
+
+// $XDG_DATA_HOME/transport-cadet, or $HOME/.local/share/transport-cadet when
+// XDG_DATA_HOME is unset, empty or not an absolute path.
+std::string defaultDataDir();
+
+class SqlitePrefStore : public PrefStore {
+public:
+    static std::unique_ptr<PrefStore> open(const std::string& dataDir);
+    static constexpr const char* kFileName = "prefs.sqlite";
+
+    ~SqlitePrefStore() override;
+    SqlitePrefStore(const SqlitePrefStore&) = delete;
+    SqlitePrefStore& operator=(const SqlitePrefStore&) = delete;
+
+    std::optional<PrefEntry> read(const std::string& key) override;
+    // Durable when it returns true (synchronous commit). On failure (disk full) the
+    // value is kept in memory for this run and written with the next write that
+    // succeeds.
+    bool write(const PrefEntry& entry) override;
+    std::vector<PrefEntry> all() override;
+
+    const std::string& path() const { return path_; }
+
+private:
+    SqlitePrefStore(sqlite3* db, std::string path);
+    bool writeAll(const std::vector<PrefEntry>& entries, std::string& error);
+
+    sqlite3* db_;
+    std::string path_;
+    // Values whose write failed; they win over the file until written.
+    std::map<std::string, PrefEntry> unsaved_;
+    bool failing_ = false;
+};
+
+}  // namespace tc
