@@ -1,6 +1,55 @@
+#include <CLI/CLI.hpp>
 #include <cstdio>
 
-int main() {
-    std::puts("transport-cadet");
-    return 0;
+#include "app/AppOptions.h"
+#include "app/HeadlessMode.h"
+#include "app/WindowMode.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/scene/SceneLoader.h"
+
+#ifndef TC_CONTENT_DIR
+#define TC_CONTENT_DIR "content"
+#endif
+
+int main(int argc, char** argv) {
+    AppOptions o;
+    CLI::App app{"Transport Cadet"};
+    app.add_flag("--headless", o.headless, "Run without a window on the fixed headless clock");
+    app.add_option("--data-dir", o.dataDir, "Folder of the preference store");
+    app.add_option("--scene", o.scene, "First scene (default Splash)");
+    app.add_option("--frame-rate", o.frameRate, "Headless frames per second (default 60)")
+        ->check(CLI::Range(1.0, 10000.0));
+    auto* secs = app.add_option("--seconds", o.seconds, "Seconds to run after the script")
+                     ->check(CLI::Range(0.0, 1.0e6));
+    app.add_option("--frames", o.frames, "Frames to run after the script")->check(CLI::Range(0L, 100000000L))->excludes(secs);
+    app.add_option("--script", o.script, "Scenario script");
+    app.add_option("--dump", o.dump, "State dump file (JSON Lines)");
+    app.add_option("--content", o.content, "Content folder (scenes, templates)");
+    app.add_option("--seed", o.seed, "Random seed");
+    app.add_option("--autoplay", o.autoplay, "Play the named course with the autoplay driver");
+    std::vector<std::string> shotFiles;
+    std::vector<double> shotTimes;
+    app.add_option("--screenshot", shotFiles, "Screenshot file (pair with --at)");
+    app.add_option("--at", shotTimes, "Seconds at which the matching --screenshot is taken");
+    app.add_flag("--fullscreen", o.fullscreen, "Full-screen window");
+    app.add_flag("--no-ads", o.noAds, "Show no ads");
+    CLI11_PARSE(app, argc, argv);
+    if (shotFiles.size() != shotTimes.size()) {
+        std::fprintf(stderr, "every --screenshot needs its --at SECONDS\n");
+        return 1;
+    }
+    for (size_t i = 0; i < shotFiles.size(); ++i) o.screenshots.push_back({shotFiles[i], shotTimes[i]});
+
+    if (o.headless) tc::Log::setEcho(true);
+    // TODO: open the SQLite preference store in o.dataDir (or the default data folder)
+    // once it is in the tree; until then preferences live for the run only.
+    tc::Prefs::useMemory();
+
+    tc::Engine engine(tc::EngineOptions{o.headless, o.seed});
+    engine.scenes().setBuildList({"Splash", "Main_Menu", "Level1"});
+    tc::SceneLoader(o.content.empty() ? std::string(TC_CONTENT_DIR) : o.content).install(engine.scenes());
+
+    return o.headless ? runHeadlessMode(o, engine) : runWindowMode(o, engine);
 }

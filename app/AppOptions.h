@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Every command-line option of transport-cadet, parsed once in main. Options that a
+// mode does not use are simply ignored by it.
+struct AppOptions {
+    bool headless = false;
+    std::string dataDir;             // where the preference store lives; "" = the default
+    std::string scene = "Splash";    // the first scene
+    double frameRate = 60;           // headless clock: frames per real second
+    std::optional<double> seconds;   // run this long after the script
+    std::optional<long> frames;      // or this many frames
+    std::string script;              // scenario script
+    std::string dump;                // state dump (JSON Lines)
+    std::string content;             // content folder; "" = the build's own
+    uint64_t seed = 1;
+
+    // Played by the autoplay driver instead of a script.
+    std::string autoplay;
+    struct Screenshot {
+        std::string file;
+        double seconds = 0;
+    };
+    std::vector<Screenshot> screenshots;
+    bool fullscreen = false;
+    bool noAds = false;
+};

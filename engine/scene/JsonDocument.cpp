@@ -1,0 +1,228 @@
+#include "engine/scene/JsonDocument.h"
+
+#include <set>
+
+namespace tc {
+namespace {
+
+// Walks a JSON text to record where each value starts, to find duplicate keys and
+// to refuse deep nesting before the real parser builds anything. It gives up
+// quietly on malformed text: the real parser then reports the syntax error.
+class PositionScanner {
+public:
+    PositionScanner(const std::string& s, std::unordered_map<std::string, size_t>& at) : s_(s), at_(at) {}
+
+    bool run() {
+        if (!value("", 1)) return false;
+        ws();
+        return i_ == s_.size();
+    }
+
+    std::optional<size_t> tooDeepAt;
+    std::optional<std::pair<size_t, std::string>> duplicate;
+
+private:
+    bool more() const { return i_ < s_.size(); }
+    char peek() const { return more() ? s_[i_] : '\0'; }
+
+    void ws() {
+        while (more()) {
+            char c = s_[i_];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                ++i_;
+            } else if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '/') {
+                while (more() && s_[i_] != '\n') ++i_;
+            } else if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '*') {
+                size_t end = s_.find("*/", i_ + 2);
+                i_ = end == std::string::npos ? s_.size() : end + 2;
+            } else {
+                break;
+            }
+        }
+    }
+
+    bool stringToken() {
+        if (peek() != '"') return false;
+        ++i_;
+        while (more()) {
+            char c = s_[i_++];
+            if (c == '\\') {
+                if (!more()) return false;
+                ++i_;
+            } else if (c == '"') {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool value(const std::string& ptr, int depth) {
+        ws();
+        if (!more()) return false;
+        at_[ptr] = i_;
+        char c = s_[i_];
+        if (c == '{' || c == '[') {
+            if (depth > JsonDocument::kMaxDepth) {
+                tooDeepAt = i_;
+                return false;
+            }
+            return c == '{' ? object(ptr, depth) : array(ptr, depth);
+        }
+        if (c == '"') return stringToken();
+        size_t start = i_;
+        while (more()) {
+            char d = s_[i_];
+            if (d == ',' || d == ']' || d == '}' || d == ' ' || d == '\t' || d == '\n' || d == '\r' || d == '/') break;
+            ++i_;
+        }
+        return i_ > start;
+    }
+
+    bool object(const std::string& ptr, int depth) {
+        ++i_;
+        ws();
+        if (peek() == '}') {
+            ++i_;
+            return true;
+        }
+        std::set<std::string> keys;
+        for (;;) {
+            ws();
+            size_t ks = i_;
+            if (!stringToken()) return false;
+            std::string key;
+            try {
+                key = nlohmann::json::parse(s_.substr(ks, i_ - ks)).get<std::string>();
+            } catch (const std::exception&) {
+                return false;
+            }
+            if (!keys.insert(key).second && !duplicate) duplicate = std::make_pair(ks, key);
+            ws();
+            if (peek() != ':') return false;
+            ++i_;
+            if (!value(JsonDocument::child(ptr, key), depth + 1)) return false;
+            ws();
+            if (peek() == ',') {
+                ++i_;
+                continue;
+            }
+            if (peek() == '}') {
+                ++i_;
+                return true;
+            }
+            return false;
+        }
+    }
+
+    bool array(const std::string& ptr, int depth) {
+        ++i_;
+        ws();
+        if (peek() == ']') {
+            ++i_;
+            return true;
+        }
+        for (size_t n = 0;; ++n) {
+            if (!value(JsonDocument::child(ptr, n), depth + 1)) return false;
+            ws();
+            if (peek() == ',') {
+                ++i_;
+                continue;
+            }
+            if (peek() == ']') {
+                ++i_;
+                return true;
+            }
+            return false;
+        }
+    }
+
+    const std::string& s_;
+    std::unordered_map<std::string, size_t>& at_;
+    size_t i_ = 0;
+};
+
+// "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error ..."
+// -> "syntax error ..."
+std::string plainParseMessage(const std::string& what) {
+    size_t colon = what.find(": ");
+    size_t at = what.find("parse error");
+    if (at != std::string::npos && colon != std::string::npos && colon > at) return what.substr(colon + 2);
+    return what;
+}
+
+}  // namespace
+
+std::string JsonDocument::child(const std::string& pointer, const std::string& key) {
+    std::string out = pointer + "/";
+    for (char c : key) {
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string JsonDocument::child(const std::string& pointer, size_t index) {
+    return pointer + "/" + std::to_string(index);
+}
+
+std::optional<JsonDocument> JsonDocument::parse(std::string text, Problem& problem) {
+    JsonDocument d;
+    d.text_ = std::move(text);
+    d.lineStarts_.push_back(0);
+    for (size_t i = 0; i < d.text_.size(); ++i)
+        if (d.text_[i] == '\n') d.lineStarts_.push_back(i + 1);
+
+    PositionScanner scan(d.text_, d.offsets_);
+    scan.run();
+    if (scan.tooDeepAt) {
+        auto [l, c] = d.positionOfOffset(*scan.tooDeepAt);
+        problem = {l, c, "nesting deeper than " + std::to_string(kMaxDepth) + " levels"};
+        return std::nullopt;
+    }
+    try {
+        d.root_ = Value::parse(d.text_, nullptr, true, true);
+    } catch (const Value::parse_error& e) {
+        auto [l, c] = d.positionOfOffset(e.byte > 0 ? e.byte - 1 : 0);
+        problem = {l, c, plainParseMessage(e.what())};
+        return std::nullopt;
+    }
+    if (scan.duplicate) {
+        auto [l, c] = d.positionOfOffset(scan.duplicate->first);
+        problem = {l, c, "duplicate key \"" + scan.duplicate->second + "\""};
+        return std::nullopt;
+    }
+    return d;
+}
+
+std::pair<int, int> JsonDocument::positionOfOffset(size_t offset) const {
+    if (offset > text_.size()) offset = text_.size();
+    size_t line = 0, lo = 0, hi = lineStarts_.size();
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (lineStarts_[mid] <= offset) {
+            line = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    int column = 1;
+    for (size_t i = lineStarts_[line]; i < offset; ++i)
+        if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) ++column;
+    return {int(line) + 1, column};
+}
+
+std::pair<int, int> JsonDocument::position(const std::string& pointer) const {
+    std::string p = pointer;
+    for (;;) {
+        if (auto it = offsets_.find(p); it != offsets_.end()) return positionOfOffset(it->second);
+        if (p.empty()) return {1, 1};
+        p = p.substr(0, p.rfind('/'));
+    }
+}
+
+}  // namespace tc

@@ -1,0 +1,68 @@
+#include "engine/scene/StateDump.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Platform.h"
+#include "engine/prefs/Prefs.h"
+
+namespace tc {
+namespace {
+json vec(const Vec3& v) { return json::array({Codec<float>::get(v.x), Codec<float>::get(v.y), Codec<float>::get(v.z)}); }
+}  // namespace
+
+json StateDump::object(const SceneObject& o) {
+    const Transform& t = o.transform();
+    json comps = json::array();
+    for (auto& c : o.components()) {
+        comps.push_back({{"type", c->typeName()}, {"enabled", c->enabled()}, {"fields", Registry::fields(*c)}});
+    }
+    return {{"path", o.path()},
+            {"tag", o.tag()},
+            {"active", o.activeSelf()},
+            {"activeInScene", o.activeInScene()},
+            {"position", vec(t.position())},
+            {"rotation", vec(t.eulerAngles())},
+            {"localPosition", vec(t.localPosition())},
+            {"localRotation", vec(t.localEulerAngles())},
+            {"scale", vec(t.localScale())},
+            {"components", comps}};
+}
+
+json StateDump::record(Engine& engine, const std::string& label, size_t logFrom) {
+    json prefs = json::object();
+    for (auto& e : Prefs::all()) std::visit([&](auto& v) { prefs[e.key] = v; }, e.value);
+    json objects = json::array();
+    if (Scene* s = engine.scene())
+        for (SceneObject* o : s->allObjects()) objects.push_back(object(*o));
+    json calls = json::array();
+    for (auto& c : Platform::calls())
+        calls.push_back({{"service", c.service}, {"call", c.call}, {"args", c.args}, {"time", c.time}});
+    return {{"label", label},
+            {"frame", Time::frameCount()},
+            {"realTime", Time::realTime()},
+            {"time", Time::time()},
+            {"timeScale", Time::timeScale()},
+            {"scene", engine.scenes().activeName()},
+            {"prefs", prefs},
+            {"objects", objects},
+            {"log", Log::linesSince(logFrom)},
+            {"calls", calls}};
+}
+
+bool StateDump::open(const std::string& file) {
+    out_.open(file, std::ios::out | std::ios::trunc);
+    logCount_ = 0;
+    return out_.is_open();
+}
+
+bool StateDump::write(Engine& engine, const std::string& label) {
+    if (!out_.is_open()) return false;
+    json r = record(engine, label, logCount_);
+    logCount_ = Log::count();
+    // Invalid UTF-8 in a log line or field must not lose the record.
+    out_ << r.dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+    out_.flush();
+    return bool(out_);
+}
+
+}  // namespace tc
