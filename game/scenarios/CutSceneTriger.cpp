@@ -1,0 +1,33 @@
+#include "game/scenarios/CutSceneTriger.h"
+
+#include "game/gameplay/Gameplay_Script_Handler.h"
+#include "engine/core/SceneObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/scene/Registry.h"
+
+namespace game {
+
+void CutSceneTriger::onTriggerEnter(tc::Collider& other) {
+    if (other.object().compareTag("Player")) CutSceneHandler();
+}
+
+tc::Routine CutSceneTriger::CutSceneHandler() {
+    HeliControl->setActive(false);
+    co_await tc::wait(0.5);
+    CutScene->setActive(true);
+    Heli->setActive(false);
+    co_await tc::wait(5);
+    auto* controller = GamePlayHandler->getComponent<Gameplay_Script_Handler>();
+    if (!controller) throw tc::MissingReference("GamePlayHandler (Gameplay_Script_Handler)");
+    controller->level_complete_dailoug();
+}
+
+TC_COMPONENT(CutSceneTriger, {
+    t.field("HeliControl", &CutSceneTriger::HeliControl);
+    t.field("CutScene", &CutSceneTriger::CutScene);
+    t.field("Heli", &CutSceneTriger::Heli);
+    t.field("GamePlayHandler", &CutSceneTriger::GamePlayHandler);
+    t.routine("CutSceneHandler", &CutSceneTriger::CutSceneHandler);
+})
+
+}  // namespace game

@@ -1,0 +1,16 @@
+#include "game/scenarios/Water_TriggreScript.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/scene/Registry.h"
+
+namespace game {
+
+void Water_TriggreScript::onTriggerEnter(tc::Collider& other) {
+    if (other.object().compareTag("Player") || other.object().compareTag("LevelFailTrigger"))
+        Gameplay_Script_handler->level_fail_dailoug();
+}
+
+TC_COMPONENT(Water_TriggreScript, { t.field("Gameplay_Script_handler", &Water_TriggreScript::Gameplay_Script_handler); })
+
+}  // namespace game
