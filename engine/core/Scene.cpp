@@ -4,7 +4,6 @@
 
 #include "engine/routines/Routine.h"
 #include "engine/scene/Registry.h"
-#include "engine/ui/Gui.h"
 
 namespace tc {
 
@@ -38,20 +37,48 @@ SceneObject* Scene::findByPath(const std::string& path) const {
     return nullptr;
 }
 
+// The tag index keeps objects in the order they got the tag; answers come in
+// hierarchy order, which only needs the few tagged objects' positions.
+std::vector<size_t> Scene::hierarchyPosition(const SceneObject& o) const {
+    std::vector<size_t> pos;
+    for (const SceneObject* cur = &o; cur; cur = cur->parent_) {
+        const auto& sib = cur->parent_ ? cur->parent_->children_ : roots_;
+        pos.push_back(size_t(std::find(sib.begin(), sib.end(), cur) - sib.begin()));
+    }
+    std::reverse(pos.begin(), pos.end());
+    return pos;
+}
+
 SceneObject* Scene::findWithTag(const std::string& tag) const {
     auto it = tagIndex_.find(tag);
     if (it == tagIndex_.end()) return nullptr;
-    for (SceneObject* o : it->second)
-        if (o->activeInScene() && !o->destroyed()) return o;
-    return nullptr;
+    SceneObject* best = nullptr;
+    std::vector<size_t> bestPos;
+    for (SceneObject* o : it->second) {
+        if (!o->activeInScene() || o->destroyed()) continue;
+        if (!best) {
+            best = o;
+            continue;
+        }
+        if (bestPos.empty()) bestPos = hierarchyPosition(*best);
+        auto pos = hierarchyPosition(*o);
+        if (pos < bestPos) {
+            best = o;
+            bestPos = std::move(pos);
+        }
+    }
+    return best;
 }
 
 std::vector<SceneObject*> Scene::findAllWithTag(const std::string& tag) const {
     std::vector<SceneObject*> out;
     auto it = tagIndex_.find(tag);
     if (it == tagIndex_.end()) return out;
+    std::vector<std::pair<std::vector<size_t>, SceneObject*>> found;
     for (SceneObject* o : it->second)
-        if (o->activeInScene() && !o->destroyed()) out.push_back(o);
+        if (o->activeInScene() && !o->destroyed()) found.emplace_back(hierarchyPosition(*o), o);
+    std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& [p, o] : found) out.push_back(o);
     return out;
 }
 
@@ -110,9 +137,22 @@ void Scene::destroyNow(SceneObject& o) {
             routines_->stopOwner(*c);
         }
     }
+    // onDestroy may add components or children: walk a snapshot, then take in what
+    // was added so nothing is left pointing at a freed parent.
+    std::vector<Component*> created;
     for (SceneObject* s : subtree)
         for (auto& c : s->components_)
-            if (c->created_) guarded(c.get(), "onDestroy", [&] { c->onDestroy(); });
+            if (c->created_) created.push_back(c.get());
+    for (Component* c : created) guarded(c, "onDestroy", [&] { c->onDestroy(); });
+    subtree.clear();
+    collect(o, subtree);
+    for (SceneObject* s : subtree) {
+        s->destroyed_ = true;
+        for (auto& c : s->components_) {
+            c->destroyed_ = true;
+            routines_->stopOwner(*c);
+        }
+    }
     if (o.parent_) {
         auto& sib = o.parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());
@@ -153,9 +193,11 @@ void Scene::close() {
         o->destroyed_ = true;
         for (auto& c : o->components_) c->destroyed_ = true;
     }
+    std::vector<Component*> created;
     for (auto& o : objects_)
         for (auto& c : o->components_)
-            if (c->created_) guarded(c.get(), "onDestroy", [&] { c->onDestroy(); });
+            if (c->created_) created.push_back(c.get());
+    for (Component* c : created) guarded(c, "onDestroy", [&] { c->onDestroy(); });
     routines_->clear();
     pendingStart_.clear();
     frameList_.clear();
@@ -205,7 +247,8 @@ void Scene::componentActivated(Component& c) {
 void Scene::componentDeactivated(Component& c) {
     routines_->stopOwner(c);
     if (!c.started_) {
-        pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), &c), pendingStart_.end());
+        // Emptied, not erased: runPendingStarts may be walking the list by index.
+        std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
         return;
     }
     listFor(c, false);
@@ -217,8 +260,10 @@ void Scene::runPendingStarts() {
         Component* c = pendingStart_[i];
         if (!c || c->destroyed_ || !c->running_ || c->started_) continue;
         c->started_ = true;
+        // Listed before onStart, so that an onStart which turns it off and on again
+        // leaves it listed once.
+        listFor(*c, true);
         guarded(c, "onStart", [&] { c->onStart(); });
-        if (c->running_ && !c->destroyed_) listFor(*c, true);
     }
     pendingStart_.clear();
 }
@@ -257,10 +302,7 @@ void Scene::runAfterFrame() {
 }
 
 void Scene::runGui() {
-    runList(guiList_, "onGui", [](Component& c) {
-        Gui::resetState();
-        c.onGui();
-    });
+    runList(guiList_, "onGui", [](Component& c) { c.onGui(); });
 }
 
 // The default tag is not indexed: nearly every object has it and nothing looks it up.

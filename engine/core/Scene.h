@@ -61,6 +61,8 @@ public:
     // in hierarchy order. onStart follows at the beginning of the next frame.
     void start();
     bool live() const { return live_; }
+    // True once close() has begun: nothing activates any more.
+    bool closing() const { return closing_; }
     // Destroys everything (onDestroy for every component); the scene is then empty.
     void close();
 
@@ -117,6 +119,7 @@ public:
 private:
     void destroyNow(SceneObject& o);
     void collect(SceneObject& o, std::vector<SceneObject*>& out) const;
+    std::vector<size_t> hierarchyPosition(const SceneObject& o) const;
     void listFor(Component& c, bool add);
 
     std::string name_;

@@ -30,7 +30,7 @@ void SceneObject::setActive(bool on) {
 }
 
 void SceneObject::activateTree() {
-    if (destroyed_ || !activeSelf_ || activeInScene_) return;
+    if (destroyed_ || !activeSelf_ || activeInScene_ || scene_->closing()) return;
     if (parent_ && !parent_->activeInScene_) return;
     activeInScene_ = true;
     // Callbacks may change the component list or the hierarchy: walk snapshots and
@@ -63,14 +63,18 @@ void SceneObject::deactivateTree() {
     std::vector<Component*> comps;
     for (auto& c : components_) comps.push_back(c.get());
     for (Component* c : comps) {
+        // An onDeactivate may have turned the object on again: that activation wins.
+        if (activeInScene_) return;
         if (!c->running_) continue;
         c->running_ = false;
         scene_->componentDeactivated(*c);
         Scene::guarded(c, "onDeactivate", [&] { c->onDeactivate(); });
     }
     std::vector<SceneObject*> kids = children_;
-    for (SceneObject* ch : kids)
+    for (SceneObject* ch : kids) {
+        if (activeInScene_) return;
         if (ch->parent_ == this) ch->deactivateTree();
+    }
 }
 
 void SceneObject::setParent(SceneObject* newParent, bool keepWorld) {
