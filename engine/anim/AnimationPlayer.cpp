@@ -32,7 +32,6 @@ bool AnimationPlayer::crossFade(const std::string& clip, float fade) {
     fromPos_ = transform().localPosition();
     fromRot_ = transform().localRotation();
     bool ok = play(clip);
-    --requests_;  // play counted it already
     fade_ = fade > 0 ? fade : 0;
     fadeTime_ = 0;
     if (ok && fade_ > 0) {
