@@ -80,6 +80,14 @@ public:
     void callLater(const std::string& methodName, float delaySeconds);
     void stopAllRoutines();
     size_t runningRoutines() const;
+    // Routines and delayed calls start only on a component that is enabled, on an
+    // object active in a scene that is not closing, and not destroyed (onCreate counts:
+    // its object is active then).
+    bool canRunRoutines() const;
+    // On a scene object (components are made first, then attached).
+    bool attached() const { return object_ != nullptr; }
+    // Destroyed at the end of a frame (onDestroy has run or is running).
+    bool destroyed() const { return destroyed_; }
 
     // The path of the object, the type and a callback name, for log lines.
     std::string describe() const;

@@ -32,7 +32,9 @@ void Time::beginFrame(double realDt) {
     s.unscaled = float(clamped);
     s.delta = float(clamped * s.scale);
     s.real += realDt;
-    s.time += double(s.delta);
+    // Summed in double from the real duration, not from the float delta: frame
+    // lengths such as 0.02 s then add up to whole seconds.
+    s.time += clamped * double(s.scale);
     ++s.frames;
 }
 

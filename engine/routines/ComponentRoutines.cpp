@@ -14,9 +14,7 @@ bool startNamed(Component& c, const std::string& name, const json* arg) {
         Log::write(c.describe() + ": unknown routine: " + name);
         return false;
     }
-    // onCreate may start routines: the object is active then, though onActivate has
-    // not run yet.
-    if (!c.enabled() || !c.object().activeInScene()) {
+    if (!c.canRunRoutines()) {
         Log::write(c.describe() + ": routine " + name + " not started: the component is inactive");
         return false;
     }
@@ -37,7 +35,15 @@ void Component::callLater(const std::string& methodName, float delaySeconds) {
         Log::write(describe() + ": unknown method for a delayed call: " + methodName);
         return;
     }
-    scene().routines().callLater(*this, methodName, delaySeconds);
+    if (!canRunRoutines()) {
+        Log::write(describe() + ": delayed call " + methodName + " not scheduled: the component is inactive");
+        return;
+    }
+    scene().routines().callLater(*this, methodName, secondsFromFloat(delaySeconds));
+}
+
+bool Component::canRunRoutines() const {
+    return object_ && enabled_ && !destroyed_ && object_->activeInScene() && !object_->scene().closing();
 }
 
 void Component::stopAllRoutines() { scene().routines().stopOwner(*this); }

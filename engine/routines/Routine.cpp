@@ -1,6 +1,8 @@
 #include "engine/routines/Routine.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -13,8 +15,26 @@ namespace {
 constexpr double kTimeEpsilon = 1e-9;
 }
 
+double secondsFromFloat(float seconds) {
+    if (!std::isfinite(seconds)) return double(seconds);
+    char buf[32];
+    auto res = std::to_chars(buf, buf + sizeof buf, seconds);
+    double d = double(seconds);
+    std::from_chars(buf, res.ptr, d);
+    return d;
+}
+
 Routine Routine::promise_type::get_return_object() {
     Handle h = Handle::from_promise(*this);
+    if (owner && !owner->canRunRoutines()) {
+        // Suspended before its first statement and freed by the scheduler (or by the
+        // returned handle when there is no scene to hand it to).
+        startNow = false;
+        running = false;
+        cancelled = true;
+        Log::write(owner->describe() + ": routine not started: the component is inactive");
+        if (!owner->attached()) return Routine(h, true);
+    }
     if (owner) {
         owner->scene().routines().add(h);
         registered = true;

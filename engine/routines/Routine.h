@@ -48,8 +48,16 @@ public:
         explicit promise_type(Self* self, A&&...) : owner(self) {}
         promise_type() = default;
 
+        bool startNow = true;  // false: the owner cannot run routines; never resumed
+
         Routine get_return_object();
-        std::suspend_never initial_suspend() noexcept { return {}; }
+        struct InitialAwaiter {
+            bool ready;
+            bool await_ready() const noexcept { return ready; }
+            void await_suspend(std::coroutine_handle<promise_type>) const noexcept {}
+            void await_resume() const noexcept {}
+        };
+        InitialAwaiter initial_suspend() noexcept { return {startNow}; }
         struct FinalAwaiter {
             promise_type* p;
             bool await_ready() noexcept { return false; }
@@ -86,6 +94,10 @@ private:
     bool owning_ = false;
 };
 
+// The decimal value a float was written as (0.4f -> 0.4): waits written in floats
+// then end in the frame their time is reached, not one frame late.
+double secondsFromFloat(float seconds);
+
 // Awaitable: resume after this many scaled seconds, never in the same frame.
 struct WaitSeconds {
     double seconds;
@@ -94,7 +106,7 @@ struct WaitSeconds {
     void await_resume() const noexcept {}
 };
 inline WaitSeconds wait(double seconds) { return WaitSeconds{seconds}; }
-inline WaitSeconds wait(float seconds) { return WaitSeconds{double(seconds)}; }
+inline WaitSeconds wait(float seconds) { return WaitSeconds{secondsFromFloat(seconds)}; }
 inline WaitSeconds wait(int seconds) { return WaitSeconds{double(seconds)}; }  // wait(0) beats ::wait(int*)
 inline WaitSeconds nextFrame() { return WaitSeconds{0}; }
 
