@@ -4,6 +4,7 @@
 
 #include "engine/routines/Routine.h"
 #include "engine/scene/Registry.h"
+#include "engine/ui/Gui.h"
 
 namespace tc {
 
@@ -302,7 +303,10 @@ void Scene::runAfterFrame() {
 }
 
 void Scene::runGui() {
-    runList(guiList_, "onGui", [](Component& c) { c.onGui(); });
+    runList(guiList_, "onGui", [](Component& c) {
+        Gui::resetState();
+        c.onGui();
+    });
 }
 
 // The default tag is not indexed: nearly every object has it and nothing looks it up.

@@ -223,7 +223,12 @@ TEST_F(RadarTest, RangeIsDistanceTimesTheRescaledScaleInThreeDimensions) {
         o.transform().setPosition(c.at);
         local.start();
         local.frames(1);
-        EXPECT_EQ(drawn("blip").size(), c.shown ? 1u : 0u);
+        auto b = drawn("blip");
+        ASSERT_EQ(b.size(), c.shown ? 1u : 0u);
+        // A Scale below one (the wide screen) never enlarges the blips.
+        if (c.shown) {
+            EXPECT_EQ(b[0].rect.width, 16.0f);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct TrafficKind {
     size_t parts;  // parts the behaviour drives
     std::function<game::TrafficStopper&(SceneObject&)> add;
 };
+void PrintTo(const TrafficKind& k, std::ostream* os) { *os << k.name; }
 
 // A car on a straight path with ten animated parts under its first child, whatever
 // the behaviour drives, so a behaviour that touches too many parts shows.
