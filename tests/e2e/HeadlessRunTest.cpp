@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using json = nlohmann::json;
+
+const std::string kBin = TC_BINARY_DIR;
+const std::string kFixtures = TC_SOURCE_DIR "/tests/fixtures/scene";
+
+struct Outcome {
+    int status = -1;
+    std::string out;  // stdout and stderr together
+};
+
+std::string slurp(const std::string& file) {
+    std::ifstream in(file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+Outcome run(const std::string& program, const std::vector<std::string>& args) {
+    std::string outFile = ::testing::TempDir() + "headless_run_output.txt";
+    std::string cmd = quote(kBin + "/" + program);
+    for (auto& a : args) cmd += " " + quote(a);
+    cmd += " > " + quote(outFile) + " 2>&1";
+    int raw = std::system(cmd.c_str());
+    Outcome r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(outFile);
+    return r;
+}
+
+std::string writeScript(const std::string& name, const std::string& text) {
+    std::string file = ::testing::TempDir() + name;
+    std::ofstream(file) << text;
+    return file;
+}
+
+std::vector<json> dumpLines(const std::string& file) {
+    std::vector<json> out;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) out.push_back(json::parse(line));
+    return out;
+}
+
+const json* objectIn(const json& record, const std::string& path) {
+    for (auto& o : record["objects"])
+        if (o["path"] == path) return &o;
+    return nullptr;
+}
+
+std::vector<std::string> fixtureRun(const std::string& dump) {
+    return {"--headless", "--content", kFixtures + "/content", "--scene", "Fixture", "--dump", dump};
+}
+
+TEST(HeadlessRun, ScriptTapsAControlAndTheDumpShowsIt) {
+    std::string dump = ::testing::TempDir() + "headless_tap.jsonl";
+    auto args = fixtureRun(dump);
+    args.insert(args.end(), {"--script", kFixtures + "/tap_play.script", "--frames", "10"});
+    Outcome r = run("transport-cadet", args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto lines = dumpLines(dump);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    EXPECT_EQ(lines[0]["label"], "after-play");
+    EXPECT_EQ(lines[1]["label"], "after-stop");
+    EXPECT_EQ(lines[2]["label"], "end");
+    EXPECT_EQ(lines[0]["frame"], 2);
+    EXPECT_EQ(lines[1]["frame"], 32);
+    EXPECT_EQ(lines[2]["frame"], 42);
+    auto state = [](const json& rec) { return (*objectIn(rec, "/Music"))["components"][0]["fields"]["state"]; };
+    EXPECT_EQ(state(lines[0]), "playing");
+    EXPECT_EQ(state(lines[1]), "stopped");
+    EXPECT_EQ(lines[2]["scene"], "Fixture");
+    // Resolved references and overrides survive into the real process's dump.
+    const json* reset = objectIn(lines[2], "/Zone0/Reset");
+    ASSERT_TRUE(reset);
+    EXPECT_EQ((*reset)["components"][0]["fields"]["onClick"][0]["target"], "/Zone0");
+    EXPECT_EQ((*objectIn(lines[2], "/Zone0/Bar"))["components"][0]["fields"]["fillAmount"], 0.25);
+}
+
+TEST(HeadlessRun, RunLengthFollowsFramesOrSecondsAtTheFrameRate) {
+    struct Case {
+        std::vector<std::string> extra;
+        int frame;
+    };
+    const std::vector<Case> cases = {
+        {{}, 0},
+        {{"--frames", "7"}, 7},
+        {{"--seconds", "2", "--frame-rate", "30"}, 60},
+        {{"--seconds", "0.5"}, 30},
+    };
+    for (auto& c : cases) {
+        std::string dump = ::testing::TempDir() + "headless_length.jsonl";
+        auto args = fixtureRun(dump);
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        Outcome r = run("transport-cadet", args);
+        ASSERT_EQ(r.status, 0) << r.out;
+        auto lines = dumpLines(dump);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]["frame"], c.frame) << r.out;
+    }
+}
+
+TEST(HeadlessRun, ScriptProblemsStopWithFileLineAndStatusTwo) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"frames 1\n# fine so far\ntap /Canvas/Nowhere\n", ":3: no object /Canvas/Nowhere"},
+        {"frames 1\nfly away\n", ":2: unknown action \"fly\""},
+    };
+    for (auto& [text, fragment] : cases) {
+        std::string script = writeScript("headless_bad.script", text);
+        std::string dump = ::testing::TempDir() + "headless_bad.jsonl";
+        auto args = fixtureRun(dump);
+        args.insert(args.end(), {"--script", script});
+        Outcome r = run("transport-cadet", args);
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_NE(r.out.find(script + fragment), std::string::npos) << r.out;
+        auto lines = dumpLines(dump);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back()["label"], "end");
+    }
+}
+
+TEST(HeadlessRun, AFirstSceneThatDoesNotLoadEndsTheRunWithItsProblem) {
+    std::string dump = ::testing::TempDir() + "headless_broken.jsonl";
+    Outcome r = run("transport-cadet",
+                {"--headless", "--content", kFixtures + "/broken", "--scene", "Broken", "--dump", dump});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Broken.json:6:7: at /objects/1/components/UIButton/onClick/0"), std::string::npos) << r.out;
+    auto lines = dumpLines(dump);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["scene"], "");
+    bool logged = false;
+    for (auto& l : lines[0]["log"]) logged |= l.get<std::string>().find("unknown method in a binding: AudioSource.rewind") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST(HeadlessRun, BadOptionsAreRefused) {
+    for (auto args : std::vector<std::vector<std::string>>{{"--headless", "--frames", "3", "--seconds", "1"},
+                                                           {"--headless", "--frame-rate", "0"},
+                                                           {"--headless", "--screenshot", "a.png"},
+                                                           {"--headless", "--no-such-option"}}) {
+        Outcome r = run("transport-cadet", args);
+        EXPECT_NE(r.status, 0) << r.out;
+    }
+}
+
+TEST(SceneCheckTool, PassesAGoodContentFolderAndFailsABrokenScene) {
+    Outcome good = run("scenecheck", {kFixtures + "/content"});
+    EXPECT_EQ(good.status, 0) << good.out;
+    EXPECT_NE(good.out.find("ok " + kFixtures + "/content/scenes/Fixture.json (12 objects)"), std::string::npos)
+        << good.out;
+
+    Outcome bad = run("scenecheck", {kFixtures + "/content", kFixtures + "/broken/scenes/Broken.json"});
+    EXPECT_EQ(bad.status, 1) << bad.out;
+    EXPECT_NE(bad.out.find(kFixtures + "/broken/scenes/Broken.json:6:7: at /objects/1/components/UIButton/onClick/0: "
+                                       "UIButton.onClick: unknown method in a binding: AudioSource.rewind"),
+              std::string::npos)
+        << bad.out;
+
+    Outcome missing = run("scenecheck", {kFixtures + "/no-such-folder"});
+    EXPECT_EQ(missing.status, 1) << missing.out;
+}
+
+}  // namespace
