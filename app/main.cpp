@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/prefs/SqlitePrefStore.h"
 #include "engine/scene/SceneLoader.h"
 
 #ifndef TC_CONTENT_DIR
@@ -43,9 +44,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < shotFiles.size(); ++i) o.screenshots.push_back({shotFiles[i], shotTimes[i]});
 
     if (o.headless) tc::Log::setEcho(true);
-    // TODO: open the SQLite preference store in o.dataDir (or the default data folder)
-    // once it is in the tree; until then preferences live for the run only.
-    tc::Prefs::useMemory();
+    tc::Prefs::setStore(tc::SqlitePrefStore::open(o.dataDir.empty() ? tc::defaultDataDir() : o.dataDir));
 
     tc::Engine engine(tc::EngineOptions{o.headless, o.seed});
     engine.scenes().setBuildList({"Splash", "Main_Menu", "Level1"});

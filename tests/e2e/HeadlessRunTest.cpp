@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -65,8 +66,16 @@ const json* objectIn(const json& record, const std::string& path) {
     return nullptr;
 }
 
-std::vector<std::string> fixtureRun(const std::string& dump) {
-    return {"--headless", "--content", kFixtures + "/content", "--scene", "Fixture", "--dump", dump};
+// An empty preference folder of the test's own.
+std::string freshDataDir(const std::string& name) {
+    std::string dir = ::testing::TempDir() + "headless_data_" + name;
+    std::filesystem::remove_all(dir);
+    return dir;
+}
+
+std::vector<std::string> fixtureRun(const std::string& dump, const std::string& dataDir = freshDataDir("run")) {
+    return {"--headless", "--content", kFixtures + "/content", "--scene", "Fixture", "--dump", dump,
+            "--data-dir", dataDir};
 }
 
 TEST(HeadlessRun, ScriptTapsAControlAndTheDumpShowsIt) {
@@ -138,8 +147,8 @@ TEST(HeadlessRun, ScriptProblemsStopWithFileLineAndStatusTwo) {
 
 TEST(HeadlessRun, AFirstSceneThatDoesNotLoadEndsTheRunWithItsProblem) {
     std::string dump = ::testing::TempDir() + "headless_broken.jsonl";
-    Outcome r = run("transport-cadet",
-                {"--headless", "--content", kFixtures + "/broken", "--scene", "Broken", "--dump", dump});
+    Outcome r = run("transport-cadet", {"--headless", "--content", kFixtures + "/broken", "--scene", "Broken", "--dump",
+                                        dump, "--data-dir", freshDataDir("broken")});
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("Broken.json:6:7: at /objects/1/components/UIButton/onClick/0"), std::string::npos) << r.out;
     auto lines = dumpLines(dump);
@@ -148,6 +157,28 @@ TEST(HeadlessRun, AFirstSceneThatDoesNotLoadEndsTheRunWithItsProblem) {
     bool logged = false;
     for (auto& l : lines[0]["log"]) logged |= l.get<std::string>().find("unknown method in a binding: AudioSource.rewind") != std::string::npos;
     EXPECT_TRUE(logged);
+}
+
+TEST(HeadlessRun, PreferencesPersistInTheDataFolder) {
+    std::string data = freshDataDir("persist");
+    std::string dump = ::testing::TempDir() + "headless_persist.jsonl";
+    std::string script = writeScript("headless_prefs.script",
+                                     "set-pref int Selected_level 4\nset-pref float MusicVolume 0.5\n"
+                                     "set-pref string Name \"Cadet One\"\n");
+    auto first = fixtureRun(dump, data);
+    first.insert(first.end(), {"--script", script});
+    Outcome r = run("transport-cadet", first);
+    ASSERT_EQ(r.status, 0) << r.out;
+
+    r = run("transport-cadet", fixtureRun(dump, data));
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto lines = dumpLines(dump);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["prefs"], json::parse(R"({"Selected_level": 4, "MusicVolume": 0.5, "Name": "Cadet One"})"));
+
+    r = run("transport-cadet", fixtureRun(dump, freshDataDir("persist_other")));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(dumpLines(dump).at(0)["prefs"], json::object());
 }
 
 TEST(HeadlessRun, BadOptionsAreRefused) {
