@@ -39,6 +39,7 @@ public:
     static Engine* current();
 
     SceneManager& scenes() { return scenes_; }
+    const SceneManager& scenes() const { return scenes_; }
     Scene* scene() const { return scenes_.active(); }
     bool headless() const { return options_.headless; }
 
