@@ -20,7 +20,12 @@ public:
     bool isTrigger = false;
     Vec3 center{0, 0, 0};
 
+    // The body this collider is part of (nullptr: static).
     Rigidbody* attachedRigidbody() const;
+
+    void onActivate() override;
+    void onDeactivate() override;
+
     // The world's handle; owned by the world.
     void* handle = nullptr;
 };
@@ -46,6 +51,9 @@ public:
 class MeshCollider : public Collider {
 public:
     std::shared_ptr<Mesh> mesh;
+    // The mesh was edited in place: rebuild the shape at the next physics step.
+    void meshChanged() { ++revision; }
+    int revision = 0;
 };
 
 // Height-field terrain: a grid of heights (row-major, z rows of x samples) spanning
@@ -55,7 +63,12 @@ public:
     int samplesX = 0, samplesZ = 0;
     std::vector<float> heights;  // 0..1, times size.y
     Vec3 size{100, 10, 100};
+    // Height of the surface under a world point, on the same triangles the physics
+    // world uses; the object's own height when the grid is empty or the point is off it.
     float heightAt(float worldX, float worldZ) const;
+    // The heights were edited in place: rebuild the shape at the next physics step.
+    void heightsChanged() { ++revision; }
+    int revision = 0;
 };
 
 // What a collision callback receives: the other side.
@@ -80,6 +93,7 @@ class Physics {
 public:
     // Nearest hit along the ray within maxDistance; triggers are ignored.
     static bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit);
+    static bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance);
 };
 
 }  // namespace tc

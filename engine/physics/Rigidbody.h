@@ -9,6 +9,7 @@ enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 // A body moved by the physics world (Bullet). Colliders on its object and on child
 // objects without a body of their own form its shape. A kinematic body is held where
 // it is (its transform may still be set); setting the transform of any body moves it.
+// Mass in kilograms; drag and angular drag slow the body by (1 - dt x drag) per step.
 class Rigidbody : public Component {
 public:
     Rigidbody();
@@ -27,6 +28,13 @@ public:
     bool continuousCollision() const { return ccd_; }
     void setContinuousCollision(bool on);
 
+    // Centre of mass in the object's own axes. By default the volume centre of the
+    // solid colliders; setting it fixes it there (cars keep theirs low).
+    Vec3 centerOfMass() const;
+    void setCenterOfMass(const Vec3& local);
+    bool hasCustomCenterOfMass() const { return customCom_; }
+    void resetCenterOfMass();
+
     Vec3 velocity() const;
     void setVelocity(const Vec3& v);
     Vec3 angularVelocity() const;  // radians per second, world axes
@@ -37,8 +45,15 @@ public:
     void addTorque(const Vec3& t, ForceMode mode = ForceMode::Force);
     void addRelativeTorque(const Vec3& t, ForceMode mode = ForceMode::Force);
     // Pushes the body away from centre with a strength that falls off to 0 at radius.
+    // upwards lowers the centre by that much, so the push lifts the body.
     void addExplosionForce(float strength, const Vec3& centre, float radius, float upwards = 0,
                            ForceMode mode = ForceMode::Force);
+
+    // In the physics world now (active, enabled and registered).
+    bool inWorld() const { return handle != nullptr; }
+
+    void onActivate() override;
+    void onDeactivate() override;
 
     // The physics world's handle; owned by the world.
     void* handle = nullptr;
@@ -46,6 +61,8 @@ public:
 protected:
     float mass_ = 1, drag_ = 0, angularDrag_ = 0.05f;
     bool useGravity_ = true, kinematic_ = false, ccd_ = false;
+    bool customCom_ = false;
+    Vec3 com_{0, 0, 0};
 };
 
 }  // namespace tc

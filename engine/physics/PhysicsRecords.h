@@ -1,0 +1,92 @@
+#pragma once
+// What the physics world keeps per body and per collider. Internal to engine/physics
+// and the vehicle package, which need the Bullet side of a body.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/SceneObject.h"
+
+namespace tc {
+
+class Rigidbody;
+class Collider;
+
+inline btVector3 toBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 fromBt(const btVector3& v) { return Vec3(float(v.x()), float(v.y()), float(v.z())); }
+inline btQuaternion toBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat fromBt(const btQuaternion& q) { return Quat(float(q.w()), float(q.x()), float(q.y()), float(q.z())); }
+
+// Sum of the change counts of an object and its parents up to (not including) stop:
+// it moves whenever any of their transforms changes.
+inline uint64_t chainChanges(const SceneObject* o, const SceneObject* stop = nullptr) {
+    uint64_t sum = 0;
+    for (; o && o != stop; o = o->parent()) sum += o->transform().changeCount();
+    return sum;
+}
+
+// World pose of an object without its scale.
+inline btTransform poseOf(const SceneObject& o) {
+    return btTransform(toBt(o.transform().rotation()), toBt(o.transform().position()));
+}
+
+enum class RecordKind : int { Body = 1, Collider = 2 };
+
+struct BodyRecord;
+
+// The shape fields of a collider as last built; a difference means a rebuild.
+struct ShapeParams {
+    int kind = -1;
+    bool trigger = false;
+    Vec3 center{0, 0, 0}, size{0, 0, 0};
+    float radius = 0, height = 0;
+    int direction = 1;
+    const void* source = nullptr;  // mesh or height data
+    size_t sourceSize = 0;
+    int samplesX = 0, samplesZ = 0;
+    int revision = 0;
+    bool operator==(const ShapeParams&) const = default;
+};
+
+struct ColliderRecord {
+    Collider* collider = nullptr;
+    uint32_t id = 0;
+    BodyRecord* owner = nullptr;  // nullptr: static
+    bool placed = false;          // has its Bullet form
+    int childIndex = -1;          // in the owner's compound (solid colliders on a body)
+    ShapeParams params;
+    Vec3 scale{1, 1, 1};          // the object's world scale the shape was built with
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleMesh> triangles;
+    std::vector<float> heights;
+    // Static solids (a fixed btRigidBody) and triggers (btCollisionObject) have their own.
+    std::unique_ptr<btCollisionObject> object;
+    bool objectInWorld = false;
+    btTransform local = btTransform::getIdentity();  // in the owner's Bullet frame
+    uint64_t chain = 0;
+    int depth = 0;
+};
+
+struct BodyRecord {
+    Rigidbody* rb = nullptr;
+    uint32_t id = 0;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    std::vector<ColliderRecord*> solids, triggers;
+    btTransform com = btTransform::getIdentity();  // object frame -> Bullet frame
+    btVector3 unitInertia{0.1f, 0.1f, 0.1f};
+    uint64_t chain = 0;
+    bool shapeDirty = true;
+    bool inWorld = false;
+    bool kinematicInWorld = false;
+    int generation = 0;
+    int depth = 0;
+    // Accumulated over one fixed step, applied in every Bullet substep.
+    btVector3 force{0, 0, 0}, torque{0, 0, 0}, angularAcceleration{0, 0, 0};
+    bool hasForces = false;
+};
+
+}  // namespace tc

@@ -1,0 +1,960 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/physics/PhysicsRecords.h"
+
+namespace tc {
+
+namespace {
+
+// Collision groups. Static geometry never meets static geometry or kinematic bodies;
+// a static trigger needs a body (or a body's trigger) to report anything.
+enum Group : int {
+    kDynamic = 1,
+    kStatic = 2,
+    kKinematic = 4,
+    kBodyTrigger = 16,
+    kStaticTrigger = 32,
+};
+constexpr int kAllGroups = kDynamic | kStatic | kKinematic | kBodyTrigger | kStaticTrigger;
+
+int maskFor(int group) {
+    switch (group) {
+        case kDynamic: return kAllGroups;
+        case kStatic: return kDynamic | kBodyTrigger;
+        case kKinematic: return kDynamic | kBodyTrigger | kStaticTrigger;
+        case kBodyTrigger: return kAllGroups;
+        case kStaticTrigger: return kDynamic | kKinematic | kBodyTrigger;
+    }
+    return 0;
+}
+
+// A contact counts for a collision while its points are this close; trigger
+// overlaps need real penetration.
+constexpr btScalar kTouchDistance = 0.01f;
+
+enum ShapeKind { kBox, kSphere, kCapsule, kMesh, kTerrain };
+
+BodyRecord* ownerBodyOf(const btCollisionObject* o) {
+    if (!o) return nullptr;
+    switch (RecordKind(o->getUserIndex())) {
+        case RecordKind::Body: return static_cast<BodyRecord*>(o->getUserPointer());
+        case RecordKind::Collider: return static_cast<ColliderRecord*>(o->getUserPointer())->owner;
+    }
+    return nullptr;
+}
+
+// Broadphase filter: the groups, and never a body against its own parts.
+struct PartsFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+        if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
+            !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+            return false;
+        BodyRecord* ba = ownerBodyOf(static_cast<const btCollisionObject*>(a->m_clientObject));
+        BodyRecord* bb = ownerBodyOf(static_cast<const btCollisionObject*>(b->m_clientObject));
+        return !(ba && ba == bb);
+    }
+};
+
+Vec3 worldScale(const Transform& t) {
+    Mat4 m = t.worldMatrix();
+    return {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))};
+}
+
+ShapeParams paramsOf(const Collider& c) {
+    ShapeParams p;
+    p.trigger = c.isTrigger;
+    p.center = c.center;
+    if (auto* b = dynamic_cast<const BoxCollider*>(&c)) {
+        p.kind = kBox;
+        p.size = b->size;
+    } else if (auto* s = dynamic_cast<const SphereCollider*>(&c)) {
+        p.kind = kSphere;
+        p.radius = s->radius;
+    } else if (auto* k = dynamic_cast<const CapsuleCollider*>(&c)) {
+        p.kind = kCapsule;
+        p.radius = k->radius;
+        p.height = k->height;
+        p.direction = k->direction;
+    } else if (auto* m = dynamic_cast<const MeshCollider*>(&c)) {
+        p.kind = kMesh;
+        p.source = m->mesh.get();
+        p.sourceSize = m->mesh ? m->mesh->vertices.size() : 0;
+        p.revision = m->revision;
+    } else if (auto* t = dynamic_cast<const TerrainCollider*>(&c)) {
+        p.kind = kTerrain;
+        p.size = t->size;
+        p.samplesX = t->samplesX;
+        p.samplesZ = t->samplesZ;
+        p.source = t->heights.data();
+        p.sourceSize = t->heights.size();
+        p.revision = t->revision;
+    }
+    return p;
+}
+
+float volumeOf(const btCollisionShape* s) {
+    btVector3 lo, hi;
+    s->getAabb(btTransform::getIdentity(), lo, hi);
+    btVector3 d = hi - lo;
+    return std::max(1e-6f, float(d.x() * d.y() * d.z()));
+}
+
+}  // namespace
+
+struct Contact {
+    uint32_t a = 0, b = 0;  // collider ids, a < b
+    bool trigger = false;
+    Vec3 point{0, 0, 0};
+    Vec3 normal{0, 1, 0};  // toward a
+    bool operator<(const Contact& o) const { return a != o.a ? a < o.a : b < o.b; }
+    bool samePair(const Contact& o) const { return a == o.a && b == o.b; }
+};
+
+enum class EventKind { Enter, Stay, Leave, Begin, End };
+
+struct PendingEvent {
+    EventKind kind;
+    Contact contact;
+    bool done = false;
+};
+
+struct PhysicsWorld::Impl {
+    PhysicsWorld& owner;
+    Scene& scene;
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    PartsFilter filter;
+
+    std::vector<std::unique_ptr<BodyRecord>> bodies;
+    std::vector<std::unique_ptr<ColliderRecord>> colliders;
+    std::unordered_map<uint32_t, ColliderRecord*> live;
+    std::vector<BodyRecord*> writeOrder;
+    uint32_t nextId = 1;
+    bool structureDirty = false;
+    bool writeOrderDirty = false;
+    bool aabbsStale = false;
+    bool closing = false;
+
+    std::vector<Contact> current;  // pairs in contact after the last step, sorted
+    std::vector<PendingEvent> events;
+
+    explicit Impl(PhysicsWorld& w, Scene& s) : owner(w), scene(s) {
+        config = std::make_unique<btDefaultCollisionConfiguration>();
+        dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+        broadphase = std::make_unique<btDbvtBroadphase>();
+        solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+        world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+        world->setGravity(btVector3(0, -9.81f, 0));
+        world->getPairCache()->setOverlapFilterCallback(&filter);
+        world->getDispatchInfo().m_useContinuous = true;
+    }
+
+    ~Impl() {
+        for (auto& c : colliders) unplace(*c);
+        for (auto& b : bodies) {
+            if (b->inWorld) world->removeRigidBody(b->body.get());
+            b->rb->handle = nullptr;
+        }
+        for (auto& c : colliders) c->collider->handle = nullptr;
+        colliders.clear();
+        bodies.clear();
+    }
+
+    // ---- shapes ---------------------------------------------------------------------
+
+    void buildShape(ColliderRecord& r) {
+        r.shape.reset();
+        r.triangles.reset();
+        r.heights.clear();
+        Collider& c = *r.collider;
+        r.params = paramsOf(c);
+        r.scale = worldScale(c.transform());
+        Vec3 s = glm::abs(r.scale);
+        const ShapeParams& p = r.params;
+        switch (p.kind) {
+            case kBox: {
+                btVector3 half = toBt(glm::max(glm::abs(p.size * s) * 0.5f, Vec3(0.005f)));
+                auto box = std::make_unique<btBoxShape>(half);
+                btScalar minHalf = std::min(half.x(), std::min(half.y(), half.z()));
+                box->setMargin(std::min<btScalar>(0.04f, minHalf * 0.5f));
+                r.shape = std::move(box);
+                break;
+            }
+            case kSphere:
+                r.shape = std::make_unique<btSphereShape>(std::max(0.001f, p.radius * std::max(s.x, std::max(s.y, s.z))));
+                break;
+            case kCapsule: {
+                int d = std::clamp(p.direction, 0, 2);
+                float along = s[d];
+                float across = std::max(s[(d + 1) % 3], s[(d + 2) % 3]);
+                float radius = std::max(0.001f, p.radius * across);
+                float cylinder = std::max(0.0f, p.height * along - 2 * radius);
+                if (d == 0)
+                    r.shape = std::make_unique<btCapsuleShapeX>(radius, cylinder);
+                else if (d == 2)
+                    r.shape = std::make_unique<btCapsuleShapeZ>(radius, cylinder);
+                else
+                    r.shape = std::make_unique<btCapsuleShape>(radius, cylinder);
+                break;
+            }
+            case kMesh: {
+                auto* mc = static_cast<MeshCollider*>(&c);
+                if (!mc->mesh || mc->mesh->vertices.empty()) {
+                    Log::write(c.describe() + ": mesh collider without a mesh; it collides with nothing");
+                    break;
+                }
+                const Mesh& m = *mc->mesh;
+                auto tris = std::make_unique<btTriangleMesh>(true, false);
+                for (const auto& sub : m.submeshes)
+                    for (size_t i = 0; i + 2 < sub.size(); i += 3) {
+                        uint32_t ia = sub[i], ib = sub[i + 1], ic = sub[i + 2];
+                        if (ia >= m.vertices.size() || ib >= m.vertices.size() || ic >= m.vertices.size()) continue;
+                        tris->addTriangle(toBt(m.vertices[ia].position * r.scale), toBt(m.vertices[ib].position * r.scale),
+                                          toBt(m.vertices[ic].position * r.scale), false);
+                    }
+                if (tris->getNumTriangles() == 0) {
+                    Log::write(c.describe() + ": mesh collider without triangles; it collides with nothing");
+                    break;
+                }
+                r.shape = std::make_unique<btBvhTriangleMeshShape>(tris.get(), true);
+                r.triangles = std::move(tris);
+                break;
+            }
+            case kTerrain: {
+                auto* t = static_cast<TerrainCollider*>(&c);
+                if (t->samplesX < 2 || t->samplesZ < 2 ||
+                    t->heights.size() < size_t(t->samplesX) * size_t(t->samplesZ)) {
+                    Log::write(c.describe() + ": terrain grid of " + std::to_string(t->samplesX) + " x " +
+                               std::to_string(t->samplesZ) + " samples with " + std::to_string(t->heights.size()) +
+                               " heights; it collides with nothing");
+                    break;
+                }
+                float top = std::max(1e-3f, t->size.y * s.y);
+                r.heights.resize(size_t(t->samplesX) * size_t(t->samplesZ));
+                for (size_t i = 0; i < r.heights.size(); ++i) r.heights[i] = std::clamp(t->heights[i], 0.0f, 1.0f) * top;
+                auto hf = std::make_unique<btHeightfieldTerrainShape>(t->samplesX, t->samplesZ, r.heights.data(),
+                                                                      btScalar(0), btScalar(top), 1, false);
+                hf->setLocalScaling(btVector3(t->size.x * s.x / float(t->samplesX - 1), 1,
+                                              t->size.z * s.z / float(t->samplesZ - 1)));
+                r.shape = std::move(hf);
+                break;
+            }
+            default: break;
+        }
+    }
+
+    // The collider's pose in the world: its object's position and rotation, moved
+    // by its centre (and, for terrain, by half its height: Bullet centres the grid).
+    btTransform colliderPose(const ColliderRecord& r) const {
+        const Collider& c = *r.collider;
+        Vec3 offset = c.center;
+        if (r.params.kind == kTerrain) offset.y += static_cast<const TerrainCollider&>(c).size.y * 0.5f;
+        return btTransform(toBt(c.transform().rotation()), toBt(c.transform().transformPoint(offset)));
+    }
+
+    // ---- placing colliders ----------------------------------------------------------
+
+    void unplace(ColliderRecord& r) {
+        if (r.object && r.objectInWorld) world->removeCollisionObject(r.object.get());
+        r.objectInWorld = false;
+        r.object.reset();
+        if (r.owner) {
+            auto drop = [&](std::vector<ColliderRecord*>& v) { v.erase(std::remove(v.begin(), v.end(), &r), v.end()); };
+            drop(r.owner->solids);
+            drop(r.owner->triggers);
+            r.owner->shapeDirty = true;
+        }
+        r.childIndex = -1;
+        r.placed = false;
+    }
+
+    void addObject(ColliderRecord& r, int group) {
+        r.object->setUserPointer(&r);
+        r.object->setUserIndex(int(RecordKind::Collider));
+        world->addCollisionObject(r.object.get(), group, maskFor(group));
+        r.objectInWorld = true;
+    }
+
+    void place(ColliderRecord& r) {
+        r.placed = true;
+        if (!r.shape) return;
+        bool trigger = r.params.trigger;
+        if (r.owner) {
+            if (trigger) {
+                r.object = std::make_unique<btCollisionObject>();
+                r.object->setCollisionShape(r.shape.get());
+                r.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                            btCollisionObject::CF_NO_CONTACT_RESPONSE);
+                r.object->setActivationState(DISABLE_DEACTIVATION);
+                r.owner->triggers.push_back(&r);
+                addObject(r, kBodyTrigger);
+            } else {
+                r.owner->solids.push_back(&r);
+            }
+            r.owner->shapeDirty = true;
+            return;
+        }
+        btTransform pose = colliderPose(r);
+        if (trigger) {
+            r.object = std::make_unique<btCollisionObject>();
+            r.object->setCollisionShape(r.shape.get());
+            r.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            r.object->setWorldTransform(pose);
+            addObject(r, kStaticTrigger);
+        } else {
+            btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, r.shape.get());
+            info.m_startWorldTransform = pose;
+            info.m_friction = 0.8f;
+            r.object = std::make_unique<btRigidBody>(info);
+            r.object->setWorldTransform(pose);
+            r.object->setUserPointer(&r);
+            r.object->setUserIndex(int(RecordKind::Collider));
+            world->addRigidBody(static_cast<btRigidBody*>(r.object.get()), kStatic, maskFor(kStatic));
+            r.objectInWorld = true;
+        }
+        r.chain = chainChanges(&r.collider->object());
+    }
+
+    BodyRecord* findOwner(const Collider& c) const {
+        for (SceneObject* o = &c.object(); o; o = o->parent())
+            if (auto* rb = o->getComponent<Rigidbody>(); rb && rb->handle) return static_cast<BodyRecord*>(rb->handle);
+        return nullptr;
+    }
+
+    static int depthOf(const SceneObject* o) {
+        int d = 0;
+        for (; o; o = o->parent()) ++d;
+        return d;
+    }
+
+    void resolveOwners() {
+        structureDirty = false;
+        for (auto& cr : colliders) {
+            BodyRecord* want = findOwner(*cr->collider);
+            if (want == cr->owner && cr->placed) continue;
+            unplace(*cr);
+            cr->owner = want;
+            if (want) want->shapeDirty = true;
+        }
+        for (auto& b : bodies) b->depth = depthOf(&b->rb->object());
+        writeOrderDirty = true;
+    }
+
+    // ---- bodies ---------------------------------------------------------------------
+
+    void applyMass(BodyRecord& b) {
+        float m = std::max(1e-4f, b.rb->mass());
+        if (b.rb->isKinematic()) {
+            b.body->setMassProps(0, btVector3(0, 0, 0));
+        } else {
+            b.body->setMassProps(m, b.unitInertia * m);
+        }
+        b.body->updateInertiaTensor();
+    }
+
+    // Bullet's damping is a per-second factor; this turns the per-step drag into it.
+    btScalar dampingFor(float drag) const {
+        float h = owner.substepLength();
+        float perStep = std::clamp(1.0f - h * std::max(0.0f, drag), 0.0f, 1.0f);
+        return btScalar(1.0 - std::pow(double(perStep), 1.0 / double(h)));
+    }
+
+    void applyDamping(BodyRecord& b) { b.body->setDamping(dampingFor(b.rb->drag()), dampingFor(b.rb->angularDrag())); }
+
+    void applyGravity(BodyRecord& b) {
+        int flags = b.body->getFlags();
+        if (b.rb->useGravity()) {
+            b.body->setFlags(flags & ~BT_DISABLE_WORLD_GRAVITY);
+            b.body->setGravity(world->getGravity());
+        } else {
+            b.body->setFlags(flags | BT_DISABLE_WORLD_GRAVITY);
+            b.body->setGravity(btVector3(0, 0, 0));
+        }
+    }
+
+    void applyCcd(BodyRecord& b) {
+        if (b.solids.empty()) {
+            b.body->setCcdMotionThreshold(0);
+            return;
+        }
+        btVector3 lo, hi;
+        b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+        btVector3 half = (hi - lo) * 0.5f;
+        btScalar r = std::max<btScalar>(0.01f, std::min(half.x(), std::min(half.y(), half.z())));
+        b.body->setCcdMotionThreshold(b.rb->continuousCollision() ? r * 0.25f : r);
+        b.body->setCcdSweptSphereRadius(r * 0.8f);
+    }
+
+    void removeFromWorld(BodyRecord& b) {
+        if (b.inWorld) world->removeRigidBody(b.body.get());
+        b.inWorld = false;
+    }
+
+    void addToWorld(BodyRecord& b) {
+        bool kin = b.rb->isKinematic();
+        int flags = b.body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT);
+        if (kin) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        b.body->setCollisionFlags(flags);
+        b.body->setActivationState(DISABLE_DEACTIVATION);
+        applyMass(b);
+        applyGravity(b);
+        int group = kin ? kKinematic : kDynamic;
+        world->addRigidBody(b.body.get(), group, maskFor(group));
+        applyGravity(b);
+        b.inWorld = true;
+        b.kinematicInWorld = kin;
+    }
+
+    void rebuildBody(BodyRecord& b) {
+        b.shapeDirty = false;
+        removeFromWorld(b);
+        std::sort(b.solids.begin(), b.solids.end(), [](auto* x, auto* y) { return x->id < y->id; });
+        std::sort(b.triggers.begin(), b.triggers.end(), [](auto* x, auto* y) { return x->id < y->id; });
+        SceneObject& obj = b.rb->object();
+        btTransform bodyPose = poseOf(obj);
+        btTransform inv = bodyPose.inverse();
+
+        std::vector<btTransform> locals;
+        btVector3 centre(0, 0, 0);
+        float volume = 0;
+        for (ColliderRecord* s : b.solids) {
+            btTransform l = inv * colliderPose(*s);
+            locals.push_back(l);
+            float v = volumeOf(s->shape.get());
+            centre += l.getOrigin() * v;
+            volume += v;
+            s->chain = chainChanges(&s->collider->object(), &obj);
+        }
+        if (b.rb->hasCustomCenterOfMass())
+            centre = toBt(b.rb->centerOfMass());
+        else if (volume > 0)
+            centre /= volume;
+        b.com = btTransform(btQuaternion::getIdentity(), centre);
+        btTransform comInv = b.com.inverse();
+
+        auto compound = std::make_unique<btCompoundShape>(true, int(b.solids.size()));
+        for (size_t i = 0; i < b.solids.size(); ++i) {
+            compound->addChildShape(comInv * locals[i], b.solids[i]->shape.get());
+            b.solids[i]->childIndex = int(i);
+        }
+        b.body->setCollisionShape(compound.get());
+        b.compound = std::move(compound);
+
+        if (!b.solids.empty()) {
+            btVector3 in;
+            b.compound->calculateLocalInertia(1, in);
+            b.unitInertia = btVector3(std::max<btScalar>(in.x(), 1e-3f), std::max<btScalar>(in.y(), 1e-3f),
+                                      std::max<btScalar>(in.z(), 1e-3f));
+        } else {
+            b.unitInertia = btVector3(0.1f, 0.1f, 0.1f);
+        }
+        for (ColliderRecord* t : b.triggers) {
+            t->local = comInv * (inv * colliderPose(*t));
+            t->chain = chainChanges(&t->collider->object(), &obj);
+        }
+        btTransform world = bodyPose * b.com;
+        b.body->setWorldTransform(world);
+        b.body->setInterpolationWorldTransform(world);
+        b.body->setFriction(0.6f);
+        b.body->setRollingFriction(0);
+        applyDamping(b);
+        applyCcd(b);
+        addToWorld(b);
+        b.chain = chainChanges(&obj);
+        moveTriggers(b);
+        ++b.generation;
+    }
+
+    void moveTriggers(BodyRecord& b) {
+        const btTransform& t = b.body->getWorldTransform();
+        for (ColliderRecord* tr : b.triggers)
+            if (tr->object) tr->object->setWorldTransform(t * tr->local);
+    }
+
+    // ---- keeping up with the scene --------------------------------------------------
+
+    void sync() {
+        if (structureDirty) resolveOwners();
+        for (auto& cr : colliders) {
+            ColliderRecord& r = *cr;
+            if (r.placed && paramsOf(*r.collider) == r.params) continue;
+            unplace(r);
+            buildShape(r);
+            place(r);
+        }
+        for (auto& b : bodies)
+            if (b->shapeDirty) rebuildBody(*b);
+        // Transforms set since the world last wrote them.
+        for (auto& bp : bodies) {
+            BodyRecord& b = *bp;
+            SceneObject& obj = b.rb->object();
+            uint64_t chain = chainChanges(&obj);
+            if (chain != b.chain) {
+                b.chain = chain;
+                btTransform t = poseOf(obj) * b.com;
+                b.body->setWorldTransform(t);
+                b.body->setInterpolationWorldTransform(t);
+                world->updateSingleAabb(b.body.get());
+                moveTriggers(b);
+            }
+            bool moved = false;
+            for (ColliderRecord* s : b.solids) {
+                uint64_t c = chainChanges(&s->collider->object(), &obj);
+                if (c == s->chain) continue;
+                s->chain = c;
+                b.compound->updateChildTransform(s->childIndex, b.com.inverse() * (poseOf(obj).inverse() * colliderPose(*s)),
+                                                 false);
+                moved = true;
+            }
+            if (moved) {
+                b.compound->recalculateLocalAabb();
+                world->updateSingleAabb(b.body.get());
+            }
+            for (ColliderRecord* t : b.triggers) {
+                uint64_t c = chainChanges(&t->collider->object(), &obj);
+                if (c == t->chain) continue;
+                t->chain = c;
+                t->local = b.com.inverse() * (poseOf(obj).inverse() * colliderPose(*t));
+                if (t->object) t->object->setWorldTransform(b.body->getWorldTransform() * t->local);
+            }
+        }
+        for (auto& cr : colliders) {
+            ColliderRecord& r = *cr;
+            if (r.owner || !r.object) continue;
+            uint64_t chain = chainChanges(&r.collider->object());
+            if (chain == r.chain) continue;
+            r.chain = chain;
+            if (worldScale(r.collider->transform()) != r.scale) {
+                unplace(r);
+                buildShape(r);
+                place(r);
+                continue;
+            }
+            r.object->setWorldTransform(colliderPose(r));
+            world->updateSingleAabb(r.object.get());
+        }
+        if (writeOrderDirty) {
+            writeOrderDirty = false;
+            writeOrder.clear();
+            for (auto& b : bodies) writeOrder.push_back(b.get());
+            std::stable_sort(writeOrder.begin(), writeOrder.end(),
+                             [](BodyRecord* x, BodyRecord* y) { return x->depth < y->depth; });
+        }
+    }
+
+    void step(float dt) {
+        sync();
+        int n = std::max(1, owner.substeps_);
+        btScalar h = btScalar(dt) / btScalar(n);
+        for (int i = 0; i < n; ++i) {
+            for (auto& bp : bodies) {
+                BodyRecord& b = *bp;
+                if (!b.inWorld || !b.hasForces || b.kinematicInWorld) continue;
+                b.body->applyCentralForce(b.force);
+                b.body->applyTorque(b.torque);
+                if (!b.angularAcceleration.isZero())
+                    b.body->setAngularVelocity(b.body->getAngularVelocity() + b.angularAcceleration * h);
+            }
+            if (i > 0)
+                for (auto& bp : bodies)
+                    if (!bp->triggers.empty()) moveTriggers(*bp);
+            world->stepSimulation(h, 0, h);
+        }
+        for (auto& bp : bodies) {
+            BodyRecord& b = *bp;
+            b.force.setZero();
+            b.torque.setZero();
+            b.angularAcceleration.setZero();
+            b.hasForces = false;
+            if (!b.triggers.empty()) moveTriggers(b);
+        }
+        aabbsStale = true;
+        writeBack();
+    }
+
+    void writeBack() {
+        for (BodyRecord* b : writeOrder) {
+            if (!b->inWorld || b->kinematicInWorld) continue;
+            btTransform t = b->body->getWorldTransform() * b->com.inverse();
+            Transform& tr = b->rb->object().transform();
+            tr.setPosition(fromBt(t.getOrigin()));
+            tr.setRotation(fromBt(t.getRotation()));
+        }
+        for (BodyRecord* b : writeOrder) b->chain = chainChanges(&b->rb->object());
+    }
+
+    // ---- events ---------------------------------------------------------------------
+
+    ColliderRecord* colliderAt(const btCollisionObject* o, int index) const {
+        switch (RecordKind(o->getUserIndex())) {
+            case RecordKind::Body: {
+                auto* b = static_cast<BodyRecord*>(o->getUserPointer());
+                if (b->solids.size() == 1) return b->solids[0];
+                if (index >= 0 && size_t(index) < b->solids.size()) return b->solids[size_t(index)];
+                return nullptr;
+            }
+            case RecordKind::Collider: return static_cast<ColliderRecord*>(o->getUserPointer());
+        }
+        return nullptr;
+    }
+
+    std::vector<Contact> collect() const {
+        std::vector<Contact> out;
+        int n = dispatcher->getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+            const btCollisionObject* o0 = m->getBody0();
+            const btCollisionObject* o1 = m->getBody1();
+            bool trigger = !o0->hasContactResponse() || !o1->hasContactResponse();
+            btScalar limit = trigger ? btScalar(0) : kTouchDistance;
+            for (int k = 0; k < m->getNumContacts(); ++k) {
+                const btManifoldPoint& p = m->getContactPoint(k);
+                if (p.getDistance() > limit) continue;
+                ColliderRecord* c0 = colliderAt(o0, p.m_index0);
+                ColliderRecord* c1 = colliderAt(o1, p.m_index1);
+                if (!c0 || !c1 || c0 == c1) continue;
+                Contact ct;
+                ct.trigger = trigger;
+                ct.point = fromBt(p.getPositionWorldOnB());
+                Vec3 towardFirst = fromBt(p.m_normalWorldOnB);  // from body 1 toward body 0
+                if (c0->id < c1->id) {
+                    ct.a = c0->id;
+                    ct.b = c1->id;
+                    ct.normal = towardFirst;
+                } else {
+                    ct.a = c1->id;
+                    ct.b = c0->id;
+                    ct.normal = -towardFirst;
+                }
+                out.push_back(ct);
+            }
+        }
+        std::stable_sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end(), [](const Contact& x, const Contact& y) { return x.samePair(y); }),
+                  out.end());
+        return out;
+    }
+
+    bool isCurrent(const Contact& c) const {
+        auto it = std::lower_bound(current.begin(), current.end(), c);
+        return it != current.end() && it->samePair(c);
+    }
+
+    ColliderRecord* find(uint32_t id) const {
+        auto it = live.find(id);
+        return it == live.end() ? nullptr : it->second;
+    }
+
+    Vec3 velocityOf(const ColliderRecord* r) const {
+        if (r->owner && r->owner->inWorld) return fromBt(r->owner->body->getLinearVelocity());
+        return {0, 0, 0};
+    }
+
+    // Delivers one event to the behaviours on one side: the collider's own object and,
+    // when the collider is part of a body on another object, the body's object.
+    void deliverSide(EventKind kind, uint32_t selfId, uint32_t otherId, const Contact& ct, bool checkCurrent) {
+        ColliderRecord* self = find(selfId);
+        ColliderRecord* other = find(otherId);
+        if (!self || !other) return;
+        SceneObject* objs[2] = {&self->collider->object(), nullptr};
+        if (self->owner && &self->owner->rb->object() != objs[0]) objs[1] = &self->owner->rb->object();
+        Collision col;
+        if (kind == EventKind::Begin || kind == EventKind::End) {
+            col.collider = other->collider;
+            col.rigidbody = other->owner ? other->owner->rb : nullptr;
+            col.object = &other->collider->object();
+            col.point = ct.point;
+            col.normal = (selfId == ct.a) ? ct.normal : -ct.normal;
+            col.relativeVelocity = velocityOf(other) - velocityOf(self);
+        }
+        for (SceneObject* o : objs) {
+            if (!o) continue;
+            std::vector<Component*> comps;
+            comps.reserve(o->components().size());
+            for (auto& c : o->components()) comps.push_back(c.get());
+            for (Component* c : comps) {
+                // A callback may have ended the pair or removed either side.
+                self = find(selfId);
+                other = find(otherId);
+                if (!self || !other) return;
+                if (checkCurrent && !isCurrent(ct)) return;
+                if (!c->activeAndEnabled()) continue;
+                Collider& oc = *other->collider;
+                switch (kind) {
+                    case EventKind::Enter: Scene::guarded(c, "onTriggerEnter", [&] { c->onTriggerEnter(oc); }); break;
+                    case EventKind::Stay: Scene::guarded(c, "onTriggerStay", [&] { c->onTriggerStay(oc); }); break;
+                    case EventKind::Leave: Scene::guarded(c, "onTriggerLeave", [&] { c->onTriggerLeave(oc); }); break;
+                    case EventKind::Begin: Scene::guarded(c, "onCollisionBegin", [&] { c->onCollisionBegin(col); }); break;
+                    case EventKind::End: Scene::guarded(c, "onCollisionEnd", [&] { c->onCollisionEnd(col); }); break;
+                }
+            }
+        }
+    }
+
+    void deliver(const PendingEvent& e) {
+        bool ongoing = e.kind == EventKind::Enter || e.kind == EventKind::Stay || e.kind == EventKind::Begin;
+        deliverSide(e.kind, e.contact.a, e.contact.b, e.contact, ongoing);
+        deliverSide(e.kind, e.contact.b, e.contact.a, e.contact, ongoing);
+    }
+
+    void deliverStepEvents() {
+        std::vector<Contact> now = collect();
+        std::vector<PendingEvent> leaves, enters, stays;
+        size_t i = 0, j = 0;
+        while (i < current.size() || j < now.size()) {
+            if (j == now.size() || (i < current.size() && current[i] < now[j])) {
+                leaves.push_back({current[i].trigger ? EventKind::Leave : EventKind::End, current[i]});
+                ++i;
+            } else if (i == current.size() || now[j] < current[i]) {
+                enters.push_back({now[j].trigger ? EventKind::Enter : EventKind::Begin, now[j]});
+                if (now[j].trigger) stays.push_back({EventKind::Stay, now[j]});
+                ++j;
+            } else {
+                // A pair that turned from trigger to solid (or back) ends and begins again.
+                if (current[i].trigger != now[j].trigger) {
+                    leaves.push_back({current[i].trigger ? EventKind::Leave : EventKind::End, current[i]});
+                    enters.push_back({now[j].trigger ? EventKind::Enter : EventKind::Begin, now[j]});
+                }
+                if (now[j].trigger) stays.push_back({EventKind::Stay, now[j]});
+                ++i;
+                ++j;
+            }
+        }
+        current = std::move(now);
+        events.clear();
+        events.reserve(leaves.size() + enters.size() + stays.size());
+        for (auto* list : {&leaves, &enters, &stays})
+            for (auto& e : *list) events.push_back(e);
+        for (size_t k = 0; k < events.size(); ++k) {
+            if (events[k].done) continue;
+            events[k].done = true;
+            PendingEvent e = events[k];
+            deliver(e);
+        }
+        events.clear();
+    }
+
+    // A collider leaving the world ends its contacts: the side still active hears it.
+    void endContactsOf(ColliderRecord& r) {
+        std::vector<PendingEvent> ends;
+        for (auto& e : events)
+            if (!e.done && (e.contact.a == r.id || e.contact.b == r.id)) {
+                e.done = true;
+                if (e.kind == EventKind::Leave || e.kind == EventKind::End) ends.push_back(e);
+            }
+        for (const Contact& c : current)
+            if (c.a == r.id || c.b == r.id) ends.push_back({c.trigger ? EventKind::Leave : EventKind::End, c});
+        current.erase(std::remove_if(current.begin(), current.end(),
+                                     [&](const Contact& c) { return c.a == r.id || c.b == r.id; }),
+                      current.end());
+        for (const PendingEvent& e : ends) {
+            uint32_t other = e.contact.a == r.id ? e.contact.b : e.contact.a;
+            deliverSide(e.kind, other, r.id, e.contact, false);
+        }
+    }
+};
+
+// ---- PhysicsWorld ---------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>(*this, scene)) {}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+PhysicsWorld& PhysicsWorld::of(const Component& c) { return c.scene().system<PhysicsWorld>(); }
+
+PhysicsWorld* PhysicsWorld::active() {
+    Engine* e = Engine::current();
+    Scene* s = e ? e->scene() : nullptr;
+    return s ? &s->system<PhysicsWorld>() : nullptr;
+}
+
+void PhysicsWorld::physicsStep(float dt) {
+    if (impl_->closing) return;
+    impl_->step(dt);
+    ++steps_;
+    impl_->deliverStepEvents();
+}
+
+void PhysicsWorld::sceneClosing() { impl_->closing = true; }
+
+void PhysicsWorld::addBody(Rigidbody& rb) {
+    if (rb.handle) return;
+    auto b = std::make_unique<BodyRecord>();
+    b->rb = &rb;
+    b->id = impl_->nextId++;
+    b->compound = std::make_unique<btCompoundShape>(true, 0);
+    float m = std::max(1e-4f, rb.mass());
+    btRigidBody::btRigidBodyConstructionInfo info(m, nullptr, b->compound.get(), b->unitInertia * m);
+    b->body = std::make_unique<btRigidBody>(info);
+    b->body->setUserPointer(b.get());
+    b->body->setUserIndex(int(RecordKind::Body));
+    b->body->setWorldTransform(poseOf(rb.object()));
+    rb.handle = b.get();
+    impl_->bodies.push_back(std::move(b));
+    impl_->structureDirty = true;
+}
+
+void PhysicsWorld::removeBody(Rigidbody& rb) {
+    auto* b = static_cast<BodyRecord*>(rb.handle);
+    if (!b) return;
+    auto solids = b->solids;
+    auto triggers = b->triggers;
+    for (ColliderRecord* c : solids) impl_->unplace(*c);
+    for (ColliderRecord* c : triggers) impl_->unplace(*c);
+    for (ColliderRecord* c : solids) c->owner = nullptr;
+    for (ColliderRecord* c : triggers) c->owner = nullptr;
+    impl_->removeFromWorld(*b);
+    rb.handle = nullptr;
+    auto& v = impl_->bodies;
+    impl_->writeOrder.erase(std::remove(impl_->writeOrder.begin(), impl_->writeOrder.end(), b), impl_->writeOrder.end());
+    v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.get() == b; }), v.end());
+    impl_->structureDirty = true;
+}
+
+void PhysicsWorld::addCollider(Collider& c) {
+    if (c.handle) return;
+    auto r = std::make_unique<ColliderRecord>();
+    r->collider = &c;
+    r->id = impl_->nextId++;
+    c.handle = r.get();
+    impl_->live[r->id] = r.get();
+    impl_->colliders.push_back(std::move(r));
+    impl_->structureDirty = true;
+}
+
+void PhysicsWorld::removeCollider(Collider& c) {
+    auto* r = static_cast<ColliderRecord*>(c.handle);
+    if (!r) return;
+    if (!impl_->closing) impl_->endContactsOf(*r);
+    // The leave callbacks may have removed it already.
+    r = static_cast<ColliderRecord*>(c.handle);
+    if (!r) return;
+    impl_->unplace(*r);
+    impl_->live.erase(r->id);
+    c.handle = nullptr;
+    auto& v = impl_->colliders;
+    v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.get() == r; }), v.end());
+}
+
+void PhysicsWorld::sync() { impl_->sync(); }
+
+void PhysicsWorld::bodySettingsChanged(Rigidbody& rb) {
+    auto* b = static_cast<BodyRecord*>(rb.handle);
+    if (!b) return;
+    if (b->inWorld && b->kinematicInWorld != rb.isKinematic()) {
+        // Bullet sorts bodies into static / kinematic / dynamic when they are added.
+        impl_->removeFromWorld(*b);
+        if (rb.isKinematic()) {
+            b->body->setLinearVelocity(btVector3(0, 0, 0));
+            b->body->setAngularVelocity(btVector3(0, 0, 0));
+        } else {
+            // Released where its transform says, which the world stopped writing.
+            btTransform t = poseOf(rb.object()) * b->com;
+            b->body->setWorldTransform(t);
+            b->body->setInterpolationWorldTransform(t);
+            b->chain = chainChanges(&rb.object());
+        }
+        impl_->addToWorld(*b);
+        impl_->moveTriggers(*b);
+    }
+    impl_->applyMass(*b);
+    impl_->applyDamping(*b);
+    impl_->applyGravity(*b);
+    impl_->applyCcd(*b);
+}
+
+void PhysicsWorld::bodyShapeChanged(Rigidbody& rb) {
+    if (auto* b = static_cast<BodyRecord*>(rb.handle)) b->shapeDirty = true;
+}
+
+namespace {
+struct ClosestSolid : btCollisionWorld::ClosestRayResultCallback {
+    const btCollisionObject* ignore = nullptr;
+    int childIndex = -1;
+    ClosestSolid(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o == ignore || !o->hasContactResponse()) return false;
+        return ClosestRayResultCallback::needsCollision(proxy);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        btScalar f = ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+        childIndex = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return f;
+    }
+};
+}  // namespace
+
+bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit* hit,
+                           const Rigidbody* ignore) {
+    float len = glm::length(direction);
+    if (!(len > 0) || !(maxDistance > 0) || !std::isfinite(maxDistance)) maxDistance = std::min(maxDistance, 1e6f);
+    if (!(len > 0) || !(maxDistance > 0)) return false;
+    impl_->sync();
+    if (impl_->aabbsStale) {
+        impl_->world->updateAabbs();
+        impl_->aabbsStale = false;
+    }
+    Vec3 d = direction / len;
+    btVector3 from = toBt(origin), to = toBt(origin + d * maxDistance);
+    ClosestSolid cb(from, to);
+    if (ignore && ignore->handle) cb.ignore = static_cast<BodyRecord*>(ignore->handle)->body.get();
+    impl_->world->rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    if (hit) {
+        ColliderRecord* r = impl_->colliderAt(cb.m_collisionObject, cb.childIndex);
+        hit->collider = r ? r->collider : nullptr;
+        hit->point = fromBt(cb.m_hitPointWorld);
+        hit->normal = glm::normalize(fromBt(cb.m_hitNormalWorld));
+        hit->distance = float(cb.m_closestHitFraction) * maxDistance;
+    }
+    return true;
+}
+
+btDiscreteDynamicsWorld& PhysicsWorld::dynamics() { return *impl_->world; }
+
+btRigidBody* PhysicsWorld::bulletBody(Rigidbody& rb) {
+    if (!rb.handle) return nullptr;
+    impl_->sync();
+    auto* b = static_cast<BodyRecord*>(rb.handle);
+    return b && b->inWorld ? b->body.get() : nullptr;
+}
+
+int PhysicsWorld::bodyGeneration(const Rigidbody& rb) const {
+    auto* b = static_cast<const BodyRecord*>(rb.handle);
+    return b ? b->generation : -1;
+}
+
+Vec3 PhysicsWorld::bodyCenterOffset(const Rigidbody& rb) const {
+    auto* b = static_cast<const BodyRecord*>(rb.handle);
+    return b ? fromBt(b->com.getOrigin()) : Vec3(0);
+}
+
+Rigidbody* PhysicsWorld::rigidbodyOf(const btCollisionObject* o) const {
+    if (!o || RecordKind(o->getUserIndex()) != RecordKind::Body) return nullptr;
+    return static_cast<const BodyRecord*>(o->getUserPointer())->rb;
+}
+
+void PhysicsWorld::setSubsteps(int n) {
+    substeps_ = std::clamp(n, 1, 64);
+    for (auto& b : impl_->bodies) impl_->applyDamping(*b);
+}
+
+float PhysicsWorld::substepLength() const { return Time::kFixedStep / float(std::max(1, substeps_)); }
+
+size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
+size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
+
+}  // namespace tc

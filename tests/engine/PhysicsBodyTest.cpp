@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "engine/core/Time.h"
+#include "engine/render/Mesh.h"
+#include "engine/scene/Registry.h"
+#include "tests/engine/PhysicsTestScene.h"
+#include "tests/support/TestEngine.h"
+
+using namespace tc;
+
+namespace {
+
+TEST(PhysicsBodies, KinematicIsHeldAndReleasedFalls) {
+    tctest::TestEngine t;
+    auto& box = tctest::dynamicBox(*t.scene, "Box", {0, 10, 0});
+    auto& rb = *box.getComponent<Rigidbody>();
+    rb.setKinematic(true);
+    t.start();
+    t.seconds(1);
+    EXPECT_EQ(box.transform().position().y, 10.0f);
+    // A kinematic body still goes where its transform is set.
+    box.transform().setPosition({3, 8, 0});
+    t.seconds(0.5);
+    EXPECT_EQ(box.transform().position(), Vec3(3, 8, 0));
+    rb.setKinematic(false);
+    t.seconds(1);
+    // About g / 2 in one second.
+    EXPECT_NEAR(box.transform().position().y, 8 - 4.9f, 0.3f);
+    EXPECT_NEAR(box.transform().position().x, 3, 1e-4);
+    // Frozen again in mid-fall: held, and no velocity kept.
+    rb.setKinematic(true);
+    float y = box.transform().position().y;
+    t.seconds(0.5);
+    EXPECT_EQ(box.transform().position().y, y);
+    EXPECT_EQ(rb.velocity(), Vec3(0));
+}
+
+TEST(PhysicsBodies, GravityOffFloats) {
+    tctest::TestEngine t;
+    auto& box = tctest::dynamicBox(*t.scene, "Box", {0, 10, 0});
+    box.getComponent<Rigidbody>()->setUseGravity(false);
+    t.start();
+    t.seconds(1);
+    EXPECT_EQ(box.transform().position().y, 10.0f);
+    box.getComponent<Rigidbody>()->setUseGravity(true);
+    t.seconds(0.5);
+    EXPECT_LT(box.transform().position().y, 9.0f);
+}
+
+TEST(PhysicsBodies, TinyTimeScaleStopsPhysicsSteps) {
+    tctest::TestEngine t;
+    auto& box = tctest::dynamicBox(*t.scene, "Box", {0, 10, 0});
+    t.start();
+    t.seconds(0.2);
+    auto& world = t.scene->system<PhysicsWorld>();
+    uint64_t steps = world.stepCount();
+    float y = box.transform().position().y;
+    Time::setTimeScale(0.00001f);
+    t.seconds(10);
+    EXPECT_EQ(world.stepCount(), steps);
+    EXPECT_EQ(box.transform().position().y, y);
+    Time::setTimeScale(1);
+    t.seconds(0.2);
+    EXPECT_GT(world.stepCount(), steps);
+    EXPECT_LT(box.transform().position().y, y);
+}
+
+TEST(PhysicsBodies, ForceModesChangeVelocityByOneStep) {
+    // mass 2, no gravity, one fixed step of 0.02 s after the call.
+    struct Case {
+        ForceMode mode;
+        float expected;  // velocity along x after one step for an input of 10
+    };
+    const Case cases[] = {
+        {ForceMode::Force, 10.0f / 2 * 0.02f},
+        {ForceMode::Acceleration, 10.0f * 0.02f},
+        {ForceMode::Impulse, 10.0f / 2},
+        {ForceMode::VelocityChange, 10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        tctest::TestEngine t;
+        auto& box = tctest::dynamicBox(*t.scene, "Box", {0, 0, 0}, {1, 1, 1}, 2);
+        auto& rb = *box.getComponent<Rigidbody>();
+        rb.setUseGravity(false);
+        rb.setAngularDrag(0);
+        t.start();
+        rb.addForce({10, 0, 0}, c.mode);
+        t.engine.frame(0.02);
+        EXPECT_NEAR(rb.velocity().x, c.expected, 1e-4f);
+        EXPECT_NEAR(rb.velocity().y, 0, 1e-6f);
+        // A force lasts one step only; the velocity stays.
+        t.engine.frame(0.02);
+        EXPECT_NEAR(rb.velocity().x, c.expected, 1e-4f);
+    }
+}
+
+TEST(PhysicsBodies, RelativeForceAndTorqueUseTheBodysAxes) {
+    tctest::TestEngine t;
+    auto& box = tctest::dynamicBox(*t.scene, "Box", {0, 0, 0});
+    box.transform().setEulerAngles({0, 90, 0});  // own forward is world +x
+    auto& rb = *box.getComponent<Rigidbody>();
+    rb.setUseGravity(false);
+    rb.setAngularDrag(0);
+    t.start();
+    rb.addRelativeForce({0, 0, 5}, ForceMode::VelocityChange);
+    rb.addRelativeTorque({1, 0, 0}, ForceMode::VelocityChange);  // own x is world -z
+    t.engine.frame(0.02);
+    EXPECT_NEAR(rb.velocity().x, 5, 1e-4);
+    EXPECT_NEAR(rb.velocity().z, 0, 1e-4);
+    EXPECT_NEAR(rb.angularVelocity().z, -1, 1e-3);
+    EXPECT_NEAR(rb.angularVelocity().x, 0, 1e-3);
+    EXPECT_GT(box.transform().position().x, 0.09f);
+}
+
+TEST(PhysicsBodies, DragSlowsByItsFactorPerStep) {
+    tctest::TestEngine t;
+    auto& box = tctest::dynamicBox(*t.scene, "Box", {0, 0, 0});
+    auto& rb = *box.getComponent<Rigidbody>();
+    rb.setUseGravity(false);
+    rb.setDrag(5);
+    t.start();
+    rb.setVelocity({10, 0, 0});
+    t.engine.frame(0.02);
+    float h = t.scene->system<PhysicsWorld>().substepLength();
+    int n = t.scene->system<PhysicsWorld>().substeps();
+    EXPECT_NEAR(rb.velocity().x, 10 * std::pow(1 - h * 5, float(n)), 1e-3);
+    t.seconds(3);
+    EXPECT_LT(rb.velocity().x, 0.01f);
+}
+
+TEST(PhysicsBodies, ExplosionPushesAwayFromItsCentreWithinItsRadius) {
+    struct Case {
+        Vec3 at;
+        bool pushed;
+    };
+    const Case cases[] = {
+        {{3, 0, 0}, true},
+        {{-2, 0, 1}, true},
+        {{0, 4, 0}, true},
+        {{0, 0, 12}, false},  // beyond the radius
+    };
+    tctest::TestEngine t;
+    std::vector<Rigidbody*> bodies;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto& o = tctest::dynamicBox(*t.scene, "B" + std::to_string(i), cases[i].at, {0.5f, 0.5f, 0.5f});
+        o.getComponent<Rigidbody>()->setUseGravity(false);
+        bodies.push_back(o.getComponent<Rigidbody>());
+    }
+    t.start();
+    for (auto* b : bodies) b->addExplosionForce(1000, {0, 0, 0}, 10, 0, ForceMode::Impulse);
+    t.engine.frame(0.02);
+    float nearSpeed = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        Vec3 v = bodies[i]->velocity();
+        if (!cases[i].pushed) {
+            EXPECT_EQ(v, Vec3(0));
+            continue;
+        }
+        Vec3 away = glm::normalize(cases[i].at);
+        EXPECT_GT(glm::dot(glm::normalize(v), away), 0.999f);
+        float expected = 1000 * (1 - glm::length(cases[i].at) / 10);
+        EXPECT_NEAR(glm::length(v), expected, expected * 1e-3f);
+        if (i == 1) nearSpeed = glm::length(v);
+    }
+    // Nearer bodies are thrown harder.
+    EXPECT_GT(nearSpeed, glm::length(bodies[0]->velocity()));
+}
+
+TEST(PhysicsBodies, SettingTheTransformMovesTheBodyAndKeepsItsVelocity) {
+    tctest::TestEngine t;
+    auto& box = tctest::dynamicBox(*t.scene, "Box", {0, 0, 0});
+    auto& rb = *box.getComponent<Rigidbody>();
+    rb.setUseGravity(false);
+    t.start();
+    rb.setVelocity({1, 0, 0});
+    t.seconds(0.5);
+    box.transform().setPosition({0, 50, 0});
+    box.transform().setEulerAngles({0, 45, 0});
+    t.engine.frame(0.02);
+    EXPECT_NEAR(box.transform().position().y, 50, 1e-4);
+    EXPECT_NEAR(box.transform().position().x, 0.02f, 1e-4);
+    EXPECT_NEAR(box.transform().eulerAngles().y, 45, 1e-3);
+    EXPECT_NEAR(rb.velocity().x, 1, 1e-4);
+    // And it is really there: a ray from above hits it at its new place.
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({0, 60, 0}, {0, -1, 0}, 100, hit));
+    EXPECT_EQ(hit.collider, box.getComponent<BoxCollider>());
+    EXPECT_NEAR(hit.point.y, 50.5f, 0.05f);
+}
+
+TEST(PhysicsBodies, BodyRestsOnGroundAndMovesWithAParentObject) {
+    tctest::TestEngine t;
+    tctest::ground(*t.scene);
+    auto& group = t.scene->createObject("Mission");
+    group.transform().setPosition({100, 0, 0});
+    auto& box = tctest::dynamicBox(*t.scene, "Box", {100, 3, 0}, {1, 1, 1}, 1, &group);
+    t.start();
+    t.seconds(2);
+    EXPECT_NEAR(box.transform().position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(box.transform().position().x, 50, 1e-3);  // 100 - 50: the ground reaches to 100
+    (void)group;
+}
+
+TEST(PhysicsShapes, EveryShapeRestsOnTheGroundAtItsSize) {
+    struct Case {
+        const char* name;
+        std::function<void(SceneObject&)> add;
+        float restY;  // the object's height at rest on ground at y = 0
+    };
+    std::vector<Case> cases = {
+        {"box", [](SceneObject& o) { o.addComponent<BoxCollider>().size = {2, 0.6f, 2}; }, 0.3f},
+        {"sphere", [](SceneObject& o) { o.addComponent<SphereCollider>().radius = 0.7f; }, 0.7f},
+        {"capsule lying", [](SceneObject& o) {
+             auto& c = o.addComponent<CapsuleCollider>();
+             c.radius = 0.4f;
+             c.height = 3;
+             c.direction = 0;
+         }, 0.4f},
+        {"box with centre", [](SceneObject& o) {
+             auto& c = o.addComponent<BoxCollider>();
+             c.size = {2, 1, 2};
+             c.center = {0, 1, 0};
+         }, -0.5f},
+        {"scaled box", [](SceneObject& o) {
+             o.transform().setLocalScale({2, 2, 2});
+             o.addComponent<BoxCollider>().size = {1, 1, 1};
+         }, 1.0f},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tctest::TestEngine t;
+        tctest::ground(*t.scene);
+        auto& o = t.scene->createObject("Thing");
+        o.transform().setPosition({0, 3, 0});
+        o.addComponent<Rigidbody>().setMass(10);
+        c.add(o);
+        t.start();
+        t.seconds(3);
+        EXPECT_NEAR(o.transform().position().y, c.restY, 0.05f);
+    }
+}
+
+std::shared_ptr<Mesh> rampMesh() {
+    // A 10 x 10 slab rising from y = 0 at z = -5 to y = 2 at z = 5.
+    auto m = std::make_shared<Mesh>();
+    m->name = "ramp";
+    m->vertices = {{{-5, 0, -5}, {0, 1, 0}, {0, 0}}, {{5, 0, -5}, {0, 1, 0}, {1, 0}},
+                   {{5, 2, 5}, {0, 1, 0}, {1, 1}},   {{-5, 2, 5}, {0, 1, 0}, {0, 1}}};
+    m->submeshes = {{0, 2, 1, 0, 3, 2}};
+    return m;
+}
+
+TEST(PhysicsShapes, MeshAndTerrainAreSolidWhereRaysAndHeightsSayTheyAre) {
+    tctest::TestEngine t;
+    auto& ramp = t.scene->createObject("Ramp");
+    ramp.transform().setPosition({0, 1, 0});
+    ramp.addComponent<MeshCollider>().mesh = rampMesh();
+    auto& land = t.scene->createObject("Land");
+    land.transform().setPosition({50, 0, 0});
+    auto& terrain = land.addComponent<TerrainCollider>();
+    terrain.samplesX = 3;
+    terrain.samplesZ = 3;
+    terrain.size = {20, 10, 20};
+    terrain.heights = {0, 0.1f, 0.2f, 0.3f, 0.9f, 0.1f, 0, 0.5f, 0.2f};
+    auto& ball = t.scene->createObject("Ball");
+    ball.transform().setPosition({0, 6, 0});
+    ball.addComponent<Rigidbody>();
+    ball.addComponent<SphereCollider>().radius = 0.5f;
+    ball.getComponent<Rigidbody>()->setKinematic(true);
+    t.start();
+    t.frames(1);
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({2, 20, 2.5f}, {0, -1, 0}, 100, hit));
+    EXPECT_EQ(hit.collider, ramp.getComponent<MeshCollider>());
+    EXPECT_NEAR(hit.point.y, 1 + 1 + 2.5f * 0.2f, 1e-3);
+
+    // Terrain: the ray and heightAt agree at points on both triangles of a quad.
+    for (Vec2 p : {Vec2(42, -8), Vec2(47, -3), Vec2(53, 4), Vec2(58.5f, 9), Vec2(50, 0), Vec2(41, 9)}) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        ASSERT_TRUE(Physics::raycast({p.x, 30, p.y}, {0, -1, 0}, 100, hit));
+        EXPECT_EQ(hit.collider, &terrain);
+        EXPECT_NEAR(hit.point.y, terrain.heightAt(p.x, p.y), 2e-3);
+    }
+    EXPECT_NEAR(terrain.heightAt(50, 0), 9, 1e-4);
+    EXPECT_NEAR(terrain.heightAt(40, -10), 0, 1e-4);
+    EXPECT_EQ(terrain.heightAt(80, 0), 0);  // off the grid: the object's height
+
+    // A body falls onto the ramp and comes to rest on it (it slides down).
+    auto& rb = *ball.getComponent<Rigidbody>();
+    rb.setKinematic(false);
+    t.seconds(1.5);
+    float z = ball.transform().position().z;
+    float surface = 1 + (z + 5) * 0.2f;
+    EXPECT_GT(ball.transform().position().y, surface);
+    EXPECT_LT(ball.transform().position().y, surface + 0.6f);
+}
+
+TEST(PhysicsRaycast, NearestSolidHitIgnoresTriggersAndNamesTheChildCollider) {
+    tctest::TestEngine t;
+    tctest::ground(*t.scene);
+    tctest::staticBox(*t.scene, "Zone", {0, 5, 0}, {4, 4, 4}, true);
+    auto& car = t.scene->createObject("Car");
+    car.transform().setPosition({0, 2, 0});
+    auto& rb = car.addComponent<Rigidbody>();
+    rb.setKinematic(true);
+    auto& front = t.scene->createObject("Front", &car);
+    front.transform().setLocalPosition({0, 0, 1});
+    auto& frontBox = front.addComponent<BoxCollider>();
+    auto& back = t.scene->createObject("Back", &car);
+    back.transform().setLocalPosition({0, 0, -1});
+    auto& backBox = back.addComponent<BoxCollider>();
+    t.start();
+    struct Case {
+        Vec3 from;
+        const Collider* expect;
+        float distance;
+    };
+    const Case cases[] = {
+        {{0, 10, 1}, &frontBox, 7.5f},
+        {{0, 10, -1}, &backBox, 7.5f},
+        {{3, 10, 0}, nullptr, 10},  // beside the car: the ground, through the zone
+    };
+    for (const Case& c : cases) {
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::raycast(c.from, {0, -1, 0}, 50, hit));
+        if (c.expect) {
+            EXPECT_EQ(hit.collider, c.expect);
+        } else {
+            EXPECT_EQ(hit.collider->object().name(), "Ground");
+        }
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3);
+        EXPECT_NEAR(hit.normal.y, 1, 1e-4);
+    }
+    EXPECT_FALSE(Physics::raycast({0, 10, 0}, {0, 1, 0}, 50));
+    EXPECT_FALSE(Physics::raycast({0, 10, 1}, {0, -1, 0}, 1));
+    EXPECT_FALSE(Physics::raycast({0, 10, 1}, {0, 0, 0}, 50));
+}
+
+TEST(PhysicsRegistry, FieldsReachTheBody) {
+    tctest::TestEngine t;
+    auto& o = t.scene->createObject("Box");
+    Component* rbc = Registry::find("Rigidbody")->factory().release();
+    o.addComponent(std::unique_ptr<Component>(rbc));
+    auto& rb = static_cast<Rigidbody&>(*rbc);
+    auto& box = o.addComponent<BoxCollider>();
+    SceneFieldContext ctx;
+    ASSERT_TRUE(Registry::setField(rb, "mass", 5, ctx));
+    ASSERT_TRUE(Registry::setField(rb, "useGravity", false, ctx));
+    ASSERT_TRUE(Registry::setField(rb, "drag", 0.5, ctx));
+    ASSERT_TRUE(Registry::setField(box, "size", json::array({2, 2, 2}), ctx));
+    EXPECT_THROW(Registry::setField(rb, "mass", "heavy", ctx), FieldError);
+    for (const char* type : {"SphereCollider", "CapsuleCollider", "MeshCollider", "TerrainCollider"}) {
+        const TypeInfo* info = Registry::find(type);
+        ASSERT_NE(info, nullptr) << type;
+        EXPECT_NE(info->field("isTrigger"), nullptr) << type;
+        EXPECT_NE(info->field("center"), nullptr) << type;
+    }
+    t.start();
+    t.seconds(1);
+    EXPECT_EQ(rb.mass(), 5);
+    EXPECT_EQ(o.transform().position().y, 0);
+    rb.addForce({10, 0, 0}, ForceMode::Impulse);
+    t.engine.frame(0.02);
+    EXPECT_NEAR(rb.velocity().x, 2, 0.01);
+    EXPECT_EQ(Registry::getField(rb, "isKinematic").value(), json(false));
+}
+
+// A small world with a stack, a pendulum of pushes and a kinematic mover.
+std::vector<float> runScene() {
+    tctest::TestEngine t;
+    tctest::ground(*t.scene);
+    std::vector<SceneObject*> boxes;
+    for (int i = 0; i < 12; ++i)
+        boxes.push_back(&tctest::dynamicBox(*t.scene, "B" + std::to_string(i),
+                                            {float(i % 3) * 0.9f, 0.5f + float(i / 3) * 1.05f, float(i % 2) * 0.2f},
+                                            {1, 1, 1}, 1 + float(i)));
+    auto& pusher = tctest::dynamicBox(*t.scene, "Pusher", {-6, 0.5f, 0}, {1, 1, 1}, 50);
+    pusher.getComponent<Rigidbody>()->setKinematic(true);
+    tctest::staticBox(*t.scene, "Zone", {0, 1, 0}, {3, 2, 3}, true);
+    t.start();
+    std::vector<float> out;
+    for (int f = 0; f < 240; ++f) {
+        pusher.transform().setPosition({-6 + float(f) * 0.03f, 0.5f, 0});
+        if (f == 60) boxes[3]->getComponent<Rigidbody>()->addExplosionForce(400, {0, 0, 0}, 8);
+        t.engine.frame(1.0 / 60.0);
+    }
+    for (auto* b : boxes) {
+        Vec3 p = b->transform().position();
+        Quat q = b->transform().rotation();
+        out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+    }
+    return out;
+}
+
+TEST(PhysicsDeterminism, TwoRunsGiveBitIdenticalBodies) {
+    std::vector<float> a = runScene();
+    std::vector<float> b = runScene();
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    // Something did happen: the stack was knocked about.
+    float moved = 0;
+    for (size_t i = 0; i < a.size(); i += 7) moved += std::abs(a[i]);
+    EXPECT_GT(moved, 5);
+}
+
+}  // namespace

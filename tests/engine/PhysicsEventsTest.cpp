@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <stdexcept>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "tests/engine/PhysicsTestScene.h"
+#include "tests/support/TestEngine.h"
+
+using namespace tc;
+using tctest::EventLog;
+
+namespace {
+
+// A zone (static trigger box 6 x 4 x 6 standing on the ground) and a "Player" box
+// that falls into it and rests on the ground inside.
+struct ZoneScene {
+    tctest::TestEngine t;
+    SceneObject* zone = nullptr;
+    SceneObject* car = nullptr;
+    EventLog* zoneLog = nullptr;
+    EventLog* carLog = nullptr;
+
+    explicit ZoneScene(int taggedParts = 1) {
+        tctest::ground(*t.scene);
+        zone = &tctest::staticBox(*t.scene, "Zone", {0, 2, 0}, {6, 4, 6}, true);
+        zoneLog = &zone->addComponent<EventLog>();
+        car = &t.scene->createObject("Car");
+        car->transform().setPosition({0, 1, 0});
+        car->addComponent<Rigidbody>().setMass(1000);
+        carLog = &car->addComponent<EventLog>();
+        for (int i = 0; i < taggedParts; ++i) {
+            auto& part = t.scene->createObject("Part" + std::to_string(i), car);
+            part.setTag("Player");
+            part.transform().setLocalPosition({float(i) * 1.2f - 0.6f * float(taggedParts - 1), 0, 0});
+            part.addComponent<BoxCollider>().size = {1, 1, 2};
+        }
+        t.start();
+    }
+    PhysicsWorld& world() { return t.scene->system<PhysicsWorld>(); }
+};
+
+TEST(PhysicsTriggers, RestingPlayerGetsOneEnterAndAStayEveryStep) {
+    ZoneScene z;
+    z.t.seconds(2);
+    ASSERT_EQ(z.zoneLog->count("enter"), 1);
+    EXPECT_EQ(z.zoneLog->entries.front().kind, "enter");
+    EXPECT_EQ(z.zoneLog->entries.front().otherTag, "Player");
+    uint64_t first = z.zoneLog->firstStep("stay");
+    uint64_t last = z.world().stepCount();
+    ASSERT_GT(first, 0u);
+    EXPECT_EQ(first, z.zoneLog->firstStep("enter"));
+    ASSERT_GT(last - first, 50u);
+    for (uint64_t s = first; s <= last; ++s) ASSERT_EQ(z.zoneLog->countAt("stay", s), 1) << "step " << s;
+    EXPECT_EQ(z.zoneLog->count("leave"), 0);
+    // The body's own object hears the zone too.
+    EXPECT_EQ(z.carLog->count("enter"), 1);
+    EXPECT_EQ(z.carLog->entries.front().other, "Zone");
+    EXPECT_EQ(z.carLog->count("stay"), z.zoneLog->count("stay"));
+}
+
+TEST(PhysicsTriggers, TwoTaggedCollidersOfOneBodyGiveTwoStaysPerStep) {
+    ZoneScene z(2);
+    z.t.seconds(2);
+    EXPECT_EQ(z.zoneLog->count("enter"), 2);
+    uint64_t first = z.zoneLog->firstStep("stay");
+    uint64_t last = z.world().stepCount();
+    ASSERT_GT(last - first, 50u);
+    for (uint64_t s = first + 1; s <= last; ++s) ASSERT_EQ(z.zoneLog->countAt("stay", s), 2) << "step " << s;
+    std::set<std::string> parts;
+    for (auto& e : z.zoneLog->entries) parts.insert(e.other);
+    EXPECT_EQ(parts, (std::set<std::string>{"Part0", "Part1"}));
+}
+
+TEST(PhysicsTriggers, LeavingGivesOneLeaveAndStopsTheStays) {
+    ZoneScene z;
+    z.t.seconds(1);
+    ASSERT_EQ(z.zoneLog->count("enter"), 1);
+    // Moving the body by its transform takes it out of the zone.
+    z.car->transform().setPosition({20, 1, 0});
+    z.t.seconds(0.1);
+    uint64_t afterMove = z.world().stepCount();
+    z.t.seconds(1);
+    EXPECT_EQ(z.zoneLog->count("leave"), 1);
+    EXPECT_EQ(z.carLog->count("leave"), 1);
+    EXPECT_LE(z.zoneLog->firstStep("leave"), afterMove);
+    for (auto& e : z.zoneLog->entries) {
+        if (e.kind == "stay") {
+            EXPECT_LT(e.step, z.zoneLog->firstStep("leave"));
+        }
+    }
+    EXPECT_EQ(z.zoneLog->count("enter"), 1);
+}
+
+// Whatever takes the body out of the world, the zone hears one leave at once and
+// nothing after.
+TEST(PhysicsTriggers, BodyLeavingTheWorldInsideTheZoneGivesALeave) {
+    struct Case {
+        const char* name;
+        std::function<void(ZoneScene&)> remove;
+    };
+    std::vector<Case> cases = {
+        {"deactivated", [](ZoneScene& z) { z.car->setActive(false); }},
+        {"part deactivated", [](ZoneScene& z) { z.car->child(0)->setActive(false); }},
+        {"collider disabled", [](ZoneScene& z) { z.car->child(0)->getComponent<BoxCollider>()->setEnabled(false); }},
+        {"destroyed", [](ZoneScene& z) { z.t.scene->destroy(*z.car); }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZoneScene z;
+        z.t.seconds(1);
+        ASSERT_EQ(z.zoneLog->count("enter"), 1);
+        ASSERT_EQ(z.zoneLog->count("leave"), 0);
+        c.remove(z);
+        z.t.frames(1);  // destroys happen at the end of the frame
+        EXPECT_EQ(z.zoneLog->count("leave"), 1);
+        EXPECT_EQ(z.zoneLog->entries.back().kind, "leave");
+        EXPECT_EQ(z.zoneLog->entries.back().otherTag, "Player");
+        size_t n = z.zoneLog->entries.size();
+        z.t.seconds(0.5);
+        EXPECT_EQ(z.zoneLog->entries.size(), n) << "events after the body left";
+    }
+}
+
+TEST(PhysicsTriggers, ZoneHiddenByItsOwnStayTellsTheBodyAndStops) {
+    // Like a parking zone that completes: the zone's behaviour hides the zone in a stay.
+    struct HideOnThirdStay : Behaviour {
+        int stays = 0;
+        void onTriggerStay(Collider&) override {
+            if (++stays == 3) object().setActive(false);
+        }
+    };
+    ZoneScene z(2);
+    auto& hider = z.zone->addComponent<HideOnThirdStay>();
+    z.t.seconds(1);
+    EXPECT_EQ(hider.stays, 3);
+    EXPECT_FALSE(z.zone->activeInScene());
+    // Both parts were inside: the body heard one leave per part.
+    EXPECT_EQ(z.carLog->count("leave"), 2);
+    EXPECT_EQ(z.zoneLog->count("leave"), 0);
+}
+
+TEST(PhysicsTriggers, StaticGeometryEntersATriggerCarriedByABody) {
+    // A cargo box with a trigger falls onto the terrain: the terrain's collider is
+    // reported to the cargo.
+    tctest::TestEngine t;
+    auto& terrain = tctest::ground(*t.scene);
+    terrain.setTag("Terren");
+    auto& cargo = tctest::dynamicBox(*t.scene, "Cargo", {0, 3, 0});
+    auto& sensor = t.scene->createObject("Sensor", &cargo);
+    auto& trig = sensor.addComponent<BoxCollider>();
+    trig.isTrigger = true;
+    trig.size = {1.2f, 1.2f, 1.2f};
+    auto& log = cargo.addComponent<EventLog>();
+    t.start();
+    t.seconds(0.3);
+    EXPECT_EQ(log.count("enter"), 0);
+    t.seconds(1.5);
+    ASSERT_GE(log.count("enter"), 1);
+    EXPECT_EQ(log.entries.front().otherTag, "Terren");
+    // A body's trigger never reports the body itself.
+    for (auto& e : log.entries) EXPECT_NE(e.other, "Cargo");
+}
+
+TEST(PhysicsCollisions, BeginOnceOnBothSidesAndEndWhenApart) {
+    tctest::TestEngine t;
+    auto& g = tctest::ground(*t.scene);
+    auto& groundLog = g.addComponent<EventLog>();
+    auto& ball = t.scene->createObject("Ball");
+    ball.transform().setPosition({0, 2, 0});
+    auto& rb = ball.addComponent<Rigidbody>();
+    ball.addComponent<SphereCollider>().radius = 0.5f;
+    auto& ballLog = ball.addComponent<EventLog>();
+    struct Capture : Behaviour {
+        Collision last;
+        void onCollisionBegin(Collision& c) override { last = c; }
+    };
+    auto& cap = ball.addComponent<Capture>();
+    t.start();
+    t.seconds(2);
+    EXPECT_EQ(ballLog.count("begin"), 1);
+    EXPECT_EQ(groundLog.count("begin"), 1);
+    EXPECT_EQ(ballLog.entries.front().other, "Ground");
+    EXPECT_EQ(groundLog.entries.front().other, "Ball");
+    EXPECT_EQ(cap.last.collider, g.getComponent<BoxCollider>());
+    EXPECT_EQ(cap.last.rigidbody, nullptr);
+    EXPECT_NEAR(cap.last.point.y, 0, 0.05);
+    EXPECT_GT(cap.last.normal.y, 0.9f);  // from the ground toward the ball
+    EXPECT_EQ(ballLog.count("end"), 0);
+    // Lift it away and hold it there.
+    rb.setUseGravity(false);
+    rb.setVelocity({0, 0, 0});
+    ball.transform().setPosition({0, 5, 0});
+    t.seconds(0.2);
+    EXPECT_EQ(ballLog.count("end"), 1);
+    EXPECT_EQ(groundLog.count("end"), 1);
+    EXPECT_EQ(ballLog.count("begin"), 1);
+}
+
+TEST(PhysicsCollisions, ChildCollidersReportToTheirObjectAndTheBodysObject) {
+    tctest::TestEngine t;
+    tctest::ground(*t.scene);
+    auto& heli = t.scene->createObject("Heli");
+    heli.transform().setPosition({0, 2, 0});
+    heli.addComponent<Rigidbody>();
+    auto& bodyLog = heli.addComponent<EventLog>();
+    auto& skid = t.scene->createObject("Skid", &heli);
+    skid.transform().setLocalPosition({0, -0.5f, 0});
+    skid.addComponent<BoxCollider>().size = {2, 0.2f, 1};
+    auto& skidLog = skid.addComponent<EventLog>();
+    t.start();
+    t.seconds(2);
+    EXPECT_EQ(bodyLog.count("begin"), 1);
+    EXPECT_EQ(skidLog.count("begin"), 1);
+    EXPECT_EQ(skid.getComponent<BoxCollider>()->attachedRigidbody(), heli.getComponent<Rigidbody>());
+    // The child kept its place on the body while the body fell.
+    EXPECT_NEAR(skid.transform().localPosition().y, -0.5f, 1e-6);
+    EXPECT_NEAR(heli.transform().position().y, 0.6f, 0.06);
+}
+
+TEST(PhysicsEvents, AThrowingBehaviourIsContainedAndOthersStillHear) {
+    struct Thrower : Behaviour {
+        void onTriggerEnter(Collider&) override { throw std::runtime_error("boom"); }
+    };
+    tctest::TestEngine t;
+    tctest::ground(*t.scene);
+    auto& zone = tctest::staticBox(*t.scene, "Zone", {0, 1, 0}, {4, 2, 4}, true);
+    zone.addComponent<Thrower>();
+    auto& log = zone.addComponent<EventLog>();
+    tctest::dynamicBox(*t.scene, "Box", {0, 1, 0});
+    t.start();
+    t.seconds(0.5);
+    EXPECT_EQ(log.count("enter"), 1);
+    bool logged = false;
+    for (auto& l : Log::lines()) logged |= l.find("onTriggerEnter") != std::string::npos && l.find("boom") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+}  // namespace
