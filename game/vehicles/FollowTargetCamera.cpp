@@ -12,7 +12,8 @@ void FollowTargetCamera::onPhysicsStep() {
     tc::Transform& target = *Target;
     tc::Vec3 d = target.forward();
     d.y = 0;
-    d = glm::length(d) > 0 ? glm::normalize(d) : tc::kForward;
+    // A heading of rounding noise (target pointing straight up or down) is no heading.
+    d = glm::length(d) > 1e-5f ? glm::normalize(d) : tc::kForward;
 
     tc::Transform& tr = transform();
     tc::Vec3 p = tr.position(), goal = target.position();

@@ -42,6 +42,8 @@ void HelicopterController::onDestroy() {
 }
 
 void HelicopterController::OnKeyPressed(const std::vector<PressedKeyCode>& keys) {
+    // A wreck takes no more input: the engine must not start again under it.
+    if (isBlast) return;
     const float dt = tc::Time::deltaTime();
     float dy = hMove.y > 0 ? -dt : (hMove.y < 0 ? dt : 0.0f);
     float dx = hMove.x > 0 ? -dt : (hMove.x < 0 ? dt : 0.0f);
