@@ -23,7 +23,11 @@ public:
     std::vector<std::vector<uint32_t>> submeshes;  // triangle indices per slot
     Vec3 boundsMin{-0.5f, -0.5f, -0.5f}, boundsMax{0.5f, 0.5f, 0.5f};
     uint32_t gpuHandle = 0;  // owned by the renderer
+    // Raised by whoever edits the vertices in place, so the renderer uploads them again.
+    uint32_t revision = 0;
+    void changed() { ++revision; }
     void computeBounds();
+    size_t triangleCount() const;
 };
 
 }  // namespace tc

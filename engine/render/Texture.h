@@ -14,6 +14,9 @@ public:
     int width = 0, height = 0;
     std::vector<uint8_t> pixels;
     uint32_t gpuHandle = 0;  // owned by the renderer
+    // Raised by whoever edits the pixels in place, so the renderer uploads them again.
+    uint32_t revision = 0;
+    void changed() { ++revision; }
 };
 
 }  // namespace tc

@@ -1,0 +1,53 @@
+#pragma once
+#include <string>
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace tc {
+
+struct WindowOptions {
+    std::string title = "Transport Cadet";
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    bool hidden = false;  // for tests and off-screen drawing
+    bool vsync = true;
+};
+
+// The game's SDL window with its OpenGL 3.3 core context (made current on open).
+class Window {
+public:
+    Window() = default;
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // False with a message when there is no display or no suitable OpenGL.
+    bool open(const WindowOptions& options, std::string& error);
+    void close();
+    bool isOpen() const { return window_ != nullptr; }
+
+    // Window events: size changes, minimising, F11 for full screen. True when the
+    // event was the window's own business (the input handler still may look at it).
+    bool handleEvent(const SDL_Event& e);
+    void setFullscreen(bool on);
+    bool fullscreen() const { return fullscreen_; }
+    bool minimized() const;
+
+    // Size of the drawable surface in pixels.
+    int width() const;
+    int height() const;
+    void swap();
+
+    SDL_Window* sdl() const { return window_; }
+    void* glContext() const { return context_; }
+
+private:
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool fullscreen_ = false;
+    bool minimized_ = false;
+    bool ownsVideo_ = false;
+};
+
+}  // namespace tc

@@ -1,0 +1,744 @@
+#include "engine/render/Renderer.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <unordered_map>
+
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/render/GlApi.h"
+#include "engine/render/MeshRenderer.h"
+
+namespace tc {
+namespace {
+
+constexpr int kMaxLights = 4;
+
+// Shaders use only what both GLSL 3.30 core and GLSL ES 3.00 accept.
+const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aM0;
+layout(location = 4) in vec4 aM1;
+layout(location = 5) in vec4 aM2;
+layout(location = 6) in vec4 aM3;
+uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vShadow;
+void main() {
+    mat4 m = mat4(aM0, aM1, aM2, aM3);
+    vec4 w = m * vec4(aPos, 1.0);
+    mat3 r = mat3(m);
+    // The inverse transpose for rotation times scale, without an inverse.
+    vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));
+    vNormal = r * (aNormal / max(s2, vec3(1e-12)));
+    vWorld = w.xyz;
+    vUv = aUv;
+    vShadow = uShadowMatrix * w;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMeshFragment = R"(
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vShadow;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform int uLit;
+uniform int uTextured;
+uniform sampler2D uTex;
+uniform int uLightCount;
+uniform vec3 uLightDir[4];
+uniform vec3 uLightColor[4];
+uniform vec3 uAmbSky;
+uniform vec3 uAmbEquator;
+uniform vec3 uAmbGround;
+uniform vec3 uCamPos;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+uniform int uShadowLight;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowTexel;
+out vec4 fragColor;
+
+float sunVisible() {
+    vec3 s = vShadow.xyz / vShadow.w;
+    if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+    float t = uShadowTexel;
+    float sum = texture(uShadowMap, s + vec3(-0.5 * t, -0.5 * t, 0.0))
+              + texture(uShadowMap, s + vec3(0.5 * t, -0.5 * t, 0.0))
+              + texture(uShadowMap, s + vec3(-0.5 * t, 0.5 * t, 0.0))
+              + texture(uShadowMap, s + vec3(0.5 * t, 0.5 * t, 0.0));
+    return sum * 0.25;
+}
+
+void main() {
+    vec4 base = uColor;
+    if (uTextured != 0) base *= texture(uTex, vUv);
+    vec3 rgb = base.rgb;
+    if (uLit != 0) {
+        vec3 n = normalize(vNormal);
+        if (!gl_FrontFacing) n = -n;
+        vec3 amb = n.y >= 0.0 ? mix(uAmbEquator, uAmbSky, n.y) : mix(uAmbEquator, uAmbGround, -n.y);
+        vec3 light = amb;
+        for (int i = 0; i < 4; ++i) {
+            if (i >= uLightCount) break;
+            float d = max(dot(n, -uLightDir[i]), 0.0);
+            if (i == uShadowLight && d > 0.0) d *= sunVisible();
+            light += uLightColor[i] * d;
+        }
+        rgb *= light;
+    }
+    rgb += uEmission;
+    float dist = length(vWorld - uCamPos);
+    float fog = clamp((uFogRange.y - dist) / max(uFogRange.y - uFogRange.x, 1e-4), 0.0, 1.0);
+    rgb = mix(uFogColor, rgb, fog);
+    fragColor = vec4(rgb, base.a);
+}
+)";
+
+const char* kShadowVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec4 aM0;
+layout(location = 4) in vec4 aM1;
+layout(location = 5) in vec4 aM2;
+layout(location = 6) in vec4 aM3;
+uniform mat4 uLightViewProj;
+void main() {
+    gl_Position = uLightViewProj * (mat4(aM0, aM1, aM2, aM3) * vec4(aPos, 1.0));
+}
+)";
+
+const char* kShadowFragment = R"(
+precision highp float;
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+
+const char* kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+    // One triangle that covers the screen.
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vNdc = p;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(
+precision highp float;
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uBottom;
+uniform vec3 uTint;
+uniform int uTextured;
+uniform sampler2D uTex;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+out vec4 fragColor;
+void main() {
+    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    vec3 rgb;
+    if (uTextured != 0) {
+        float u = atan(dir.x, dir.z) * 0.15915494 + 0.5;
+        float v = acos(clamp(dir.y, -1.0, 1.0)) * 0.31830989;
+        rgb = texture(uTex, vec2(u, v)).rgb * uTint;
+    } else {
+        float y = dir.y;
+        rgb = y >= 0.0 ? mix(uHorizon, uTop, pow(y, 0.6)) : mix(uHorizon, uBottom, pow(-y, 0.5));
+        float s = max(dot(dir, -uSunDir), 0.0);
+        rgb += uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.18);
+    }
+    fragColor = vec4(rgb, 1.0);
+}
+)";
+
+const char* kParticleVertex = R"(
+layout(location = 0) in vec3 iPos;
+layout(location = 1) in vec3 iVel;
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uCamUp;
+uniform float uSize;
+uniform float uStretch;
+out float vAlong;
+void main() {
+    int c = gl_VertexID;
+    // Two triangles: x across the streak (-1, 1), y along it (0 head, 1 tail).
+    float kx = (c == 1 || c == 2 || c == 4) ? 1.0 : -1.0;
+    float ky = (c == 2 || c == 4 || c == 5) ? 1.0 : 0.0;
+    vec3 axis = iVel * uStretch;
+    float len = length(axis);
+    vec3 dir = len > 1e-4 ? axis / len : uCamUp;
+    if (len <= 1e-4) axis = uCamUp * uSize;
+    vec3 toCam = normalize(uCamPos - iPos);
+    vec3 side = cross(dir, toCam);
+    float sl = length(side);
+    side = sl > 1e-4 ? side / sl : vec3(1.0, 0.0, 0.0);
+    vec3 p = iPos - axis * ky + side * (uSize * 0.5 * kx);
+    vAlong = ky;
+    gl_Position = uViewProj * vec4(p, 1.0);
+}
+)";
+
+const char* kParticleFragment = R"(
+precision highp float;
+in float vAlong;
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(uColor.rgb, uColor.a * (1.0 - 0.7 * vAlong)); }
+)";
+
+GLuint compile(GLenum type, const char* body, std::string& error) {
+    GLuint s = glCreateShader(type);
+    const char* parts[2] = {TC_GLSL_VERSION, body};
+    glShaderSource(s, 2, parts, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {0};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const char* vs, const char* fs, std::string& error) {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+    if (!v) return 0;
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {0};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string("shader link: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// Uniform locations of a program, looked up once.
+struct Program {
+    GLuint id = 0;
+    std::unordered_map<std::string, GLint> where;
+    GLint operator[](const char* name) {
+        auto it = where.find(name);
+        if (it != where.end()) return it->second;
+        return where[name] = glGetUniformLocation(id, name);
+    }
+};
+
+struct GpuMesh {
+    std::weak_ptr<Mesh> source;
+    uint32_t revision = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;  // first index, count per sub-mesh
+    uint64_t lastUsed = 0;
+};
+
+struct GpuTexture {
+    std::weak_ptr<Texture> source;
+    uint32_t revision = 0;
+    GLuint id = 0;
+    uint64_t lastUsed = 0;
+};
+
+Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+}  // namespace
+
+struct Renderer::Impl {
+    Program mesh, shadow, sky, particle;
+    GLuint emptyVao = 0, instanceVbo = 0, particleVao = 0, particleVbo = 0;
+    GLuint shadowFbo = 0, shadowTex = 0;
+    int shadowSize = 0;
+    std::unordered_map<const Mesh*, GpuMesh> meshes;
+    std::unordered_map<const Texture*, GpuTexture> textures;
+    uint64_t frameNo = 0;
+    RenderFrame frame;
+    Stats stats;
+    std::vector<Mat4> instanceData;
+    std::vector<Vec3> particleData;
+    Mat4 shadowMatrix{1};
+    bool shadowOn = false;
+
+    ~Impl() {
+        for (auto& [k, m] : meshes) release(m);
+        for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
+        for (Program* p : {&mesh, &shadow, &sky, &particle})
+            if (p->id) glDeleteProgram(p->id);
+        GLuint vaos[] = {emptyVao, particleVao};
+        glDeleteVertexArrays(2, vaos);
+        GLuint bufs[] = {instanceVbo, particleVbo};
+        glDeleteBuffers(2, bufs);
+        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+        if (shadowTex) glDeleteTextures(1, &shadowTex);
+    }
+
+    static void release(GpuMesh& m) {
+        glDeleteVertexArrays(1, &m.vao);
+        GLuint b[] = {m.vbo, m.ibo};
+        glDeleteBuffers(2, b);
+        m.vao = m.vbo = m.ibo = 0;
+    }
+
+    GpuMesh* upload(const std::shared_ptr<Mesh>& src) {
+        GpuMesh& g = meshes[src.get()];
+        g.lastUsed = frameNo;
+        auto held = g.source.lock();
+        if (g.vao && held == src && g.revision == src->revision) return &g;
+        if (g.vao) release(g);
+        g.source = src;
+        g.revision = src->revision;
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(src->vertices.size() * sizeof(Vertex)), src->vertices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, position));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, normal));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, uv));
+        std::vector<uint32_t> all;
+        g.ranges.clear();
+        for (auto& s : src->submeshes) {
+            g.ranges.push_back({uint32_t(all.size()), uint32_t(s.size())});
+            for (uint32_t i : s)
+                all.push_back(i < src->vertices.size() ? i : 0);  // a bad index must not read past the buffer
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(all.size() * 4), all.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        for (int c = 0; c < 4; ++c) {
+            glEnableVertexAttribArray(3 + c);
+            glVertexAttribDivisor(3 + c, 1);
+        }
+        glBindVertexArray(0);
+        return &g;
+    }
+
+    GLuint texture(const std::shared_ptr<Texture>& src) {
+        if (!src || src->width <= 0 || src->height <= 0 ||
+            src->pixels.size() < size_t(src->width) * size_t(src->height) * 4)
+            return 0;
+        GpuTexture& g = textures[src.get()];
+        g.lastUsed = frameNo;
+        if (g.id && g.source.lock() == src && g.revision == src->revision) return g.id;
+        if (!g.id) glGenTextures(1, &g.id);
+        g.source = src;
+        g.revision = src->revision;
+        glBindTexture(GL_TEXTURE_2D, g.id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, src->width, src->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, src->pixels.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        return g.id;
+    }
+
+    // Forgets GPU copies nobody has drawn for a while (meshes of unloaded scenes).
+    void evict() {
+        if (frameNo % 300) return;
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (frameNo - it->second.lastUsed > 600 || it->second.source.expired()) {
+                release(it->second);
+                it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = textures.begin(); it != textures.end();) {
+            if (frameNo - it->second.lastUsed > 600 || it->second.source.expired()) {
+                glDeleteTextures(1, &it->second.id);
+                it = textures.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void ensureShadowMap(int size) {
+        if (shadowTex && shadowSize == size) return;
+        if (!shadowTex) glGenTextures(1, &shadowTex);
+        if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
+        shadowSize = size;
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+    }
+
+    void bindInstances(size_t firstInstance) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        for (int c = 0; c < 4; ++c)
+            glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
+                                  (void*)(firstInstance * sizeof(Mat4) + c * sizeof(Vec4)));
+    }
+
+    void uploadInstances() {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData.size() * sizeof(Mat4)), instanceData.data(), GL_STREAM_DRAW);
+    }
+
+    // Runs of items that can share one instanced call.
+    template <class Same, class Draw>
+    void batches(const std::vector<DrawItem>& items, size_t base, Same same, Draw draw) {
+        size_t i = 0;
+        while (i < items.size()) {
+            size_t j = i + 1;
+            while (j < items.size() && same(items[i], items[j])) ++j;
+            draw(items[i], base + i, j - i);
+            i = j;
+        }
+    }
+
+    void shadowPass(const RenderFrame& f, int mapSize) {
+        shadowOn = false;
+        if (f.shadowLight < 0 || f.shadowRadius <= 0) return;
+        ensureShadowMap(mapSize);
+        Vec3 dir = f.lights[size_t(f.shadowLight)].direction;
+        Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+        float r = f.shadowRadius;
+        const float back = 150;  // room behind the sphere for casters up the light's path
+        Mat4 view = glm::lookAt(f.shadowCentre - dir * (r + back), f.shadowCentre, up);
+        Mat4 proj = glm::ortho(-r, r, -r, r, 0.0f, 2 * r + back);
+        Mat4 vp = proj * view;
+        // Snap to whole texels so the shadows do not crawl as the camera moves.
+        Vec4 o = vp * Vec4(0, 0, 0, 1);
+        float half = mapSize * 0.5f;
+        Vec2 snap = (glm::round(Vec2(o) * half) - Vec2(o) * half) / half;
+        proj[3][0] += snap.x;
+        proj[3][1] += snap.y;
+        vp = proj * view;
+        Mat4 bias = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
+        shadowMatrix = bias * vp;
+
+        instanceData.clear();
+        for (auto& d : f.shadowCasters) instanceData.push_back(d.model);
+        uploadInstances();
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, mapSize, mapSize);
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(2.0f, 4.0f);
+        glUseProgram(shadow.id);
+        glUniformMatrix4fv(shadow["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(vp));
+        batches(
+            f.shadowCasters, 0, [](const DrawItem& a, const DrawItem& b) { return a.mesh == b.mesh && a.submesh == b.submesh; },
+            [&](const DrawItem& d, size_t first, size_t count) {
+                GpuMesh& g = meshes[d.mesh];
+                if (!g.vao || d.submesh >= g.ranges.size()) return;
+                glBindVertexArray(g.vao);
+                bindInstances(first);
+                auto [start, n] = g.ranges[d.submesh];
+                glDrawElementsInstanced(GL_TRIANGLES, GLsizei(n), GL_UNSIGNED_INT, (void*)(size_t(start) * 4), GLsizei(count));
+                ++stats.drawCalls;
+                stats.instances += int(count);
+            });
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        stats.shadowCasters = int(f.shadowCasters.size());
+        shadowOn = true;
+    }
+
+    void setMaterial(const Material& m, const std::shared_ptr<Texture>& tex) {
+        glUniform4f(mesh["uColor"], m.color.r, m.color.g, m.color.b, m.color.a);
+        glUniform3f(mesh["uEmission"], m.emission.r, m.emission.g, m.emission.b);
+        glUniform1i(mesh["uLit"], m.lit ? 1 : 0);
+        GLuint t = tex ? texture(tex) : 0;
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glUniform1i(mesh["uTextured"], t ? 1 : 0);
+    }
+
+    void drawSky(const RenderFrame& f, const CameraView& v) {
+        static const Material fallback;
+        const Material& m = f.settings.skybox ? *f.settings.skybox : fallback;
+        glUseProgram(sky.id);
+        Mat4 inv = glm::inverse(v.viewProjection);
+        glUniformMatrix4fv(sky["uInvViewProj"], 1, GL_FALSE, glm::value_ptr(inv));
+        glUniform3fv(sky["uTop"], 1, glm::value_ptr(rgb(m.skyTop)));
+        glUniform3fv(sky["uHorizon"], 1, glm::value_ptr(rgb(m.skyHorizon)));
+        glUniform3fv(sky["uBottom"], 1, glm::value_ptr(rgb(m.skyBottom)));
+        glUniform3fv(sky["uTint"], 1, glm::value_ptr(rgb(m.color)));
+        GLuint t = texture(m.texture);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glUniform1i(sky["uTex"], 0);
+        glUniform1i(sky["uTextured"], t ? 1 : 0);
+        Vec3 sunDir{0, -1, 0}, sunColor{0, 0, 0};
+        if (!f.lights.empty()) {
+            sunDir = f.lights[0].direction;
+            sunColor = glm::min(f.lights[0].color, Vec3(1.5f));
+        }
+        glUniform3fv(sky["uSunDir"], 1, glm::value_ptr(sunDir));
+        glUniform3fv(sky["uSunColor"], 1, glm::value_ptr(sunColor));
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+        glDepthMask(GL_TRUE);
+    }
+
+    void sceneUniforms(const RenderFrame& f, const CameraView& v) {
+        glUseProgram(mesh.id);
+        glUniformMatrix4fv(mesh["uViewProj"], 1, GL_FALSE, glm::value_ptr(v.viewProjection));
+        glUniformMatrix4fv(mesh["uShadowMatrix"], 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+        glUniform3fv(mesh["uCamPos"], 1, glm::value_ptr(v.position));
+        int n = std::min(int(f.lights.size()), kMaxLights);
+        Vec3 dirs[kMaxLights], cols[kMaxLights];
+        for (int i = 0; i < n; ++i) {
+            dirs[i] = f.lights[size_t(i)].direction;
+            cols[i] = f.lights[size_t(i)].color;
+        }
+        glUniform1i(mesh["uLightCount"], n);
+        if (n) {
+            glUniform3fv(mesh["uLightDir[0]"], n, glm::value_ptr(dirs[0]));
+            glUniform3fv(mesh["uLightColor[0]"], n, glm::value_ptr(cols[0]));
+        }
+        const RenderSettings& s = f.settings;
+        bool flat = s.ambientMode == RenderSettings::AmbientMode::Flat;
+        glUniform3fv(mesh["uAmbSky"], 1, glm::value_ptr(rgb(flat ? s.ambientLight : s.ambientSky)));
+        glUniform3fv(mesh["uAmbEquator"], 1, glm::value_ptr(rgb(flat ? s.ambientLight : s.ambientEquator)));
+        glUniform3fv(mesh["uAmbGround"], 1, glm::value_ptr(rgb(flat ? s.ambientLight : s.ambientGround)));
+        glUniform3fv(mesh["uFogColor"], 1, glm::value_ptr(rgb(s.fogColor)));
+        if (s.fog)
+            glUniform2f(mesh["uFogRange"], s.fogStart, std::max(s.fogEnd, s.fogStart + 1e-3f));
+        else
+            glUniform2f(mesh["uFogRange"], 1e30f, 2e30f);
+        glUniform1i(mesh["uShadowLight"], shadowOn && f.shadowLight < kMaxLights ? f.shadowLight : -1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowOn ? shadowTex : 0);
+        glUniform1i(mesh["uShadowMap"], 1);
+        glUniform1f(mesh["uShadowTexel"], shadowSize ? 1.0f / float(shadowSize) : 0.0f);
+        glUniform1i(mesh["uTex"], 0);
+    }
+
+    std::shared_ptr<Texture> textureOf(const DrawItem& d) {
+        // The material is kept alive by its renderer for the frame; its texture pointer
+        // is the one the frame holds.
+        return d.material->texture;
+    }
+
+    void drawItems(const std::vector<DrawItem>& items, size_t base, bool group) {
+        auto same = [group](const DrawItem& a, const DrawItem& b) {
+            return group && a.mesh == b.mesh && a.submesh == b.submesh && a.material == b.material;
+        };
+        const Material* current = nullptr;
+        batches(items, base, same, [&](const DrawItem& d, size_t first, size_t count) {
+            GpuMesh& g = meshes[d.mesh];
+            if (!g.vao || d.submesh >= g.ranges.size()) return;
+            if (d.material != current) {
+                setMaterial(*d.material, textureOf(d));
+                current = d.material;
+            }
+            glBindVertexArray(g.vao);
+            bindInstances(first);
+            auto [start, n] = g.ranges[d.submesh];
+            glDrawElementsInstanced(GL_TRIANGLES, GLsizei(n), GL_UNSIGNED_INT, (void*)(size_t(start) * 4), GLsizei(count));
+            ++stats.drawCalls;
+            stats.instances += int(count);
+        });
+    }
+
+    void particles(const CameraView& v) {
+        if (v.particles.empty()) return;
+        glUseProgram(particle.id);
+        glUniformMatrix4fv(particle["uViewProj"], 1, GL_FALSE, glm::value_ptr(v.viewProjection));
+        glUniform3fv(particle["uCamPos"], 1, glm::value_ptr(v.position));
+        Vec3 camUp = v.camera->transform().up();
+        glUniform3fv(particle["uCamUp"], 1, glm::value_ptr(camUp));
+        glBindVertexArray(particleVao);
+        for (const ParticleEmitter* e : v.particles) {
+            if (e->particles().empty()) continue;
+            Mat4 m = e->transform().worldMatrix();
+            Mat4 rot = Mat4(glm::mat3(m));
+            particleData.clear();
+            for (auto& p : e->particles()) {
+                particleData.push_back(Vec3(m * Vec4(p.position, 1)));
+                particleData.push_back(Vec3(rot * Vec4(p.velocity, 0)));
+            }
+            glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particleData.size() * sizeof(Vec3)), particleData.data(), GL_STREAM_DRAW);
+            glUniform1f(particle["uSize"], e->size);
+            glUniform1f(particle["uStretch"], e->stretch);
+            glUniform4f(particle["uColor"], e->color.r, e->color.g, e->color.b, e->color.a);
+            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(e->particles().size()));
+            ++stats.drawCalls;
+            stats.particles += int(e->particles().size());
+        }
+    }
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+bool Renderer::ready() const { return impl_->mesh.id != 0; }
+const Renderer::Stats& Renderer::stats() const { return impl_->stats; }
+const RenderFrame& Renderer::lastFrame() const { return impl_->frame; }
+
+bool Renderer::init(std::string& error) {
+    Impl& I = *impl_;
+    struct {
+        Program& p;
+        const char *vs, *fs;
+    } programs[] = {{I.mesh, kMeshVertex, kMeshFragment},
+                    {I.shadow, kShadowVertex, kShadowFragment},
+                    {I.sky, kSkyVertex, kSkyFragment},
+                    {I.particle, kParticleVertex, kParticleFragment}};
+    for (auto& p : programs) {
+        p.p.id = link(p.vs, p.fs, error);
+        if (!p.p.id) return false;
+    }
+    glGenVertexArrays(1, &I.emptyVao);
+    glGenBuffers(1, &I.instanceVbo);
+    glGenVertexArrays(1, &I.particleVao);
+    glGenBuffers(1, &I.particleVbo);
+    glBindVertexArray(I.particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, I.particleVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vec3), nullptr);
+    glVertexAttribDivisor(0, 1);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vec3), (void*)sizeof(Vec3));
+    glVertexAttribDivisor(1, 1);
+    glBindVertexArray(0);
+    return true;
+}
+
+void Renderer::render(Scene& scene, int width, int height) {
+    if (!ready() || width <= 0 || height <= 0) return;
+    auto t0 = std::chrono::steady_clock::now();
+    impl_->frame.shadowDistance = shadows ? shadowDistance : 0;
+    impl_->frame.build(scene, width, height);
+    impl_->stats.gatherMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    draw(impl_->frame, width, height);
+}
+
+void Renderer::draw(const RenderFrame& f, int width, int height) {
+    Impl& I = *impl_;
+    if (!ready()) return;
+    auto t0 = std::chrono::steady_clock::now();
+    double gather = I.stats.gatherMs;
+    I.stats = {};
+    I.stats.gatherMs = gather;
+    ++I.frameNo;
+
+    GLint target = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    for (auto& m : f.meshes) I.upload(m);
+
+    if (shadows && f.shadowLight >= 0)
+        I.shadowPass(f, shadowMapSize);
+    else
+        I.shadowOn = false;
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+
+    glEnable(GL_SCISSOR_TEST);
+    if (f.views.empty()) {
+        glViewport(0, 0, width, height);
+        glScissor(0, 0, width, height);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    for (const CameraView& v : f.views) {
+        glViewport(v.viewport[0], v.viewport[1], v.viewport[2], v.viewport[3]);
+        glScissor(v.viewport[0], v.viewport[1], v.viewport[2], v.viewport[3]);
+        glDepthMask(GL_TRUE);
+        if (v.clearDepthOnly) {
+            glClear(GL_DEPTH_BUFFER_BIT);
+        } else {
+            glClear(GL_DEPTH_BUFFER_BIT);
+            I.drawSky(f, v);
+        }
+
+        I.instanceData.clear();
+        for (auto& d : v.opaque) I.instanceData.push_back(d.model);
+        for (auto& d : v.transparent) I.instanceData.push_back(d.model);
+        I.uploadInstances();
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        // The view matrix mirrors z, which turns outward faces clockwise on screen.
+        glFrontFace(GL_CW);
+        glDisable(GL_BLEND);
+        I.sceneUniforms(f, v);
+        I.drawItems(v.opaque, 0, true);
+
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        if (!v.transparent.empty()) I.drawItems(v.transparent, v.opaque.size(), false);
+        glDisable(GL_CULL_FACE);
+        I.particles(v);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+
+    // Leave the state the way the user-interface pass expects to find it.
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glViewport(0, 0, width, height);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    I.evict();
+    I.stats.submitMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace tc

@@ -1,0 +1,53 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/render/RenderQueue.h"
+
+namespace tc {
+
+class Scene;
+
+// Draws a scene with OpenGL 3.3 core (shaders kept within what OpenGL ES 3 accepts):
+// sky, sun shadows, lit and unlit materials, hemisphere or flat ambient light, linear
+// fog, transparency, particles. Objects that share a mesh and a material are drawn
+// with one instanced call. Needs a current OpenGL context for init, render and the
+// destructor.
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Compiles the shaders and makes the buffers; false with a message when it cannot.
+    bool init(std::string& error);
+    bool ready() const;
+
+    // Draws every enabled camera of the scene into the bound framebuffer of
+    // width x height pixels.
+    void render(Scene& scene, int width, int height);
+    // Draws an already gathered frame.
+    void draw(const RenderFrame& frame, int width, int height);
+
+    struct Stats {
+        int drawCalls = 0;     // instanced calls count once
+        int instances = 0;     // objects (sub-meshes) drawn, shadow pass included
+        int shadowCasters = 0;
+        int particles = 0;
+        double gatherMs = 0;   // CPU time to gather and sort the frame
+        double submitMs = 0;   // CPU time to issue the OpenGL calls
+    };
+    const Stats& stats() const;
+    const RenderFrame& lastFrame() const;
+
+    bool shadows = true;
+    int shadowMapSize = 2048;
+    float shadowDistance = 90;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tc

@@ -1,0 +1,441 @@
+// Draws small scenes with the OpenGL renderer into an off-screen framebuffer and reads
+// the pixels back. Needs a display (Xvfb with Mesa's software OpenGL in CI).
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/platform/Screenshot.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GlApi.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshFactory.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEmitter.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Renderer.h"
+#include "tests/support/TestEngine.h"
+
+using namespace tc;
+
+namespace {
+
+constexpr int kW = 160, kH = 120;
+
+struct Rgb {
+    int r, g, b;
+};
+
+std::shared_ptr<Material> material(Color c, bool lit = true) {
+    auto m = std::make_shared<Material>();
+    m->color = c;
+    m->lit = lit;
+    return m;
+}
+
+// One hidden window for the whole program: a context per test would make the
+// software driver spin up its threads again and again.
+class GlContext {
+public:
+    static GlContext& get() {
+        static GlContext c;
+        return c;
+    }
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+
+private:
+    GlContext() {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            error_ = SDL_GetError();
+            return;
+        }
+        WindowOptions o;
+        o.hidden = true;
+        o.width = 64;
+        o.height = 64;
+        o.vsync = false;
+        ok_ = window_.open(o, error_);
+    }
+    Window window_;
+    bool ok_ = false;
+    std::string error_;
+};
+
+class RenderPixels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!GlContext::get().ok())
+            GTEST_SKIP() << "no OpenGL display could be opened (" << GlContext::get().error()
+                         << "); run under Xvfb to draw these scenes";
+        RenderSettings::reset();
+        auto sky = std::make_shared<Material>();
+        sky->sky = true;
+        sky->skyTop = sky->skyHorizon = sky->skyBottom = kSky;
+        RenderSettings::current().skybox = sky;
+        RenderSettings::current().ambientLight = {0.2f, 0.2f, 0.2f, 1};
+
+        glGenFramebuffers(1, &fbo_);
+        glGenRenderbuffers(2, rb_);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb_[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kW, kH);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb_[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kW, kH);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb_[0]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb_[1]);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+
+        renderer_ = std::make_unique<Renderer>();
+        std::string error;
+        ASSERT_TRUE(renderer_->init(error)) << error;
+
+        // The fixture: a camera 5 m behind a red 1 m box, a sun shining forward and
+        // down onto the box's near face.
+        auto& cam = t_.scene->createObject("Camera");
+        cam.transform().setPosition({0, 1, -5});
+        camera_ = &cam.addComponent<Camera>();
+        auto& sun = t_.scene->createObject("Sun");
+        sun.transform().setEulerAngles({30, 0, 0});
+        light_ = &sun.addComponent<Light>();
+        light_->color = {1, 1, 1, 1};
+        light_->shadows = false;
+        box_ = &addBox("Box", {0, 1, 0}, material({1, 0, 0, 1}));
+    }
+
+    void TearDown() override {
+        renderer_.reset();
+        if (fbo_) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glDeleteFramebuffers(1, &fbo_);
+            glDeleteRenderbuffers(2, rb_);
+        }
+        RenderSettings::reset();
+    }
+
+    MeshRenderer& addBox(const std::string& name, Vec3 at, std::shared_ptr<Material> m) {
+        auto& o = t_.scene->createObject(name);
+        o.transform().setPosition(at);
+        auto& r = o.addComponent<MeshRenderer>();
+        r.mesh = MeshFactory::box();
+        r.materials = {std::move(m)};
+        return r;
+    }
+
+    void draw() {
+        if (!started_) {
+            t_.start();
+            started_ = true;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        renderer_->render(*t_.scene, kW, kH);
+        glFinish();
+        pixels_ = Screenshot::readPixels(kW, kH);
+    }
+    // x, y from the top left.
+    Rgb at(int x, int y) const {
+        const uint8_t* p = pixels_.data() + (size_t(y) * kW + x) * 4;
+        return {p[0], p[1], p[2]};
+    }
+    Rgb centre() const { return at(kW / 2, kH / 2); }
+
+    static bool near(Rgb a, Rgb b, int tol = 6) {
+        return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+    }
+    static Rgb bytes(Color c) { return {int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f)}; }
+
+    static constexpr Color kSky{0.2f, 0.45f, 0.85f, 1};
+    tctest::TestEngine t_;
+    Camera* camera_ = nullptr;
+    Light* light_ = nullptr;
+    MeshRenderer* box_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    std::vector<uint8_t> pixels_;
+    GLuint fbo_ = 0, rb_[2] = {0, 0};
+    bool started_ = false;
+};
+
+::testing::AssertionResult isRed(Rgb p) {
+    if (p.r > 120 && p.g < 30 && p.b < 30) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << p.r << ", " << p.g << ", " << p.b << ") is not red";
+}
+
+std::ostream& operator<<(std::ostream& o, Rgb p) { return o << "(" << p.r << ", " << p.g << ", " << p.b << ")"; }
+
+TEST_F(RenderPixels, LitRedBoxAtTheCentreAndSkyAtTheTop) {
+    draw();
+    EXPECT_TRUE(isRed(centre()));
+    // Lit: brighter than the ambient light alone would make it (0.2 -> 51).
+    EXPECT_GT(centre().r, 150);
+    EXPECT_PRED3(near, at(kW / 2, 2), bytes(kSky), 6) << at(kW / 2, 2);
+    EXPECT_PRED3(near, at(3, 3), bytes(kSky), 6) << at(3, 3);
+    EXPECT_EQ(renderer_->lastFrame().views.size(), 1u);
+}
+
+TEST_F(RenderPixels, ObjectsBeyondTheFarClipAreNotDrawn) {
+    struct Case {
+        float farClip;
+        bool boxVisible;
+    } cases[] = {{3.0f, false}, {4.4f, false}, {5.6f, true}, {100.0f, true}};
+    for (auto c : cases) {
+        camera_->farClip = c.farClip;
+        draw();
+        EXPECT_EQ(isRed(centre()), c.boxVisible) << "far clip " << c.farClip << ": " << centre();
+        if (!c.boxVisible) {
+            EXPECT_PRED3(near, centre(), bytes(kSky), 6) << "far clip " << c.farClip;
+        }
+    }
+}
+
+TEST_F(RenderPixels, LightIntensityIsReadEveryFrame) {
+    draw();
+    int bright = centre().r;
+    light_->intensity = 0.25f;
+    draw();
+    int dim = centre().r;
+    EXPECT_LT(dim, bright - 60) << "intensity 1 gave " << bright << ", 0.25 gave " << dim;
+    EXPECT_GT(dim, 40);  // ambient light still reaches it
+    light_->intensity = 1;
+    light_->color = {0, 0, 1, 1};  // blue light adds nothing to a red surface
+    draw();
+    EXPECT_NEAR(centre().r, 51, 6);
+}
+
+TEST_F(RenderPixels, LightDirectionFollowsTheObjectsForwardAxis) {
+    draw();
+    int facing = centre().r;
+    // Turned round, the sun shines on the box's far side.
+    light_->transform().setEulerAngles({30, 180, 0});
+    draw();
+    EXPECT_NEAR(centre().r, 51, 6) << "was " << facing;
+}
+
+TEST_F(RenderPixels, MaterialSlotChangeShowsTheNewColour) {
+    draw();
+    EXPECT_TRUE(isRed(centre()));
+    box_->materials[0] = material({0, 1, 0, 1}, false);
+    draw();
+    EXPECT_PRED3(near, centre(), (Rgb{0, 255, 0}), 2) << centre();
+}
+
+TEST_F(RenderPixels, SubMeshesTakeTheMaterialOfTheirSlot) {
+    // Left half and right half of a wall facing the camera, in two slots.
+    std::string err;
+    auto wall = MeshFactory::parseObj(
+        "v -1 -1 0\nv 0 -1 0\nv 0 1 0\nv -1 1 0\nv 1 -1 0\nv 1 1 0\n"
+        "usemtl left\nf 1 2 3 4\nusemtl right\nf 2 5 6 3\n",
+        err);
+    ASSERT_TRUE(wall) << err;
+    box_->mesh = wall;
+    box_->materials = {material({1, 0, 0, 1}, false), material({0, 0, 1, 1}, false)};
+    draw();
+    // parseObj mirrors z only, so x keeps its side: the left slot is on screen left.
+    EXPECT_PRED3(near, at(kW / 2 - 10, kH / 2), (Rgb{255, 0, 0}), 2) << at(kW / 2 - 10, kH / 2);
+    EXPECT_PRED3(near, at(kW / 2 + 10, kH / 2), (Rgb{0, 0, 255}), 2) << at(kW / 2 + 10, kH / 2);
+    box_->materials[1] = material({0, 1, 0, 1}, false);
+    draw();
+    EXPECT_PRED3(near, at(kW / 2 - 10, kH / 2), (Rgb{255, 0, 0}), 2);
+    EXPECT_PRED3(near, at(kW / 2 + 10, kH / 2), (Rgb{0, 255, 0}), 2) << at(kW / 2 + 10, kH / 2);
+}
+
+TEST_F(RenderPixels, WorldAxesXRightYUp) {
+    box_->object().setActive(false);
+    addBox("Right", {1.2f, 1, 0}, material({0, 0, 1, 1}, false));
+    addBox("Up", {0, 2.2f, 0}, material({0, 1, 0, 1}, false));
+    draw();
+    // x right, y up, seen from a camera looking along +z.
+    int third = kW / 2 + 24, up = kH / 2 - 22;
+    EXPECT_PRED3(near, at(third, kH / 2), (Rgb{0, 0, 255}), 2) << at(third, kH / 2);
+    EXPECT_PRED3(near, at(kW / 2, up), (Rgb{0, 255, 0}), 2) << at(kW / 2, up);
+    EXPECT_PRED3(near, at(kW / 2, kH / 2), bytes(kSky), 6) << centre();
+}
+
+TEST_F(RenderPixels, CamerasDrawInDepthOrderAndOverlaysKeepWhatIsBelow) {
+    // A second camera far away looks at a blue box that it sees on its left.
+    addBox("Blue", {99, 1, 0}, material({0, 0, 1, 1}, false));
+    auto& o = t_.scene->createObject("Overlay");
+    o.transform().setPosition({100, 1, -5});
+    auto& overlay = o.addComponent<Camera>();
+    overlay.clearDepthOnly = true;
+    struct Case {
+        float overlayDepth;
+        bool blueOnTop;
+    } cases[] = {{1, true}, {-1, false}};
+    for (auto c : cases) {
+        overlay.depth = c.overlayDepth;
+        draw();
+        Rgb left = at(kW / 2 - 20, kH / 2);
+        if (c.blueOnTop) {
+            EXPECT_PRED3(near, left, (Rgb{0, 0, 255}), 2) << left;
+            EXPECT_TRUE(isRed(centre())) << "the overlay must not clear the colour below it";
+        } else {
+            // Drawn first, the overlay is wiped by the main camera's sky.
+            EXPECT_PRED3(near, left, bytes(kSky), 6) << left;
+        }
+    }
+}
+
+TEST_F(RenderPixels, LinearFogHidesDistantObjects) {
+    auto& rs = RenderSettings::current();
+    rs.fog = true;
+    rs.fogColor = {0.9f, 0.9f, 0.9f, 1};
+    rs.fogStart = 1;
+    rs.fogEnd = 4;  // the box's face is 4.5 m away
+    draw();
+    EXPECT_PRED3(near, centre(), bytes(rs.fogColor), 3) << centre();
+    rs.fogStart = 100;
+    rs.fogEnd = 200;
+    draw();
+    EXPECT_TRUE(isRed(centre()));
+}
+
+TEST_F(RenderPixels, UnlitEmissiveAndTexturedMaterials) {
+    light_->intensity = 0;
+    RenderSettings::current().ambientLight = {0, 0, 0, 1};
+    // Unlit ignores the light entirely.
+    box_->materials[0] = material({0.5f, 0.25f, 1, 1}, false);
+    draw();
+    EXPECT_PRED3(near, centre(), (Rgb{128, 64, 255}), 2) << centre();
+    // Lit but dark, it glows with its emission.
+    auto glow = material({1, 1, 1, 1});
+    glow->emission = {0, 0.6f, 0, 1};
+    box_->materials[0] = glow;
+    draw();
+    EXPECT_PRED3(near, centre(), (Rgb{0, 153, 0}), 2) << centre();
+    // A one-colour texture tints the material colour.
+    auto tex = std::make_shared<Texture>();
+    tex->width = tex->height = 2;
+    for (int i = 0; i < 4; ++i) tex->pixels.insert(tex->pixels.end(), {255, 128, 0, 255});
+    auto textured = material({1, 1, 1, 1}, false);
+    textured->texture = tex;
+    box_->materials[0] = textured;
+    draw();
+    EXPECT_PRED3(near, centre(), (Rgb{255, 128, 0}), 2) << centre();
+}
+
+TEST_F(RenderPixels, TransparentMaterialBlendsOverWhatIsBehind) {
+    auto glass = material({0, 0, 1, 0.5f}, false);
+    glass->transparent = true;
+    auto& pane = addBox("Glass", {0, 1, -3}, glass);
+    pane.object().transform().setLocalScale({2, 2, 0.1f});
+    box_->materials[0] = material({1, 0, 0, 1}, false);
+    draw();
+    EXPECT_PRED3(near, centre(), (Rgb{128, 0, 128}), 3) << centre();
+}
+
+TEST_F(RenderPixels, AmbientGradientLightsFacesBySkyEquatorAndGround) {
+    light_->intensity = 0;
+    auto& rs = RenderSettings::current();
+    rs.ambientMode = RenderSettings::AmbientMode::Gradient;
+    rs.ambientSky = {1, 0, 0, 1};
+    rs.ambientEquator = {0, 1, 0, 1};
+    rs.ambientGround = {0, 0, 1, 1};
+    box_->materials[0] = material({1, 1, 1, 1});
+    // Looking down at the box from above and in front: top face and front face.
+    camera_->transform().setPosition({0, 4, -4});
+    camera_->transform().lookAt({0, 1, 0});
+    draw();
+    Rgb top = at(kW / 2, kH / 2 - 8), front = at(kW / 2, kH / 2 + 10);
+    EXPECT_PRED3(near, top, (Rgb{255, 0, 0}), 3) << top;
+    EXPECT_PRED3(near, front, (Rgb{0, 255, 0}), 3) << front;
+}
+
+TEST_F(RenderPixels, SunCastsAShadowOnTheGround) {
+    light_->shadows = true;
+    light_->transform().setEulerAngles({90, 0, 0});  // straight down
+    box_->object().transform().setPosition({0, 1.5f, 0});
+    auto& ground = t_.scene->createObject("Ground");
+    auto& gr = ground.addComponent<MeshRenderer>();
+    gr.mesh = MeshFactory::plane();
+    gr.materials = {material({1, 1, 1, 1})};
+    camera_->transform().setPosition({0, 6, -6});
+    camera_->transform().lookAt({0, 0, 0});
+    renderer_->shadows = true;
+    draw();
+    // Below the box (screen centre, just under it) and well to the side.
+    auto& v = renderer_->lastFrame().views.at(0);
+    auto screen = [&](Vec3 w) {
+        Vec4 c = v.viewProjection * Vec4(w, 1);
+        return std::pair<int, int>{int((c.x / c.w * 0.5f + 0.5f) * kW), int((0.5f - c.y / c.w * 0.5f) * kH)};
+    };
+    auto [sx, sy] = screen({0, 0, -0.3f});
+    auto [lx, ly] = screen({3, 0, -0.3f});
+    Rgb shade = at(sx, sy), lit = at(lx, ly);
+    EXPECT_LT(shade.r, 70) << "under the box " << shade;
+    EXPECT_GT(lit.r, 200) << "open ground " << lit;
+    renderer_->shadows = false;
+    draw();
+    EXPECT_GT(at(sx, sy).r, 200) << "without shadows";
+}
+
+TEST_F(RenderPixels, RainParticlesDrawOnlyWhileEnabled) {
+    box_->object().setActive(false);
+    auto& rain = t_.scene->createObject("Rain");
+    auto& e = rain.addComponent<ParticleEmitter>();
+    e.area = {3, 2, 0.5f};
+    e.areaOffset = {0, 1, 0};
+    e.velocity = {0, -1, 0};
+    e.rate = 4000;
+    e.size = 0.06f;
+    e.color = {1, 1, 1, 1};
+    e.simulate(0.5f);
+    ASSERT_GT(e.particles().size(), 1000u);
+    auto nonSky = [&] {
+        int n = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) n += !near(at(x, y), bytes(kSky), 10);
+        return n;
+    };
+    draw();
+    EXPECT_GT(nonSky(), 200);
+    e.setEnabled(false);
+    draw();
+    EXPECT_EQ(nonSky(), 0);
+}
+
+TEST_F(RenderPixels, GradientSkyRunsFromTheHorizonToTheTopAndBottom) {
+    box_->object().setActive(false);
+    auto& sky = *RenderSettings::current().skybox;
+    sky.skyTop = {0, 0, 1, 1};
+    sky.skyHorizon = {1, 1, 1, 1};
+    sky.skyBottom = {0, 0, 0, 1};
+    draw();
+    Rgb mid = at(kW / 2, kH / 2 - 1);
+    camera_->fieldOfView = 170;  // nearly straight up at the top row
+    draw();
+    Rgb top = at(kW / 2, 0), bottom = at(kW / 2, kH - 1);
+    EXPECT_GT(top.b, 200);
+    EXPECT_LT(top.r, 60) << top;
+    EXPECT_GT(mid.r, 230) << mid;
+    EXPECT_GT(mid.g, 230) << mid;
+    EXPECT_LT(bottom.r + bottom.g + bottom.b, 60) << bottom;
+}
+
+TEST_F(RenderPixels, TexturedSkyWrapsTheImageAroundTheView) {
+    box_->object().setActive(false);
+    auto sky = std::make_shared<Material>();
+    sky->sky = true;
+    auto tex = std::make_shared<Texture>();
+    // Top half green, bottom half brown: the image's top row is the zenith.
+    tex->width = 4;
+    tex->height = 8;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 4; ++x) {
+            if (y < 4)
+                tex->pixels.insert(tex->pixels.end(), {40, 200, 60, 255});
+            else
+                tex->pixels.insert(tex->pixels.end(), {120, 80, 40, 255});
+        }
+    sky->texture = tex;
+    RenderSettings::current().skybox = sky;
+    camera_->transform().setEulerAngles({-45, 0, 0});  // looking up
+    draw();
+    EXPECT_PRED3(near, centre(), (Rgb{40, 200, 60}), 4) << centre();
+    camera_->transform().setEulerAngles({45, 0, 0});  // looking down
+    draw();
+    EXPECT_PRED3(near, centre(), (Rgb{120, 80, 40}), 4) << centre();
+}
+
+}  // namespace
