@@ -1,5 +1,6 @@
 #include "engine/ui/Gui.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/platform/Platform.h"
@@ -59,11 +60,19 @@ void Gui::rotateAroundPivot(float degrees, const Vec2& pivot) {
 
 void Gui::beginGroup(const Rect& r) {
     auto& s = st();
-    s.groups.push_back(r);
+    // A group inside a group clips to both.
+    Rect clip = r;
+    if (!s.groups.empty()) {
+        const Rect& o = s.groups.back();
+        const float x0 = std::max(r.x, o.x), y0 = std::max(r.y, o.y);
+        const float x1 = std::min(r.x + r.width, o.x + o.width), y1 = std::min(r.y + r.height, o.y + o.height);
+        clip = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    }
+    s.groups.push_back(clip);
     GuiCommand c;
     c.kind = GuiCommand::BeginGroup;
     c.rect = r;
-    c.clip = r;
+    c.clip = clip;
     s.commands.push_back(c);
 }
 

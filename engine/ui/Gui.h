@@ -38,6 +38,8 @@ public:
     // Turns everything drawn afterwards in this pass by degrees (clockwise on screen)
     // about the pivot; composes with earlier rotations of the pass.
     static void rotateAroundPivot(float degrees, const Vec2& pivot);
+    // A clip region (screen coordinates; nothing is moved): what is drawn until the
+    // matching endGroup shows only inside it, and inside every enclosing group.
     static void beginGroup(const Rect& r);
     static void endGroup();
 

@@ -1,9 +1,14 @@
+#include <algorithm>
+
+#include "engine/core/Input.h"
+#include "engine/core/SceneObject.h"
 #include "engine/scene/Registry.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UISlider.h"
 #include "engine/ui/UIText.h"
+#include "engine/ui/UiLayout.h"
 
 namespace tc {
 
@@ -26,10 +31,49 @@ void UIButton::release() {
     if (wasPressed) invokeBindings(onClick, this, "onClick");
 }
 
+void UIButton::cancel() {
+    if (!pressed_) return;
+    pressed_ = false;
+    if (interactable) invokeBindings(onRelease, this, "onRelease");
+}
+
 void UIButton::tap() {
     press();
     release();
 }
+
+Color UIButton::lookColor() const {
+    if (!interactable) return disabledColor;
+    return pressed_ ? pressedColor : normalColor;
+}
+
+void UIButton::onDeactivate() {
+    // A hidden button forgets its press; its handlers are not run.
+    pressed_ = false;
+    heldByKey_ = false;
+}
+
+void UIButton::pointerUp(const UiPointer&, bool over) {
+    heldByKey_ = false;
+    if (over)
+        release();
+    else
+        cancel();
+}
+
+void UIButton::uiInput() {
+    if (key.empty() || !interactable) return;
+    if (Input::keyDown(key) && !pressed_) {
+        press();
+        heldByKey_ = pressed_;
+    } else if (heldByKey_ && !Input::key(key)) {
+        heldByKey_ = false;
+        release();
+    }
+}
+
+void UIRect::onActivate() { UiLayout::track(*this, true); }
+void UIRect::onDeactivate() { UiLayout::track(*this, false); }
 
 void UISlider::setValue(float v) {
     if (v < minValue) v = minValue;
@@ -39,6 +83,29 @@ void UISlider::setValue(float v) {
     if (!inLiveScene()) return;  // values written while a scene is built raise nothing
     json arg = v;
     invokeBindings(onValueChanged, this, "onValueChanged", &arg);
+}
+
+float UISlider::normalizedValue() const {
+    return maxValue > minValue ? (value_ - minValue) / (maxValue - minValue) : 0.0f;
+}
+
+void UISlider::pointerDrag(const UiPointer& p) {
+    if (!interactable) return;
+    const float w = p.rectMax.x - p.rectMin.x;
+    if (w <= 0) return;
+    const float t = std::clamp((p.local.x - p.rectMin.x) / w, 0.0f, 1.0f);
+    setValue(minValue + t * (maxValue - minValue));
+}
+
+void UISlider::uiInput() {
+    const float t = normalizedValue();
+    if (auto* f = fillRect.get())
+        if (auto* r = f->getComponent<UIRect>()) {
+            r->anchorMin.x = 0;
+            r->anchorMax.x = t;
+        }
+    if (auto* h = handleRect.get())
+        if (auto* r = h->getComponent<UIRect>()) r->anchorMin.x = r->anchorMax.x = t;
 }
 
 TC_COMPONENT(UIRect, {
@@ -55,6 +122,7 @@ TC_COMPONENT(UIText, {
     t.field("color", &UIText::color);
     t.field("fontSize", &UIText::fontSize);
     t.field("alignment", &UIText::alignment);
+    t.field("bold", &UIText::bold);
 })
 
 TC_COMPONENT(UIImage, {
@@ -62,6 +130,7 @@ TC_COMPONENT(UIImage, {
     t.field("texture", &UIImage::texture);
     t.enumField("fillMethod", &UIImage::fillMethod, {{"Horizontal", 0}, {"Vertical", 1}, {"Radial", 2}});
     t.field("filled", &UIImage::filled);
+    t.field("raycastTarget", &UIImage::raycastTarget);
     t.property("fillAmount", FieldType::Float, [](const UIImage& i) { return json(i.fillAmount()); },
                [](UIImage& i, const json& j) {
                    if (!j.is_number()) throw FieldError("expected a number, got " + jsonTypeName(j));
@@ -79,9 +148,14 @@ TC_COMPONENT(UIButton, {
     t.field("onPress", &UIButton::onPress);
     t.field("onRelease", &UIButton::onRelease);
     t.field("onClick", &UIButton::onClick);
+    t.field("normalColor", &UIButton::normalColor);
+    t.field("pressedColor", &UIButton::pressedColor);
+    t.field("disabledColor", &UIButton::disabledColor);
+    t.field("key", &UIButton::key);
     t.method("press", &UIButton::press);
     t.method("release", &UIButton::release);
     t.method("tap", &UIButton::tap);
+    t.method("cancel", &UIButton::cancel);
 })
 
 TC_COMPONENT(UISlider, {
@@ -89,6 +163,8 @@ TC_COMPONENT(UISlider, {
     t.field("maxValue", &UISlider::maxValue);
     t.field("interactable", &UISlider::interactable);
     t.field("onValueChanged", &UISlider::onValueChanged);
+    t.field("fillRect", &UISlider::fillRect);
+    t.field("handleRect", &UISlider::handleRect);
     t.property("value", FieldType::Float, [](const UISlider& s) { return json(s.value()); },
                [](UISlider& s, const json& j) {
                    if (!j.is_number()) throw FieldError("expected a number, got " + jsonTypeName(j));

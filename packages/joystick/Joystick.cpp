@@ -1,5 +1,10 @@
 #include "packages/joystick/Joystick.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Input.h"
+#include "engine/platform/SdlInput.h"
 #include "engine/scene/Registry.h"
 
 namespace tc {
@@ -13,10 +18,50 @@ void Joystick::setDeflection(float h, float v) {
     v_ = clampUnit(v);
 }
 
+void Joystick::onDeactivate() {
+    setHeld(false);
+    fromDevice_ = false;
+}
+
+void Joystick::pointerDown(const UiPointer& p) {
+    held_ = true;
+    fromDevice_ = false;
+    pointerDrag(p);
+}
+
+void Joystick::pointerDrag(const UiPointer& p) {
+    if (!held_) return;
+    const Vec2 centre = (p.rectMin + p.rectMax) * 0.5f;
+    const Vec2 offset = p.local - centre;
+    if (movementRange <= 0) {
+        setDeflection(0, 0);
+        return;
+    }
+    setDeflection(offset.x / movementRange, offset.y / movementRange);
+}
+
+void Joystick::uiInput() {
+    if (held_) return;
+    Vec2 d = SdlInput::leftStick();
+    if (d == Vec2{0, 0})
+        d = {float(Input::key("right")) - float(Input::key("left")), float(Input::key("up")) - float(Input::key("down"))};
+    if (d != Vec2{0, 0}) {
+        setDeflection(d.x, d.y);
+        fromDevice_ = true;
+    } else if (fromDevice_) {
+        // Back to rest when the stick or key lets go; a script's deflection stays.
+        release();
+        fromDevice_ = false;
+    }
+}
+
+Vec2 Joystick::uiDrawOffset() const { return Vec2{h_, v_} * movementRange; }
+
 TC_COMPONENT(Joystick, {
     t.field("movementRange", &Joystick::movementRange);
     t.property("horizontal", FieldType::Float, [](const Joystick& j) { return json(j.horizontal()); });
     t.property("vertical", FieldType::Float, [](const Joystick& j) { return json(j.vertical()); });
+    t.property("held", FieldType::Bool, [](const Joystick& j) { return json(j.held()); });
 })
 
 }  // namespace tc

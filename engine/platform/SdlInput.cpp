@@ -1,0 +1,266 @@
+#include "engine/platform/SdlInput.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Platform.h"
+
+namespace tc {
+namespace {
+
+constexpr float kDeadZone = 0.25f;
+constexpr float kAxisOn = 0.5f, kAxisOff = 0.35f;  // stick or trigger as a key
+
+struct SdlInputState {
+    // Several sources may hold one key name (Up and the d-pad): released when none does.
+    std::map<std::string, std::set<std::string>> holders;
+    std::map<SDL_FingerID, int> fingers;  // finger -> pointer id
+    std::map<SDL_JoystickID, SDL_GameController*> controllers;
+    SDL_JoystickID stickOwner = -1;
+    Vec2 stick{0, 0};
+    bool mouseDown = false;
+    bool subsystem = false;
+};
+SdlInputState& st() {
+    static SdlInputState s;
+    return s;
+}
+
+void hold(const std::string& key, const std::string& source, bool on) {
+    auto& h = st().holders[key];
+    if (on) {
+        if (h.empty()) Input::pressKey(key);
+        h.insert(source);
+    } else if (h.erase(source) && h.empty()) {
+        Input::releaseKey(key);
+    }
+}
+
+bool held(const std::string& key, const std::string& source) {
+    auto it = st().holders.find(key);
+    return it != st().holders.end() && it->second.count(source);
+}
+
+// Window coordinates to screen pixels (they differ on high-density displays).
+Vec2 toScreen(Uint32 windowId, float x, float y) {
+    SDL_Window* w = windowId ? SDL_GetWindowFromID(windowId) : nullptr;
+    int ww = 0, wh = 0;
+    if (w) SDL_GetWindowSize(w, &ww, &wh);
+    if (ww <= 0 || wh <= 0) return {x, y};
+    return {x * float(Platform::screenWidth()) / float(ww), y * float(Platform::screenHeight()) / float(wh)};
+}
+
+const char* buttonKey(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: return "space";
+        case SDL_CONTROLLER_BUTTON_BACK:
+        case SDL_CONTROLLER_BUTTON_START: return "escape";
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return "up";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "down";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "left";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "right";
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "q";
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "e";
+        default: return nullptr;
+    }
+}
+
+// An axis as a key, with hysteresis so a stick near the threshold does not chatter.
+void axisKey(const std::string& key, const std::string& source, float amount) {
+    if (amount >= kAxisOn)
+        hold(key, source, true);
+    else if (amount < kAxisOff && held(key, source))
+        hold(key, source, false);
+}
+
+float deadZone(float v) {
+    if (std::fabs(v) < kDeadZone) return 0;
+    return std::clamp((std::fabs(v) - kDeadZone) / (1 - kDeadZone), 0.0f, 1.0f) * (v < 0 ? -1.0f : 1.0f);
+}
+
+void openController(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+    if (!c) return;
+    SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+    if (st().controllers.count(id)) {
+        SDL_GameControllerClose(c);  // opened twice: the count of opens must match
+        return;
+    }
+    st().controllers[id] = c;
+    Log::write(std::string("game controller connected: ") + (SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "?"));
+}
+
+void releaseSource(const std::string& prefix) {
+    for (auto& [key, h] : st().holders) {
+        std::vector<std::string> gone;
+        for (auto& s : h)
+            if (s.rfind(prefix, 0) == 0) gone.push_back(s);
+        for (auto& s : gone) hold(key, s, false);
+    }
+}
+
+void closeController(SDL_JoystickID id) {
+    auto it = st().controllers.find(id);
+    if (it == st().controllers.end()) return;
+    SDL_GameControllerClose(it->second);
+    st().controllers.erase(it);
+    releaseSource("pad" + std::to_string(id) + ":");
+    if (st().stickOwner == id) {
+        st().stick = {0, 0};
+        st().stickOwner = -1;
+    }
+}
+
+}  // namespace
+
+bool SdlInput::init(const std::string& mappingFile) {
+    auto& s = st();
+    if (!s.subsystem) {
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+            Log::write(std::string("game controllers unavailable: ") + SDL_GetError());
+            return false;
+        }
+        s.subsystem = true;
+    }
+    std::error_code ec;
+    if (!mappingFile.empty() && std::filesystem::is_regular_file(mappingFile, ec)) {
+        int n = SDL_GameControllerAddMappingsFromFile(mappingFile.c_str());
+        if (n < 0) Log::write("could not read controller mappings " + mappingFile + ": " + SDL_GetError());
+    }
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) openController(i);
+    return true;
+}
+
+void SdlInput::shutdown() {
+    reset();
+    if (st().subsystem) {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        st().subsystem = false;
+    }
+}
+
+void SdlInput::reset() {
+    auto& s = st();
+    for (auto& [key, h] : s.holders)
+        if (!h.empty()) Input::releaseKey(key);
+    for (auto& [id, c] : s.controllers) SDL_GameControllerClose(c);
+    bool sub = s.subsystem;
+    s = SdlInputState{};
+    s.subsystem = sub;
+}
+
+std::string SdlInput::keyName(int sdlKeycode) {
+    if (sdlKeycode == SDLK_AC_BACK) return "escape";
+    std::string n = SDL_GetKeyName(SDL_Keycode(sdlKeycode));
+    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+    return n;
+}
+
+void SdlInput::handleEvent(const SDL_Event& e) {
+    auto& s = st();
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (e.key.repeat) break;
+            std::string name = keyName(e.key.keysym.sym);
+            if (!name.empty()) hold(name, "keyboard", e.type == SDL_KEYDOWN);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            // Touches arrive as finger events; SDL's mouse copies of them are dropped.
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            if (down == s.mouseDown) break;
+            s.mouseDown = down;
+            Input::pointer({down ? PointerEvent::Press : PointerEvent::Release, 0,
+                            toScreen(e.button.windowID, float(e.button.x), float(e.button.y))});
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || !s.mouseDown) break;
+            Input::pointer({PointerEvent::Move, 0, toScreen(e.motion.windowID, float(e.motion.x), float(e.motion.y))});
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            const Vec2 p{e.tfinger.x * float(Platform::screenWidth()), e.tfinger.y * float(Platform::screenHeight())};
+            if (e.type == SDL_FINGERDOWN) {
+                auto used = [&](int id) {
+                    for (auto& [f, taken] : s.fingers)
+                        if (taken == id) return true;
+                    return false;
+                };
+                int id = 1;  // 0 is the mouse; the smallest free id keeps them small
+                while (used(id)) ++id;
+                s.fingers[e.tfinger.fingerId] = id;
+                Input::pointer({PointerEvent::Press, id, p});
+            } else {
+                auto it = s.fingers.find(e.tfinger.fingerId);
+                if (it == s.fingers.end()) break;
+                if (e.type == SDL_FINGERUP) {
+                    Input::pointer({PointerEvent::Release, it->second, p});
+                    s.fingers.erase(it);
+                } else {
+                    Input::pointer({PointerEvent::Move, it->second, p});
+                }
+            }
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED: openController(e.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEREMOVED: closeController(e.cdevice.which); break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            if (const char* key = buttonKey(e.cbutton.button))
+                hold(key, "pad" + std::to_string(e.cbutton.which) + ":b" + std::to_string(e.cbutton.button),
+                     e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            const float v = std::max(-1.0f, float(e.caxis.value) / 32767.0f);
+            const std::string src = "pad" + std::to_string(e.caxis.which) + ":a" + std::to_string(e.caxis.axis);
+            switch (e.caxis.axis) {
+                case SDL_CONTROLLER_AXIS_LEFTX:
+                    s.stick.x = deadZone(v);
+                    s.stickOwner = e.caxis.which;
+                    axisKey("right", src, v);
+                    axisKey("left", src + "-", -v);
+                    break;
+                case SDL_CONTROLLER_AXIS_LEFTY:
+                    s.stick.y = -deadZone(v);  // SDL's y points down
+                    s.stickOwner = e.caxis.which;
+                    axisKey("down", src, v);
+                    axisKey("up", src + "-", -v);
+                    break;
+                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: axisKey("w", src, v); break;
+                case SDL_CONTROLLER_AXIS_TRIGGERLEFT: axisKey("s", src, v); break;
+                default: break;
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+Vec2 SdlInput::leftStick() { return st().stick; }
+void SdlInput::setLeftStick(Vec2 v) { st().stick = v; }
+int SdlInput::controllerCount() { return int(st().controllers.size()); }
+
+bool SdlInput::rumble(float strength, int milliseconds) {
+    const Uint16 level = Uint16(std::clamp(strength, 0.0f, 1.0f) * 65535.0f);
+    bool any = false;
+    for (auto& [id, c] : st().controllers)
+        if (SDL_GameControllerRumble(c, level, level, Uint32(std::max(0, milliseconds))) == 0) any = true;
+    return any;
+}
+
+}  // namespace tc

@@ -1,0 +1,105 @@
+#include "engine/ui/UiSystem.h"
+
+#include <map>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Platform.h"
+#include "engine/ui/UiPointerTarget.h"
+
+namespace tc {
+namespace {
+
+struct UiState {
+    std::map<int, Ref<Component>> held;  // pointer id -> the control it pressed
+    std::vector<UiDrawItem> drawList;
+};
+UiState& st() {
+    static UiState s;
+    return s;
+}
+
+UiPointer pointerFor(const UiLayout& layout, Component& handler, const SceneObject* hitObject, int id, Vec2 screen) {
+    UiPointer p;
+    p.id = id;
+    p.screen = screen;
+    const UiElement* e = layout.find(&handler.object());
+    if (!e && hitObject) e = layout.find(hitObject);
+    if (e) {
+        p.local = e->localPoint(screen);
+        p.rectMin = e->min;
+        p.rectMax = e->max;
+    }
+    return p;
+}
+
+UiPointerTarget* targetOf(Component* c) {
+    return c && c->activeAndEnabled() ? dynamic_cast<UiPointerTarget*>(c) : nullptr;
+}
+
+void releaseHeld(const UiLayout& layout, int id, Vec2 screen, bool mayBeOver) {
+    auto it = st().held.find(id);
+    if (it == st().held.end()) return;
+    Ref<Component> ref = it->second;
+    st().held.erase(it);
+    Component* c = ref.get();
+    UiPointerTarget* t = targetOf(c);
+    if (!t) return;
+    const bool over = mayBeOver && layout.hitTest(screen).handler == c;
+    UiPointer p = pointerFor(layout, *c, nullptr, id, screen);
+    Scene::guarded(c, "pointerUp", [&] { t->pointerUp(p, over); });
+}
+
+}  // namespace
+
+void UiSystem::install(Engine& engine) {
+    engine.inputSources.push_back([&engine] {
+        if (Scene* s = engine.scene()) handleInput(*s, Input::pointerEvents());
+    });
+    engine.userInterface.push_back([](Scene& s) { buildDrawList(s); });
+}
+
+UiLayout UiSystem::layout(Scene& scene) {
+    return UiLayout::build(scene, float(Platform::screenWidth()), float(Platform::screenHeight()));
+}
+
+void UiSystem::handleInput(Scene& scene, const std::vector<PointerEvent>& events) {
+    const UiLayout lay = layout(scene);
+    for (const PointerEvent& e : events) {
+        switch (e.kind) {
+            case PointerEvent::Press: {
+                releaseHeld(lay, e.id, e.position, false);  // a release we never saw
+                UiHit hit = lay.hitTest(e.position);
+                UiPointerTarget* t = targetOf(hit.handler);
+                if (!t || !t->pointerInteractable()) break;
+                st().held[e.id] = Ref<Component>(hit.handler);
+                UiPointer p = pointerFor(lay, *hit.handler, hit.object, e.id, e.position);
+                Scene::guarded(hit.handler, "pointerDown", [&] { t->pointerDown(p); });
+                break;
+            }
+            case PointerEvent::Move: {
+                auto it = st().held.find(e.id);
+                if (it == st().held.end()) break;
+                Component* c = it->second.get();
+                UiPointerTarget* t = targetOf(c);
+                if (!t) break;
+                UiPointer p = pointerFor(lay, *c, nullptr, e.id, e.position);
+                Scene::guarded(c, "pointerDrag", [&] { t->pointerDrag(p); });
+                break;
+            }
+            case PointerEvent::Release: releaseHeld(lay, e.id, e.position, true); break;
+        }
+    }
+    // Keys and sticks, for every active control on the canvas.
+    for (const UiElement& el : lay.elements())
+        for (auto& c : el.object->components())
+            if (UiPointerTarget* t = targetOf(c.get())) Scene::guarded(c.get(), "uiInput", [&] { t->uiInput(); });
+}
+
+void UiSystem::buildDrawList(Scene& scene) { st().drawList = UiDrawList::build(layout(scene)); }
+
+const std::vector<UiDrawItem>& UiSystem::drawList() { return st().drawList; }
+
+void UiSystem::reset() { st() = UiState{}; }
+
+}  // namespace tc
