@@ -37,9 +37,12 @@ int maskFor(int group) {
     return 0;
 }
 
-// A contact counts for a collision while its points are this close; trigger
-// overlaps need real penetration.
+// A collision begins when points come this close and lasts while Bullet keeps any
+// point (it drops them beyond its breaking distance), so a resting body that jitters
+// by a millimetre does not end and begin again. A trigger overlap begins with real
+// penetration and lasts while the shapes are within the same margin.
 constexpr btScalar kTouchDistance = 0.01f;
+constexpr btScalar kKeepDistance = 0.05f;
 
 enum ShapeKind { kBox, kSphere, kCapsule, kMesh, kTerrain };
 
@@ -115,6 +118,7 @@ struct Contact {
     bool trigger = false;
     Vec3 point{0, 0, 0};
     Vec3 normal{0, 1, 0};  // toward a
+    btScalar distance = 0;  // the deepest point of the pair
     bool operator<(const Contact& o) const { return a != o.a ? a < o.a : b < o.b; }
     bool samePair(const Contact& o) const { return a == o.a && b == o.b; }
 };
@@ -159,6 +163,10 @@ struct PhysicsWorld::Impl {
         world->setGravity(btVector3(0, -9.81f, 0));
         world->getPairCache()->setOverlapFilterCallback(&filter);
         world->getDispatchInfo().m_useContinuous = true;
+        // Push overlapping bodies apart without adding velocity, so that a body
+        // landing hard does not bounce off the penetration it made.
+        world->getSolverInfo().m_splitImpulse = 1;
+        world->getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
     }
 
     ~Impl() {
@@ -618,15 +626,15 @@ struct PhysicsWorld::Impl {
             const btCollisionObject* o0 = m->getBody0();
             const btCollisionObject* o1 = m->getBody1();
             bool trigger = !o0->hasContactResponse() || !o1->hasContactResponse();
-            btScalar limit = trigger ? btScalar(0) : kTouchDistance;
             for (int k = 0; k < m->getNumContacts(); ++k) {
                 const btManifoldPoint& p = m->getContactPoint(k);
-                if (p.getDistance() > limit) continue;
+                if (p.getDistance() > kKeepDistance) continue;
                 ColliderRecord* c0 = colliderAt(o0, p.m_index0);
                 ColliderRecord* c1 = colliderAt(o1, p.m_index1);
                 if (!c0 || !c1 || c0 == c1) continue;
                 Contact ct;
                 ct.trigger = trigger;
+                ct.distance = p.getDistance();
                 ct.point = fromBt(p.getPositionWorldOnB());
                 Vec3 towardFirst = fromBt(p.m_normalWorldOnB);  // from body 1 toward body 0
                 if (c0->id < c1->id) {
@@ -642,9 +650,23 @@ struct PhysicsWorld::Impl {
             }
         }
         std::stable_sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end(), [](const Contact& x, const Contact& y) { return x.samePair(y); }),
-                  out.end());
-        return out;
+        // One per pair, keeping the deepest point.
+        std::vector<Contact> pairs;
+        for (const Contact& c : out) {
+            if (!pairs.empty() && pairs.back().samePair(c)) {
+                if (c.distance < pairs.back().distance) pairs.back() = c;
+                continue;
+            }
+            pairs.push_back(c);
+        }
+        // New pairs must really touch; known ones last while they stay close.
+        std::vector<Contact> touching;
+        for (const Contact& c : pairs) {
+            bool known = isCurrent(c);
+            btScalar limit = known ? kKeepDistance : (c.trigger ? btScalar(0) : kTouchDistance);
+            if (c.distance <= limit) touching.push_back(c);
+        }
+        return touching;
     }
 
     bool isCurrent(const Contact& c) const {

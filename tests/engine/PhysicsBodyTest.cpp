@@ -198,13 +198,19 @@ TEST(PhysicsBodies, BodyRestsOnGroundAndMovesWithAParentObject) {
     tctest::TestEngine t;
     tctest::ground(*t.scene);
     auto& group = t.scene->createObject("Mission");
-    group.transform().setPosition({100, 0, 0});
-    auto& box = tctest::dynamicBox(*t.scene, "Box", {100, 3, 0}, {1, 1, 1}, 1, &group);
+    group.transform().setPosition({30, 0, 0});
+    auto& box = tctest::dynamicBox(*t.scene, "Box", {30, 3, 0}, {1, 1, 1}, 1, &group);
     t.start();
     t.seconds(2);
     EXPECT_NEAR(box.transform().position().y, 0.5f, 0.05f);
-    EXPECT_NEAR(box.transform().position().x, 50, 1e-3);  // 100 - 50: the ground reaches to 100
-    (void)group;
+    EXPECT_NEAR(box.transform().position().x, 30, 1e-3);
+    EXPECT_NEAR(box.transform().localPosition().y, 0.5f, 0.05f);
+    // Moving the group carries the body along.
+    group.transform().setPosition({35, 0, 2});
+    t.seconds(1);
+    EXPECT_NEAR(box.transform().position().x, 35, 1e-3);
+    EXPECT_NEAR(box.transform().position().z, 2, 0.01);
+    EXPECT_NEAR(box.transform().position().y, 0.5f, 0.05f);
 }
 
 TEST(PhysicsShapes, EveryShapeRestsOnTheGroundAtItsSize) {
@@ -368,7 +374,9 @@ TEST(PhysicsRegistry, FieldsReachTheBody) {
     EXPECT_EQ(o.transform().position().y, 0);
     rb.addForce({10, 0, 0}, ForceMode::Impulse);
     t.engine.frame(0.02);
-    EXPECT_NEAR(rb.velocity().x, 2, 0.01);
+    auto& world = t.scene->system<PhysicsWorld>();
+    // 10 / 5, slowed by the drag of 0.5 over the step.
+    EXPECT_NEAR(rb.velocity().x, 2 * std::pow(1 - world.substepLength() * 0.5f, float(world.substeps())), 1e-4);
     EXPECT_EQ(Registry::getField(rb, "isKinematic").value(), json(false));
 }
 
