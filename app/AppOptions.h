@@ -25,6 +25,7 @@ struct AppOptions {
         double seconds = 0;
     };
     std::vector<Screenshot> screenshots;
+    std::optional<double> quitAfter;  // window mode: quit at this game time (seconds)
     bool fullscreen = false;
     bool noAds = false;
 };

@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
     std::vector<double> shotTimes;
     app.add_option("--screenshot", shotFiles, "Screenshot file (pair with --at)");
     app.add_option("--at", shotTimes, "Seconds at which the matching --screenshot is taken");
+    app.add_option("--quit-after", o.quitAfter, "Window mode: quit at this many seconds of game time")
+        ->check(CLI::Range(0.0, 1.0e6));
     app.add_flag("--fullscreen", o.fullscreen, "Full-screen window");
     app.add_flag("--no-ads", o.noAds, "Show no ads");
     CLI11_PARSE(app, argc, argv);
