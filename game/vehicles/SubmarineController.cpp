@@ -69,6 +69,12 @@ void SubmarineController::onPhysicsStep() {
     tc::Transform& tr = Movable->transform();
     tc::Vec3 p = tr.position();
     tr.setPosition({p.x, test, p.z});
+    // The depth is held here, so a fall speed gathered under gravity must not carry
+    // over: it would grow every step and show as an ever deeper dip between steps.
+    if (body && !body->isKinematic()) {
+        tc::Vec3 v = body->velocity();
+        if (v.y != 0) body->setVelocity({v.x, 0, v.z});
+    }
 }
 
 void SubmarineController::MoveProcess() {

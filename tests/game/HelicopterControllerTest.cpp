@@ -10,6 +10,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Platform.h"
+#include "engine/scene/Registry.h"
 #include "game/gameplay/Gameplay_Script_Handler.h"
 #include "game/gameplay/soundManagerGamePlay.h"
 #include "game/vehicles/ControlPanel.h"
@@ -378,6 +379,127 @@ TEST(Helicopter, ADestroyedHelicopterLeavesThePanelWorking) {
     h.t.scene->destroy(*h.heli);
     h.step(3);
     EXPECT_EQ(h.panel->KeyPressed.size(), 0u);
+}
+
+// ---- with the physics world: a body of the documented scene values -------------------
+
+struct FlyingHeli : Heli {
+    FlyingHeli(Vec3 at, bool onPad) {
+        Scene& s = *t.scene;
+        if (onPad) {
+            auto& pad = s.createObject("Helipad");
+            pad.transform().setPosition({at.x, at.y - 2, at.z});
+            pad.addComponent<BoxCollider>().size = {30, 1, 30};
+        }
+        heli->transform().setPosition(at);
+        body->setUseGravity(true);
+        body->setMass(1000);
+        body->setDrag(1);
+        body->setAngularDrag(1);
+        heli->addComponent<BoxCollider>().size = {2.5f, 3, 8};
+        c->maxHeight = 40;
+        c->floatStrength = 490000;
+        c->speed = 2;
+        if (!onPad) c->IsOnGround = false;
+    }
+    SceneObject& block(const std::string& name, const std::string& tag, Vec3 at, Vec3 size) {
+        auto& o = t.scene->createObject(name);
+        o.setTag(tag);
+        o.transform().setPosition(at);
+        o.addComponent<BoxCollider>().size = size;
+        return o;
+    }
+    float y() const { return heli->transform().position().y; }
+};
+
+TEST(HelicopterFlight, TakesOffFromThePadAndHovers) {
+    FlyingHeli h({0, 1.6f, 0}, true);
+    h.step(50);
+    EXPECT_TRUE(h.c->IsOnGround);
+    EXPECT_NEAR(h.y(), 1.6f, 0.1f) << "resting on the pad";
+    h.panel->SpeedUpPressed();
+    h.step(90);
+    EXPECT_FALSE(h.c->IsOnGround);
+    EXPECT_GT(h.y(), 5.0f);
+    EXPECT_GT(h.body->velocity().y, 1.0f);
+    h.panel->SpeedUpReleaseed();
+    h.step(400);  // 8 s on the hover force alone
+    float y = h.y();
+    EXPECT_LT(std::abs(h.body->velocity().y), 0.3f);
+    h.step(100);
+    EXPECT_NEAR(h.y(), y, 0.5f) << "holds its height";
+    EXPECT_FALSE(h.c->isBlast);
+}
+
+TEST(HelicopterFlight, ForwardInputThrustsForwardAndBackInputNeverBackward) {
+    FlyingHeli fwd({0, 30, 0}, false);
+    fwd.stick->setDeflection(0, 1);
+    fwd.step(150);
+    EXPECT_GT(fwd.body->velocity().z, 3.0f);
+    EXPECT_GT(fwd.heli->transform().localEulerAngles().x, 10.0f) << "nose down";
+
+    FlyingHeli back({0, 30, 0}, false);
+    back.stick->setDeflection(0, -1);
+    back.step(150);
+    EXPECT_EQ(back.c->hMove.y, -1.0f);
+    float pitch = back.heli->transform().localEulerAngles().x;
+    EXPECT_GT(pitch, 300.0f) << "nose up";
+    EXPECT_LT(pitch, 355.0f);
+    EXPECT_GT(back.body->velocity().z, -0.05f) << "no backward thrust";
+    EXPECT_LT(std::abs(back.heli->transform().position().z), 0.1f);
+}
+
+TEST(HelicopterFlight, TurnButtonsYawTheHelicopter) {
+    struct Case {
+        const char* press;
+        float sign;
+    };
+    for (const Case& k : {Case{"TrunedRightButtonPressed", 1}, Case{"TrunedLeftButtonPressed", -1}}) {
+        FlyingHeli h({0, 30, 0}, false);
+        Registry::invoke(*h.panel, k.press, nullptr);
+        h.step(100);
+        float yaw = h.heli->transform().localEulerAngles().y;
+        if (yaw > 180) yaw -= 360;
+        EXPECT_GT(yaw * k.sign, 5.0f) << k.press;
+    }
+}
+
+TEST(HelicopterFlight, CrashesOnceOnTheTerrainAndFailsTheMissionASecondLater) {
+    FlyingHeli h({0, 6, 0}, false);
+    h.block("Terrain", "Terren", {0, -1, 0}, {200, 2, 200});
+    h.panel->SpeedDownPressed();  // without it the hover force holds it up
+    int steps = 0;
+    while (!h.c->isBlast && steps < 200) {
+        h.step();
+        ++steps;
+    }
+    ASSERT_TRUE(h.c->isBlast) << "never touched the terrain";
+    EXPECT_GE(h.logged("Parking Blast"), 1u);
+    EXPECT_TRUE(h.logged("Name:Terrain") >= 1u);
+    EXPECT_FALSE(h.router->activeSelf());
+    EXPECT_TRUE(h.blastBody->activeSelf());
+    EXPECT_FALSE(h.failed());
+    h.step(45);
+    EXPECT_FALSE(h.failed());
+    h.step(10);
+    EXPECT_TRUE(h.failed());
+    h.step(100);
+    size_t vibrations = 0;
+    for (auto& call : Platform::calls()) vibrations += call.service == "vibration";
+    EXPECT_EQ(vibrations, 1u);
+    EXPECT_EQ(h.failCue->starts(), 1);
+}
+
+TEST(HelicopterFlight, HittingABuildingHardDoesNotCrash) {
+    FlyingHeli h({0, 20, 0}, false);
+    h.block("Tower", "Untagged", {0, 20, 12}, {10, 40, 2});
+    h.body->setVelocity({0, 0, 30});
+    h.step(100);
+    EXPECT_GE(h.logged("Name:Tower"), 1u);
+    EXPECT_FALSE(h.c->isBlast);
+    EXPECT_TRUE(h.router->activeSelf());
+    h.step(60);
+    EXPECT_FALSE(h.failed());
 }
 
 }  // namespace

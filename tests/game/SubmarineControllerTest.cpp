@@ -5,6 +5,7 @@
 
 #include "engine/core/Input.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Registry.h"
 #include "game/vehicles/SubmarineController.h"
@@ -295,6 +296,23 @@ TEST_F(Submarine, ArrowKeysActAsAFullStickWhenEnabled) {
     Input::releaseKey("left");
     step();
     EXPECT_FALSE(c->left);
+}
+
+TEST_F(Submarine, UnderGravityTheDepthHoldsBetweenStepsToo) {
+    // With the physics world and gravity on: the fall gathered in one world step is
+    // undone, never carried into the next.
+    body->setUseGravity(true);
+    body->setMass(50000);
+    sub->addComponent<BoxCollider>().size = {10, 6, 40};
+    place({0, -3, 0});
+    c->ForwardSpeed = 12;
+    start();
+    stick->setDeflection(0, 1);
+    for (int i = 0; i < 150; ++i) {
+        step();
+        ASSERT_NEAR(pos().y, -3.0f, 0.01f) << "step " << i;
+    }
+    EXPECT_GT(pos().z, 10.0f);
 }
 
 }  // namespace
