@@ -21,7 +21,8 @@ float Time::unscaledDeltaTime() { return st().unscaled; }
 double Time::time() { return st().time; }
 double Time::realTime() { return st().real; }
 float Time::timeScale() { return st().scale; }
-void Time::setTimeScale(float s) { st().scale = s < 0 ? 0 : s; }
+// NaN would poison scaled time for the rest of the run; it counts as 0 like a negative.
+void Time::setTimeScale(float s) { st().scale = (s > 0) ? s : 0; }
 uint64_t Time::frameCount() { return st().frames; }
 bool Time::inPhysicsStep() { return st().inPhysics; }
 void Time::reset() { st() = TimeState{}; }

@@ -348,8 +348,15 @@ std::optional<PrefEntry> SqlitePrefStore::read(const std::string& key) {
     Stmt st(db_, "SELECT key, kind, value FROM prefs WHERE key = ?1");
     if (!st) return std::nullopt;
     sqlite3_bind_text(st.s, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(st.s) != SQLITE_ROW) return std::nullopt;
-    return rowEntry(st.s, 0);
+    int rc = sqlite3_step(st.s);
+    if (rc == SQLITE_ROW) return rowEntry(st.s, 0);
+    if (rc != SQLITE_DONE && !readFailing_) {
+        // The reader gets its default; say so, as a later write may then replace a
+        // saved value with one computed from that default.
+        logLine("could not read \"" + key + "\" from " + path_ + " (" + sqlite3_errmsg(db_) + ")");
+        readFailing_ = true;
+    }
+    return std::nullopt;
 }
 
 bool SqlitePrefStore::writeAll(const std::vector<PrefEntry>& entries, std::string& error) {

@@ -48,6 +48,7 @@ private:
     // Values whose write failed; they win over the file until written.
     std::map<std::string, PrefEntry> unsaved_;
     bool failing_ = false;
+    bool readFailing_ = false;
 };
 
 }  // namespace tc

@@ -102,6 +102,13 @@ TEST(EulerAngles, AnglesReadFromARotationMatchTheTurn) {
             EXPECT_LT(angleGap(got.z, e.z), 1e-3f);
         }
     }
+    // Looking straight down or up: the whole heading reads as y.
+    for (const Vec3& e : std::vector<Vec3>{{90, 30, 0}, {-90, 200, 0}, {90, 0, 0}}) {
+        Vec3 got = eulerFromQuat(quatFromEuler(e));
+        EXPECT_LT(angleGap(got.x, e.x), 1e-3f);
+        EXPECT_LT(angleGap(got.y, e.y), 1e-3f);
+        EXPECT_LT(angleGap(got.z, 0), 1e-3f);
+    }
     // Turned rather than set: read from the rotation, wrapped.
     tctest::TestEngine t;
     auto& o = t.scene->createObject("O");

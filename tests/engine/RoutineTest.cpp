@@ -101,6 +101,11 @@ TEST_F(Routines, AWaitCountsScaledTimeOnly) {
     Time::setTimeScale(0);
     t.seconds(10);
     EXPECT_EQ(w.resumed, 1);
+    Time::setTimeScale(std::nanf(""));  // counts as a stop, and does not spoil the clock
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    t.seconds(10);
+    EXPECT_EQ(w.resumed, 1);
+    EXPECT_FALSE(std::isnan(Time::time()));
     Time::setTimeScale(1);
     t.seconds(2);
     EXPECT_EQ(w.resumed, 2);
