@@ -45,9 +45,11 @@ public:
     tc::Vec2 hTilt{0, 0};
     float hTurn = 0;
     bool IsOnGround = true;
-    // Scene settings; these defaults suit a body of mass 1 (see docs/vehicles.md).
+    // Scene settings; the defaults suit the body of docs/vehicles.md (mass 1000). The
+    // hover force is dt x floatStrength, not scaled by mass: about 490 x mass holds
+    // the helicopter level against gravity.
     float maxHeight = 40;
-    float floatStrength = 490;
+    float floatStrength = 490000;
     float speed = 2;
 
     float EngineForce() const { return _engineForce; }
