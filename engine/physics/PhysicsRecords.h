@@ -53,6 +53,7 @@ struct ShapeParams {
 
 struct ColliderRecord {
     Collider* collider = nullptr;
+    int kind = -1;  // the collider's class
     uint32_t id = 0;
     BodyRecord* owner = nullptr;  // nullptr: static
     bool placed = false;          // has its Bullet form

@@ -72,34 +72,48 @@ Vec3 worldScale(const Transform& t) {
     return {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))};
 }
 
-ShapeParams paramsOf(const Collider& c) {
+int kindOf(const Collider& c) {
+    if (dynamic_cast<const BoxCollider*>(&c)) return kBox;
+    if (dynamic_cast<const SphereCollider*>(&c)) return kSphere;
+    if (dynamic_cast<const CapsuleCollider*>(&c)) return kCapsule;
+    if (dynamic_cast<const MeshCollider*>(&c)) return kMesh;
+    if (dynamic_cast<const TerrainCollider*>(&c)) return kTerrain;
+    return -1;
+}
+
+ShapeParams paramsOf(const Collider& c, int kind) {
     ShapeParams p;
+    p.kind = kind;
     p.trigger = c.isTrigger;
     p.center = c.center;
-    if (auto* b = dynamic_cast<const BoxCollider*>(&c)) {
-        p.kind = kBox;
-        p.size = b->size;
-    } else if (auto* s = dynamic_cast<const SphereCollider*>(&c)) {
-        p.kind = kSphere;
-        p.radius = s->radius;
-    } else if (auto* k = dynamic_cast<const CapsuleCollider*>(&c)) {
-        p.kind = kCapsule;
-        p.radius = k->radius;
-        p.height = k->height;
-        p.direction = k->direction;
-    } else if (auto* m = dynamic_cast<const MeshCollider*>(&c)) {
-        p.kind = kMesh;
-        p.source = m->mesh.get();
-        p.sourceSize = m->mesh ? m->mesh->vertices.size() : 0;
-        p.revision = m->revision;
-    } else if (auto* t = dynamic_cast<const TerrainCollider*>(&c)) {
-        p.kind = kTerrain;
-        p.size = t->size;
-        p.samplesX = t->samplesX;
-        p.samplesZ = t->samplesZ;
-        p.source = t->heights.data();
-        p.sourceSize = t->heights.size();
-        p.revision = t->revision;
+    switch (kind) {
+        case kBox: p.size = static_cast<const BoxCollider&>(c).size; break;
+        case kSphere: p.radius = static_cast<const SphereCollider&>(c).radius; break;
+        case kCapsule: {
+            auto& k = static_cast<const CapsuleCollider&>(c);
+            p.radius = k.radius;
+            p.height = k.height;
+            p.direction = k.direction;
+            break;
+        }
+        case kMesh: {
+            auto& m = static_cast<const MeshCollider&>(c);
+            p.source = m.mesh.get();
+            p.sourceSize = m.mesh ? m.mesh->vertices.size() : 0;
+            p.revision = m.revision;
+            break;
+        }
+        case kTerrain: {
+            auto& t = static_cast<const TerrainCollider&>(c);
+            p.size = t.size;
+            p.samplesX = t.samplesX;
+            p.samplesZ = t.samplesZ;
+            p.source = t.heights.data();
+            p.sourceSize = t.heights.size();
+            p.revision = t.revision;
+            break;
+        }
+        default: break;
     }
     return p;
 }
@@ -187,7 +201,7 @@ struct PhysicsWorld::Impl {
         r.triangles.reset();
         r.heights.clear();
         Collider& c = *r.collider;
-        r.params = paramsOf(c);
+        r.params = paramsOf(c, r.kind);
         r.scale = worldScale(c.transform());
         Vec3 s = glm::abs(r.scale);
         const ShapeParams& p = r.params;
@@ -493,17 +507,35 @@ struct PhysicsWorld::Impl {
 
     // ---- keeping up with the scene --------------------------------------------------
 
-    void sync() {
-        if (structureDirty) resolveOwners();
-        for (auto& cr : colliders) {
-            ColliderRecord& r = *cr;
-            if (r.placed && paramsOf(*r.collider) == r.params) continue;
-            unplace(r);
-            buildShape(r);
-            place(r);
+    // Membership and shapes known to have changed; cheap when nothing did.
+    void syncStructure() {
+        if (structureDirty) {
+            resolveOwners();
+            for (auto& cr : colliders)
+                if (!cr->placed) {
+                    buildShape(*cr);
+                    place(*cr);
+                }
         }
         for (auto& b : bodies)
             if (b->shapeDirty) rebuildBody(*b);
+    }
+
+    void sync() {
+        syncStructure();
+        // Shape fields written since the last build.
+        bool rebuilt = false;
+        for (auto& cr : colliders) {
+            ColliderRecord& r = *cr;
+            if (r.placed && paramsOf(*r.collider, r.kind) == r.params) continue;
+            unplace(r);
+            buildShape(r);
+            place(r);
+            rebuilt = true;
+        }
+        if (rebuilt)
+            for (auto& b : bodies)
+                if (b->shapeDirty) rebuildBody(*b);
         // Transforms set since the world last wrote them.
         for (auto& bp : bodies) {
             BodyRecord& b = *bp;
@@ -849,6 +881,7 @@ void PhysicsWorld::addCollider(Collider& c) {
     if (c.handle) return;
     auto r = std::make_unique<ColliderRecord>();
     r->collider = &c;
+    r->kind = kindOf(c);
     r->id = impl_->nextId++;
     c.handle = r.get();
     impl_->live[r->id] = r.get();
@@ -949,7 +982,7 @@ btDiscreteDynamicsWorld& PhysicsWorld::dynamics() { return *impl_->world; }
 
 btRigidBody* PhysicsWorld::bulletBody(Rigidbody& rb) {
     if (!rb.handle) return nullptr;
-    impl_->sync();
+    impl_->syncStructure();
     auto* b = static_cast<BodyRecord*>(rb.handle);
     return b && b->inWorld ? b->body.get() : nullptr;
 }
