@@ -26,8 +26,8 @@ public:
     Color backgroundColor{0.08f, 0.12f, 0.1f, 0.85f};
     Color gridColor{0.3f, 0.45f, 0.35f, 0.6f};
     Color roadColor{0.55f, 0.55f, 0.5f, 1};
-    Color targetColor{1, 1, 1, 1};
-    float targetIconSize = 14;   // canvas units
+    Color targetColor{1, 0.85f, 0.25f, 1};
+    float targetIconSize = 22;   // canvas units
     // Optional textures; built-in ones are used when unset.
     std::shared_ptr<Texture> markerIcon, targetIcon, frame;
 
