@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 
 namespace tc {
 namespace {
 struct RegistryState {
-    std::map<std::string, std::unique_ptr<TypeInfo>> byName;
+    // Every description stays alive for the process: components point at theirs.
+    std::vector<std::unique_ptr<TypeInfo>> owned;
+    std::map<std::string, const TypeInfo*> byName;
     std::map<std::type_index, const TypeInfo*> byType;
 };
 RegistryState& st() {
@@ -126,7 +129,7 @@ SceneObject* SceneFieldContext::resolve(const std::string& path, SceneObject& fr
 const TypeInfo* Registry::find(const std::string& name) {
     auto& s = st();
     auto it = s.byName.find(name);
-    return it == s.byName.end() ? nullptr : it->second.get();
+    return it == s.byName.end() ? nullptr : it->second;
 }
 
 const TypeInfo* Registry::find(std::type_index t) {
@@ -139,14 +142,17 @@ const TypeInfo* Registry::findByInstance(const Component& c) { return find(std::
 
 std::vector<const TypeInfo*> Registry::all() {
     std::vector<const TypeInfo*> out;
-    for (auto& [n, i] : st().byName) out.push_back(i.get());
+    for (auto& [n, i] : st().byName) out.push_back(i);
     return out;
 }
 
 void Registry::add(std::unique_ptr<TypeInfo> info) {
     auto& s = st();
     s.byType[info->type] = info.get();
-    s.byName[info->name] = std::move(info);
+    // Two classes registered under one name: scene files keep meaning the first.
+    if (!s.byName.emplace(info->name, info.get()).second)
+        Log::write("component type name registered twice: " + info->name + "; scene files use the first");
+    s.owned.push_back(std::move(info));
 }
 
 ArgType argTypeOf(const json& j) {
