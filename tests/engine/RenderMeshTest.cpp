@@ -1,0 +1,184 @@
+// Generated meshes, the terrain height field and OBJ files: no display needed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "engine/core/Log.h"
+#include "engine/render/MeshFactory.h"
+#include "engine/scene/Assets.h"
+
+using namespace tc;
+
+namespace {
+
+// Every triangle of a closed convex shape faces away from its centre; every normal is
+// a unit vector on the same side as its triangle.
+void expectOutwardAndSound(const Mesh& m, const std::string& what, bool convexClosed) {
+    ASSERT_FALSE(m.vertices.empty()) << what;
+    Vec3 centre = (m.boundsMin + m.boundsMax) * 0.5f;
+    for (auto& v : m.vertices) EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f) << what;
+    for (auto& s : m.submeshes) {
+        ASSERT_EQ(s.size() % 3, 0u) << what;
+        for (size_t i = 0; i < s.size(); i += 3) {
+            for (int k = 0; k < 3; ++k) ASSERT_LT(s[i + k], m.vertices.size()) << what;
+            const Vec3 &a = m.vertices[s[i]].position, &b = m.vertices[s[i + 1]].position,
+                       &c = m.vertices[s[i + 2]].position;
+            Vec3 face = glm::cross(b - a, c - a);
+            Vec3 n = m.vertices[s[i]].normal + m.vertices[s[i + 1]].normal + m.vertices[s[i + 2]].normal;
+            EXPECT_GT(glm::dot(face, n), 0) << what << " triangle " << i / 3 << " winds against its normals";
+            if (convexClosed) {
+                EXPECT_GT(glm::dot(face, (a + b + c) / 3.0f - centre), 0) << what << " triangle " << i / 3 << " faces inwards";
+            }
+        }
+    }
+}
+
+TEST(RenderMesh, GeneratedShapesHaveTheirSizesAndFaceOutwards) {
+    struct Case {
+        const char* name;
+        Vec3 min, max;
+        bool convex;
+    } cases[] = {
+        {"box", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true},
+        {"sphere", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true},
+        {"cylinder", {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, true},
+        {"cone", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true},
+        {"capsule", {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, true},
+        {"plane", {-5, 0, -5}, {5, 0, 5}, false},
+        {"quad", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, false},
+    };
+    for (auto& c : cases) {
+        auto m = MeshFactory::make(c.name);
+        ASSERT_TRUE(m) << c.name;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(m->boundsMin[k], c.min[k], 1e-3f) << c.name << " axis " << k;
+            EXPECT_NEAR(m->boundsMax[k], c.max[k], 1e-3f) << c.name << " axis " << k;
+        }
+        EXPECT_EQ(m->submeshes.size(), 1u) << c.name;
+        expectOutwardAndSound(*m, c.name, c.convex);
+    }
+    // The flat ones face where their names say: the plane up, the quad towards -z.
+    auto plane = MeshFactory::plane(), quad = MeshFactory::quad();
+    for (auto& v : plane->vertices) EXPECT_EQ(v.normal, Vec3(0, 1, 0));
+    for (auto& v : quad->vertices) EXPECT_EQ(v.normal, Vec3(0, 0, -1));
+    EXPECT_FALSE(MeshFactory::make("dodecahedron"));
+}
+
+TEST(RenderMesh, ClosedShapesEncloseTheirVolume) {
+    // The divergence theorem over outward triangles gives the enclosed volume; a
+    // flipped or missing face changes it.
+    const float pi = 3.14159265f;
+    struct Case {
+        const char* name;
+        float volume, tolerance;
+    } cases[] = {{"box", 1, 1e-4f},
+                 {"sphere", pi / 6, 0.02f},
+                 {"cylinder", pi * 0.25f * 2, 0.02f},
+                 {"cone", pi * 0.25f / 3, 0.01f},
+                 {"capsule", pi * 0.25f * 1 + pi / 6, 0.03f}};
+    for (auto& c : cases) {
+        auto m = MeshFactory::make(c.name);
+        double v = 0;
+        for (auto& s : m->submeshes)
+            for (size_t i = 0; i < s.size(); i += 3)
+                v += glm::dot(m->vertices[s[i]].position,
+                              glm::cross(m->vertices[s[i + 1]].position, m->vertices[s[i + 2]].position)) / 6.0;
+        EXPECT_NEAR(v, c.volume, c.tolerance) << c.name;
+    }
+}
+
+TEST(RenderMesh, TerrainFollowsTheHeightGrid) {
+    // 3 x 2 samples over 20 x 10 m, 5 m high; x varies fastest.
+    std::vector<float> h = {0, 0.5f, 1, 0, 0.5f, 1};
+    auto m = MeshFactory::terrain(h, 3, 2, {20, 5, 10});
+    ASSERT_EQ(m->vertices.size(), 6u);
+    EXPECT_EQ(m->triangleCount(), 4u);
+    EXPECT_EQ(m->vertices[2].position, Vec3(20, 5, 0));
+    EXPECT_EQ(m->vertices[4].position, Vec3(10, 2.5f, 10));
+    EXPECT_EQ(m->boundsMin, Vec3(0, 0, 0));
+    EXPECT_EQ(m->boundsMax, Vec3(20, 5, 10));
+    // Rising towards +x at 0.25 m per m: normals lean back towards -x.
+    Vec3 expected = glm::normalize(Vec3(-0.25f, 1, 0));
+    for (auto& v : m->vertices) {
+        EXPECT_NEAR(v.normal.x, expected.x, 1e-5f);
+        EXPECT_NEAR(v.normal.y, expected.y, 1e-5f);
+        EXPECT_NEAR(v.normal.z, 0, 1e-5f);
+    }
+    expectOutwardAndSound(*m, "terrain", false);
+    // A grid that does not hold its heights makes an empty mesh, not a crash.
+    EXPECT_TRUE(MeshFactory::terrain({0, 1}, 3, 2, {1, 1, 1})->vertices.empty());
+    EXPECT_TRUE(MeshFactory::terrain({}, 1, 1, {1, 1, 1})->vertices.empty());
+}
+
+TEST(RenderMesh, ObjFilesAreMirroredIntoTheGameFrameWithSlotsPerMaterial) {
+    std::string err;
+    // A right-handed file: a square in x-y facing +z there, two materials, negative
+    // (relative) indices in the second face.
+    auto m = MeshFactory::parseObj(
+        "# square\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\nvt 0 0\nvt 1 1\n"
+        "usemtl paint\nf 1/1 2/1 3/2\nusemtl glass\nf -4 -2 -1\n",
+        err);
+    ASSERT_TRUE(m) << err;
+    ASSERT_EQ(m->submeshes.size(), 2u);
+    EXPECT_EQ(m->submeshes[0].size(), 3u);
+    EXPECT_EQ(m->submeshes[1].size(), 3u);
+    EXPECT_FLOAT_EQ(m->boundsMin.z, -1);  // z mirrored
+    EXPECT_FLOAT_EQ(m->vertices[m->submeshes[0][0]].uv.y, 1);  // v flipped: images are top row first
+    // Facing +z in the file means facing -z here, and winding agrees with the normals
+    // computed for it.
+    for (auto& v : m->vertices) EXPECT_NEAR(v.normal.z, -1, 1e-5f);
+    expectOutwardAndSound(*m, "obj", false);
+
+    struct Bad {
+        const char* text;
+        const char* why;
+    } bad[] = {{"v 0 0\n", "three numbers"},
+               {"v 0 0 0\nv 1 0 0\nf 1 2\n", "three corners"},
+               {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n", "out of range"},
+               {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 x\n", "bad face index"},
+               {"# nothing\n", "no faces"}};
+    for (auto& b : bad) {
+        err.clear();
+        EXPECT_FALSE(MeshFactory::parseObj(b.text, err)) << b.text;
+        EXPECT_NE(err.find(b.why), std::string::npos) << "\"" << err << "\" for " << b.text;
+    }
+}
+
+TEST(RenderMesh, MeshAssetsByNameAndObjFilesInsideTheContentFolder) {
+    auto dir = std::filesystem::temp_directory_path() / ("tc_render_mesh_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "meshes");
+    std::ofstream(dir / "meshes" / "tri.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    std::ofstream(dir.parent_path() / "outside.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    MeshFactory::installMaker(dir.string());
+    Assets::clearKind(Mesh::kKind);
+    Log::clear();
+
+    auto box = Assets::find<Mesh>("box");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->name, "box");
+    EXPECT_EQ(Assets::find<Mesh>("box"), box) << "made once, then shared";
+    auto tri = Assets::find<Mesh>("meshes/tri.obj");
+    ASSERT_TRUE(tri);
+    EXPECT_EQ(tri->triangleCount(), 1u);
+    EXPECT_FALSE(Assets::find<Mesh>("../outside.obj"));
+    EXPECT_FALSE(Assets::find<Mesh>((dir.parent_path() / "outside.obj").string()));
+    EXPECT_FALSE(Assets::find<Mesh>("meshes/missing.obj"));
+    EXPECT_FALSE(Assets::find<Mesh>("teapot"));
+    bool refused = false, missing = false;
+    for (auto& l : Log::lines()) {
+        refused |= l.find("../outside.obj") != std::string::npos && l.find("refused") != std::string::npos;
+        missing |= l.find("missing.obj") != std::string::npos;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(missing);
+
+    MeshFactory::installMaker();
+    Assets::clearKind(Mesh::kKind);
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove(dir.parent_path() / "outside.obj");
+}
+
+}  // namespace
