@@ -75,6 +75,12 @@ void UIButton::uiInput() {
 void UIRect::onActivate() { UiLayout::track(*this, true); }
 void UIRect::onDeactivate() { UiLayout::track(*this, false); }
 
+void UISlider::setValueWithoutNotify(float v) {
+    if (v < minValue) v = minValue;
+    if (v > maxValue) v = maxValue;
+    value_ = v;
+}
+
 void UISlider::setValue(float v) {
     if (v < minValue) v = minValue;
     if (v > maxValue) v = maxValue;

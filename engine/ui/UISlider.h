@@ -23,6 +23,8 @@ public:
 
     float value() const { return value_; }
     void setValue(float v);
+    // Sets the value without raising the value-changed bindings (showing a stored value).
+    void setValueWithoutNotify(float v);
     float normalizedValue() const;
 
     bool pointerInteractable() const override { return interactable; }

@@ -1,0 +1,12 @@
+#include "game/frontend/BackColorchange.h"
+
+#include "engine/scene/Registry.h"
+
+namespace game {
+
+TC_COMPONENT(BackColorchange, {
+    t.field("colors", &BackColorchange::colors);
+    t.field("mats", &BackColorchange::mats);
+})
+
+}  // namespace game
