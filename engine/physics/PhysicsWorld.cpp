@@ -955,8 +955,9 @@ struct ClosestSolid : btCollisionWorld::ClosestRayResultCallback {
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit* hit,
                            const Rigidbody* ignore) {
     float len = glm::length(direction);
-    if (!(len > 0) || !(maxDistance > 0) || !std::isfinite(maxDistance)) maxDistance = std::min(maxDistance, 1e6f);
-    if (!(len > 0) || !(maxDistance > 0)) return false;
+    if (!(len > 0) || !std::isfinite(len)) return false;
+    if (!std::isfinite(maxDistance)) maxDistance = 1e6f;
+    if (!(maxDistance > 0)) return false;
     impl_->sync();
     if (impl_->aabbsStale) {
         impl_->world->updateAabbs();

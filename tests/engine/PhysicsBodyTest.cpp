@@ -252,6 +252,35 @@ TEST(PhysicsShapes, EveryShapeRestsOnTheGroundAtItsSize) {
     }
 }
 
+TEST(PhysicsShapes, EditedAndLateCollidersTakeEffect) {
+    tctest::TestEngine t;
+    auto& floor = tctest::ground(*t.scene);
+    auto& box = tctest::dynamicBox(*t.scene, "Box", {0, 2, 0}, {1, 1, 1}, 5);
+    t.start();
+    t.seconds(2);
+    EXPECT_NEAR(box.transform().position().y, 0.5f, 0.03f);
+    // A taller box stands higher.
+    box.getComponent<BoxCollider>()->size = {1, 3, 1};
+    t.seconds(2);
+    EXPECT_NEAR(box.transform().position().y, 1.5f, 0.03f);
+    // A collider added to a child of the live body joins it: a ray finds it there and
+    // the body carries it.
+    auto& arm = t.scene->createObject("Arm", &box);
+    arm.transform().setLocalPosition({2, 0, 0});
+    auto& armBox = arm.addComponent<BoxCollider>();
+    t.seconds(2);
+    RaycastHit hit;
+    Vec3 armAt = arm.transform().position();
+    ASSERT_TRUE(Physics::raycast(armAt + Vec3(0, 5, 0), {0, -1, 0}, 10, hit));
+    EXPECT_EQ(hit.collider, &armBox);
+    EXPECT_EQ(armBox.attachedRigidbody(), box.getComponent<Rigidbody>());
+    EXPECT_NEAR(arm.transform().localPosition().x, 2, 1e-5);
+    // Floor raised by its transform: the resting box rises with it.
+    floor.transform().setPosition({0, 0.5f, 0});
+    t.seconds(2);
+    EXPECT_GT(box.transform().position().y, 1.9f);
+}
+
 std::shared_ptr<Mesh> rampMesh() {
     // A 10 x 10 slab rising from y = 0 at z = -5 to y = 2 at z = 5.
     auto m = std::make_shared<Mesh>();

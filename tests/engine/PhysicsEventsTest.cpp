@@ -124,6 +124,25 @@ TEST(PhysicsTriggers, BodyLeavingTheWorldInsideTheZoneGivesALeave) {
     }
 }
 
+TEST(PhysicsTriggers, KinematicBodyMovedByItsTransformEntersAndLeaves) {
+    tctest::TestEngine t;
+    auto& zone = tctest::staticBox(*t.scene, "Zone", {0, 0, 0}, {4, 4, 4}, true);
+    auto& log = zone.addComponent<EventLog>();
+    auto& sub = tctest::dynamicBox(*t.scene, "Submarine", {-10, 0, 0});
+    sub.setTag("Player");
+    sub.getComponent<Rigidbody>()->setKinematic(true);
+    t.start();
+    t.seconds(0.2);
+    EXPECT_EQ(log.count("enter"), 0);
+    sub.transform().setPosition({0, 0, 0});
+    t.seconds(0.2);
+    EXPECT_EQ(log.count("enter"), 1);
+    EXPECT_GT(log.count("stay"), 5);
+    sub.transform().setPosition({10, 0, 0});
+    t.seconds(0.2);
+    EXPECT_EQ(log.count("leave"), 1);
+}
+
 TEST(PhysicsTriggers, ZoneHiddenByItsOwnStayTellsTheBodyAndStops) {
     // Like a parking zone that completes: the zone's behaviour hides the zone in a stay.
     struct HideOnThirdStay : Behaviour {
@@ -197,6 +216,37 @@ TEST(PhysicsCollisions, BeginOnceOnBothSidesAndEndWhenApart) {
     EXPECT_EQ(ballLog.count("end"), 1);
     EXPECT_EQ(groundLog.count("end"), 1);
     EXPECT_EQ(ballLog.count("begin"), 1);
+}
+
+TEST(PhysicsCollisions, TheSideStillActiveHearsTheEnd) {
+    struct Case {
+        const char* name;
+        std::function<void(SceneObject& ball, tctest::TestEngine&)> remove;
+    };
+    std::vector<Case> cases = {
+        {"collider disabled", [](SceneObject& b, tctest::TestEngine&) { b.getComponent<SphereCollider>()->setEnabled(false); }},
+        {"deactivated", [](SceneObject& b, tctest::TestEngine&) { b.setActive(false); }},
+        {"destroyed", [](SceneObject& b, tctest::TestEngine& t) { t.scene->destroy(b); }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tctest::TestEngine t;
+        auto& g = tctest::ground(*t.scene);
+        auto& groundLog = g.addComponent<EventLog>();
+        auto& ball = t.scene->createObject("Ball");
+        ball.transform().setPosition({0, 0.6f, 0});
+        ball.addComponent<Rigidbody>();
+        ball.addComponent<SphereCollider>();
+        t.start();
+        t.seconds(1);
+        ASSERT_EQ(groundLog.count("begin"), 1);
+        c.remove(ball, t);
+        t.frames(1);
+        EXPECT_EQ(groundLog.count("end"), 1);
+        EXPECT_EQ(groundLog.entries.back().other, "Ball");
+        t.seconds(0.5);
+        EXPECT_EQ(groundLog.entries.size(), 2u);
+    }
 }
 
 TEST(PhysicsCollisions, ChildCollidersReportToTheirObjectAndTheBodysObject) {
