@@ -50,36 +50,33 @@ std::vector<size_t> Scene::hierarchyPosition(const SceneObject& o) const {
     return pos;
 }
 
-SceneObject* Scene::findWithTag(const std::string& tag) const {
+const std::vector<SceneObject*>* Scene::taggedInOrder(const std::string& tag) const {
     auto it = tagIndex_.find(tag);
     if (it == tagIndex_.end()) return nullptr;
-    SceneObject* best = nullptr;
-    std::vector<size_t> bestPos;
-    for (SceneObject* o : it->second) {
-        if (!o->activeInScene() || o->destroyed()) continue;
-        if (!best) {
-            best = o;
-            continue;
-        }
-        if (bestPos.empty()) bestPos = hierarchyPosition(*best);
-        auto pos = hierarchyPosition(*o);
-        if (pos < bestPos) {
-            best = o;
-            bestPos = std::move(pos);
-        }
+    uint64_t& sortedAt = tagSortedAt_[tag];
+    if (sortedAt != hierarchyVersion_) {
+        std::vector<std::pair<std::vector<size_t>, SceneObject*>> keyed;
+        keyed.reserve(it->second.size());
+        for (SceneObject* o : it->second) keyed.emplace_back(hierarchyPosition(*o), o);
+        std::sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < keyed.size(); ++i) it->second[i] = keyed[i].second;
+        sortedAt = hierarchyVersion_;
     }
-    return best;
+    return &it->second;
+}
+
+SceneObject* Scene::findWithTag(const std::string& tag) const {
+    if (const auto* tagged = taggedInOrder(tag))
+        for (SceneObject* o : *tagged)
+            if (o->activeInScene() && !o->destroyed()) return o;
+    return nullptr;
 }
 
 std::vector<SceneObject*> Scene::findAllWithTag(const std::string& tag) const {
     std::vector<SceneObject*> out;
-    auto it = tagIndex_.find(tag);
-    if (it == tagIndex_.end()) return out;
-    std::vector<std::pair<std::vector<size_t>, SceneObject*>> found;
-    for (SceneObject* o : it->second)
-        if (o->activeInScene() && !o->destroyed()) found.emplace_back(hierarchyPosition(*o), o);
-    std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    for (auto& [p, o] : found) out.push_back(o);
+    if (const auto* tagged = taggedInOrder(tag))
+        for (SceneObject* o : *tagged)
+            if (o->activeInScene() && !o->destroyed()) out.push_back(o);
     return out;
 }
 
@@ -207,6 +204,7 @@ void Scene::close() {
     guiList_.clear();
     roots_.clear();
     tagIndex_.clear();
+    tagSortedAt_.clear();
     objects_.clear();
     systemOrder_.clear();
     systems_.clear();
@@ -317,7 +315,10 @@ void Scene::tagChanged(SceneObject& o, const std::string& oldTag) {
         auto& old = tagIndex_[oldTag];
         old.erase(std::remove(old.begin(), old.end(), &o), old.end());
     }
-    if (o.tag() != kUntagged) tagIndex_[o.tag()].push_back(&o);
+    if (o.tag() != kUntagged) {
+        tagIndex_[o.tag()].push_back(&o);
+        tagSortedAt_.erase(o.tag());
+    }
 }
 
 void Scene::rootAdded(SceneObject& o) { roots_.push_back(&o); }

@@ -115,11 +115,16 @@ public:
     void tagChanged(SceneObject& o, const std::string& oldTag);
     void rootAdded(SceneObject& o);
     void rootRemoved(SceneObject& o);
+    // An object moved to another parent: tagged objects may be in a new order.
+    void hierarchyChanged() { ++hierarchyVersion_; }
 
 private:
     void destroyNow(SceneObject& o);
     void collect(SceneObject& o, std::vector<SceneObject*>& out) const;
     std::vector<size_t> hierarchyPosition(const SceneObject& o) const;
+    // The tag's objects, put in hierarchy order again only after the hierarchy or
+    // the tag's membership changed, so steady lookups cost the tagged objects only.
+    const std::vector<SceneObject*>* taggedInOrder(const std::string& tag) const;
     void listFor(Component& c, bool add);
 
     std::string name_;
@@ -128,7 +133,9 @@ private:
     bool closing_ = false;
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<SceneObject*> roots_;
-    std::unordered_map<std::string, std::vector<SceneObject*>> tagIndex_;
+    mutable std::unordered_map<std::string, std::vector<SceneObject*>> tagIndex_;
+    mutable std::unordered_map<std::string, uint64_t> tagSortedAt_;
+    uint64_t hierarchyVersion_ = 1;
     std::vector<Component*> pendingStart_;
     std::vector<Ref<Component>> frameList_, physicsList_, afterFrameList_, guiList_;
     std::vector<Ref<SceneObject>> destroyObjects_;

@@ -93,6 +93,7 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorld) {
         parent_->children_.push_back(this);
     else
         scene_->rootAdded(*this);
+    scene_->hierarchyChanged();
     if (keepWorld) {
         transform_.setPosition(wp);
         transform_.setRotation(wr);
