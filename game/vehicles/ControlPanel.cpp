@@ -8,25 +8,26 @@
 namespace game {
 
 namespace {
-// Keyboard and gamepad onto the panel's flags. Gamepad buttons arrive from the window
-// layer as key names with the "pad_" prefix.
-//   lift up      r, page up,   pad_a
-//   lift down    f, page down, pad_b
-//   forward      up, w,        pad_dpup
-//   back         down, s,      pad_dpdown
-//   left         left, a,      pad_dpleft
-//   right        right, d,     pad_dpright
-//   turn left    q,            pad_leftshoulder
-//   turn right   e,            pad_rightshoulder
+// Keyboard onto the panel's flags. A gamepad arrives as the same key names from the
+// window layer: d-pad and left stick as the arrows, triggers as w / s, shoulders as
+// q / e, the A button as space.
+//   lift up      r, page up, space (gamepad A)
+//   lift down    f, page down
+//   forward      up, w
+//   back         down, s
+//   left         left, a
+//   right        right, d
+//   turn left    q
+//   turn right   e
 using Keys = std::initializer_list<const char*>;
-const Keys kLiftUp{"r", "pageup", "pad_a"};
-const Keys kLiftDown{"f", "pagedown", "pad_b"};
-const Keys kForward{"up", "w", "pad_dpup"};
-const Keys kBack{"down", "s", "pad_dpdown"};
-const Keys kLeft{"left", "a", "pad_dpleft"};
-const Keys kRight{"right", "d", "pad_dpright"};
-const Keys kTurnLeft{"q", "pad_leftshoulder"};
-const Keys kTurnRight{"e", "pad_rightshoulder"};
+const Keys kLiftUp{"r", "pageup", "space"};
+const Keys kLiftDown{"f", "pagedown"};
+const Keys kForward{"up", "w"};
+const Keys kBack{"down", "s"};
+const Keys kLeft{"left", "a"};
+const Keys kRight{"right", "d"};
+const Keys kTurnLeft{"q"};
+const Keys kTurnRight{"e"};
 
 bool anyHeld(const Keys& keys) {
     for (const char* k : keys)

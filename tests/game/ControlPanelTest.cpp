@@ -161,8 +161,7 @@ TEST_F(Panel, KeysFeedTheSameFlags) {
         {"s", &ControlPanel::IsBack},         {"down", &ControlPanel::IsBack},
         {"a", &ControlPanel::IsLeft},         {"left", &ControlPanel::IsLeft},
         {"d", &ControlPanel::IsRight},        {"right", &ControlPanel::IsRight},
-        {"pad_a", &ControlPanel::IsSpeedup},  {"pad_leftshoulder", &ControlPanel::IsTurnLeft},
-        {"pad_dpup", &ControlPanel::IsForward},
+        {"space", &ControlPanel::IsSpeedup},
     };
     for (bool withStick : {true, false}) {
         p->joystickValue = withStick ? stick : nullptr;
