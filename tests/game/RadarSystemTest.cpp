@@ -495,3 +495,33 @@ TEST(RadarTextures, TheGameMakesRadarTexturesThatLookTheirPart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RadarFields, AScenesValuesReachTheRadar) {
+    tctest::TestEngine t;
+    auto& o = t.scene->createObject("Radar");
+    auto& r = o.addComponent<RadarSystem>();
+    t.scene->createObject("Truck");
+    SceneFieldContext ctx;
+    const json values = json::parse(R"({
+        "Size": 220, "Distance": 150, "Scale": 2, "ScaleIndicator": 0.5, "MapRotation": true, "Show": true,
+        "PositionAlignment": "RightBot", "PositionOffset": [-12, -12], "Player": "/Truck",
+        "EnemyTag": ["Enemy", "Checkpoint"], "Navtexture": ["blip_red", "blip_green"],
+        "NavBG": "radar_bg", "NavCompass": "radar_compass", "radarRotate": "radar_beam",
+        "ColorMult": [1, 1, 1, 0.9]
+    })");
+    for (auto it = values.begin(); it != values.end(); ++it)
+        EXPECT_TRUE(Registry::setField(r, it.key(), it.value(), ctx)) << it.key();
+    EXPECT_EQ(r.PositionAlignment, AlignmentOfRadar::RightBot);
+    ASSERT_EQ(r.Navtexture.size(), 2u);
+    EXPECT_EQ(r.Navtexture[1]->name, "blip_green");
+    EXPECT_EQ(r.EnemyTag[1], "Checkpoint");
+    EXPECT_EQ(r.Player->name(), "Truck");
+    EXPECT_EQ(r.NavBG->width, 256);
+    EXPECT_EQ(Registry::getField(r, "PositionAlignment"), json(4));
+    EXPECT_THROW(Registry::setField(r, "PositionAlignment", json("Centre"), ctx), FieldError);
+    EXPECT_THROW(Registry::setField(r, "Navtexture", json::parse(R"(["blip_plaid"])"), ctx), FieldError);
+}
+
+}  // namespace
