@@ -6,9 +6,14 @@
 
 namespace tc {
 
-// Mono 16-bit samples. Clips are loaded from WAV/Ogg files or synthesized by name.
+// Mono 16-bit samples. Clips are loaded from WAV files (WavReader) or synthesized by
+// name (kind "sound": "click", "horn", "music_menu" ...).
 class AudioClip : public Asset {
 public:
+    AudioClip() = default;
+    ~AudioClip() override;
+    AudioClip(const AudioClip&) = delete;
+    AudioClip& operator=(const AudioClip&) = delete;
     static constexpr const char* kKind = "sound";
     const char* kind() const override { return kKind; }
     int sampleRate = 22050;

@@ -1,0 +1,269 @@
+#include "engine/audio/SoundSynth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "engine/audio/WavReader.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Assets.h"
+
+namespace tc {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+enum class Wave { Sine, Triangle, Square, Saw, Bell };
+
+double midi(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+
+// A mono float buffer that notes are added into.
+struct Mix {
+    std::vector<float> buf;
+    uint32_t seed = 12345;
+    explicit Mix(double seconds) : buf(size_t(std::lround(seconds * SoundSynth::kSampleRate)), 0.0f) {}
+
+    float noise() {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
+    }
+
+    static double wave(Wave w, double phase, double t) {
+        switch (w) {
+            case Wave::Sine: return std::sin(phase);
+            case Wave::Triangle: return 2.0 / kPi * std::asin(std::sin(phase));
+            case Wave::Square: return (std::sin(phase) + std::sin(3 * phase) / 3 + std::sin(5 * phase) / 5) * 0.8;
+            case Wave::Saw: {
+                double s = 0;
+                for (int k = 1; k <= 6; ++k) s += std::sin(k * phase) / k;
+                return s * 0.55;
+            }
+            case Wave::Bell:
+                return std::sin(phase) + 0.35 * std::sin(2.76 * phase) * std::exp(-6 * t) +
+                       0.2 * std::sin(5.4 * phase) * std::exp(-10 * t);
+        }
+        return 0;
+    }
+
+    // A note with a linear attack, an exponential decay (0: none) and a linear release
+    // at its end, so that nothing clicks.
+    void note(double start, double dur, double freq, double amp, Wave w, double attack = 0.01,
+              double release = 0.05, double decay = 0, double vibrato = 0) {
+        const int rate = SoundSynth::kSampleRate;
+        const size_t a = size_t(std::max(0.0, start) * rate);
+        const size_t b = std::min(buf.size(), size_t((start + dur) * rate));
+        double phase = 0;
+        for (size_t i = a; i < b; ++i) {
+            const double t = double(i - a) / rate;
+            double env = attack > 0 ? std::min(1.0, t / attack) : 1.0;
+            if (decay > 0) env *= std::exp(-decay * t);
+            const double left = dur - t;
+            if (release > 0 && left < release) env *= std::max(0.0, left / release);
+            const double f = freq * (1 + vibrato * std::sin(2 * kPi * 5.5 * t));
+            phase += 2 * kPi * f / rate;
+            buf[i] += float(amp * env * wave(w, phase, t));
+        }
+    }
+
+    // A drum: a sine that falls in pitch, with some noise.
+    void drum(double start, double dur, double f0, double f1, double amp, double noiseAmp, double decay) {
+        const int rate = SoundSynth::kSampleRate;
+        const size_t a = size_t(start * rate), b = std::min(buf.size(), size_t((start + dur) * rate));
+        double phase = 0;
+        float last = 0;
+        for (size_t i = a; i < b; ++i) {
+            const double t = double(i - a) / rate;
+            const double f = f1 + (f0 - f1) * std::exp(-t * 30);
+            phase += 2 * kPi * f / rate;
+            const double env = std::exp(-decay * t) * std::min(1.0, (dur - t) / 0.01) * std::min(1.0, t / 0.002);
+            const float n = noise();
+            const float hp = n - last;  // high-passed noise
+            last = n;
+            buf[i] += float(env * (amp * std::sin(phase) + noiseAmp * hp));
+        }
+    }
+
+    std::shared_ptr<AudioClip> finish(double peak) {
+        float m = 0;
+        for (float v : buf) m = std::max(m, std::fabs(v));
+        const float g = m > 0 ? float(peak) / m : 0;
+        auto clip = std::make_shared<AudioClip>();
+        clip->sampleRate = SoundSynth::kSampleRate;
+        clip->samples.resize(buf.size());
+        for (size_t i = 0; i < buf.size(); ++i) clip->samples[i] = int16_t(std::lround(buf[i] * g * 32767.0f));
+        clip->length = float(buf.size()) / float(SoundSynth::kSampleRate);
+        return clip;
+    }
+};
+
+// Chords as MIDI notes (root position triads) for the loops.
+using Chord = std::vector<int>;
+
+std::shared_ptr<AudioClip> musicMenu() {
+    // Calm: pad chords, a bell melody and a soft bass; 100 beats a minute, four bars.
+    const double beat = 0.6;
+    Mix m(16 * beat);
+    const Chord chords[4] = {{60, 64, 67}, {55, 59, 62}, {57, 60, 64}, {53, 57, 60}};  // C G Am F
+    for (int bar = 0; bar < 4; ++bar) {
+        const double t = bar * 4 * beat;
+        for (int n : chords[bar]) m.note(t, 4 * beat, midi(n), 0.12, Wave::Triangle, 0.4, 0.5);
+        m.note(t, 2 * beat, midi(chords[bar][0] - 24), 0.25, Wave::Sine, 0.02, 0.2);
+        m.note(t + 2 * beat, 2 * beat, midi(chords[bar][2] - 24), 0.2, Wave::Sine, 0.02, 0.2);
+    }
+    const int melody[16] = {76, 74, 72, 74, 74, 71, 67, 71, 72, 76, 79, 76, 77, 76, 72, 69};
+    for (int i = 0; i < 16; ++i) m.note(i * beat, beat * 0.95, midi(melody[i]), 0.18, Wave::Bell, 0.005, 0.1, 2.5);
+    return m.finish(0.8);
+}
+
+std::shared_ptr<AudioClip> musicSelection() {
+    // Light: plucked arpeggios over a walking bass, a shaker; 120 beats a minute.
+    const double beat = 0.5;
+    Mix m(16 * beat);
+    const Chord chords[4] = {{65, 69, 72}, {67, 71, 74}, {64, 67, 71}, {69, 72, 76}};  // F G Em Am
+    for (int bar = 0; bar < 4; ++bar) {
+        const double t = bar * 4 * beat;
+        const Chord& c = chords[bar];
+        const int order[8] = {0, 1, 2, 1, 0, 2, 1, 2};
+        for (int k = 0; k < 8; ++k)
+            m.note(t + k * beat / 2, beat / 2, midi(c[order[k]] + (k >= 4 ? 12 : 0)), 0.14, Wave::Square, 0.003, 0.05, 6);
+        for (int k = 0; k < 4; ++k) m.note(t + k * beat, beat * 0.9, midi(c[0] - 24 + (k == 2 ? 7 : 0)), 0.28, Wave::Triangle, 0.01, 0.08);
+        for (int k = 0; k < 8; ++k) m.drum(t + k * beat / 2, 0.05, 8000, 8000, 0.0, k % 2 ? 0.05 : 0.08, 60);
+    }
+    return m.finish(0.8);
+}
+
+std::shared_ptr<AudioClip> musicGameplay() {
+    // Driving: kick and snare, an eighth-note bass, a bright lead; 128 beats a minute.
+    const double beat = 60.0 / 128.0;
+    Mix m(16 * beat);
+    const Chord chords[4] = {{57, 60, 64}, {53, 57, 60}, {60, 64, 67}, {55, 59, 62}};  // Am F C G
+    const int lead[16] = {76, 72, 69, 72, 77, 72, 69, 72, 76, 79, 76, 72, 74, 71, 67, 71};
+    for (int bar = 0; bar < 4; ++bar) {
+        const double t = bar * 4 * beat;
+        const Chord& c = chords[bar];
+        for (int k = 0; k < 8; ++k)
+            m.note(t + k * beat / 2, beat / 2 * 0.9, midi(c[0] - 24 + (k % 2 ? 12 : 0)), 0.22, Wave::Saw, 0.005, 0.04, 3);
+        for (int n : c) m.note(t, 4 * beat, midi(n), 0.05, Wave::Triangle, 0.1, 0.3);
+        for (int k = 0; k < 4; ++k) {
+            if (k % 2 == 0)
+                m.drum(t + k * beat, 0.25, 150, 45, 0.6, 0.02, 12);
+            else
+                m.drum(t + k * beat, 0.18, 220, 180, 0.15, 0.35, 22);
+            m.drum(t + k * beat + beat / 2, 0.04, 9000, 9000, 0, 0.08, 80);
+        }
+    }
+    for (int i = 0; i < 16; ++i) m.note(i * beat, beat * 0.8, midi(lead[i]), 0.12, Wave::Square, 0.005, 0.06, 3);
+    return m.finish(0.8);
+}
+
+using Recipe = std::function<std::shared_ptr<AudioClip>()>;
+
+const std::map<std::string, Recipe>& recipes() {
+    static const std::map<std::string, Recipe> r = {
+        {"click",
+         [] {
+             Mix m(0.06);
+             m.note(0, 0.06, 1600, 0.6, Wave::Sine, 0.001, 0.02, 70);
+             m.drum(0, 0.006, 5000, 5000, 0, 0.4, 200);
+             return m.finish(0.7);
+         }},
+        {"horn",
+         [] {
+             Mix m(0.9);
+             m.note(0, 0.9, 233.1, 0.5, Wave::Saw, 0.02, 0.1, 0, 0.003);
+             m.note(0, 0.9, 293.7, 0.4, Wave::Saw, 0.02, 0.1, 0, 0.003);
+             return m.finish(0.85);
+         }},
+        {"engine_hum",
+         [] {
+             // Whole cycles of every partial in one second: it loops without a seam.
+             Mix m(1.0);
+             for (size_t i = 0; i < m.buf.size(); ++i) {
+                 const double t = double(i) / SoundSynth::kSampleRate;
+                 const double chug = 0.75 + 0.25 * std::sin(2 * kPi * 25 * t);
+                 double s = 0;
+                 for (int k = 1; k <= 8; ++k) s += std::sin(2 * kPi * 50 * k * t) / (k * 0.8);
+                 m.buf[i] = float(s * chug);
+             }
+             return m.finish(0.7);
+         }},
+        {"heli_rotor",
+         [] {
+             Mix m(1.0);
+             for (int k = 0; k < 10; ++k) m.drum(k * 0.1, 0.1, 90, 60, 0.7, 0.5, 35);
+             for (size_t i = 0; i < m.buf.size(); ++i)
+                 m.buf[i] += float(0.12 * std::sin(2 * kPi * 140 * double(i) / SoundSynth::kSampleRate));
+             return m.finish(0.75);
+         }},
+        {"cue_complete",
+         [] {
+             Mix m(1.4);
+             const int notes[4] = {72, 76, 79, 84};
+             for (int i = 0; i < 4; ++i) m.note(i * 0.12, 1.4 - i * 0.12, midi(notes[i]), 0.3, Wave::Bell, 0.004, 0.3, 2.2);
+             return m.finish(0.85);
+         }},
+        {"cue_fail",
+         [] {
+             Mix m(1.3);
+             const int notes[3] = {67, 66, 65};
+             for (int i = 0; i < 3; ++i) m.note(i * 0.25, 0.24, midi(notes[i]), 0.35, Wave::Triangle, 0.01, 0.06);
+             m.note(0.75, 0.55, midi(64), 0.35, Wave::Triangle, 0.01, 0.3, 0, 0.012);
+             return m.finish(0.85);
+         }},
+        {"ring",
+         [] {
+             Mix m(0.6);
+             m.note(0, 0.6, midi(88), 0.4, Wave::Bell, 0.002, 0.15, 5);
+             m.note(0.06, 0.54, midi(95), 0.25, Wave::Bell, 0.002, 0.15, 6);
+             return m.finish(0.8);
+         }},
+        {"dialog",
+         [] {
+             Mix m(0.3);
+             m.note(0, 0.1, midi(79), 0.3, Wave::Square, 0.003, 0.03, 12);
+             m.note(0.08, 0.22, midi(84), 0.3, Wave::Square, 0.003, 0.08, 9);
+             return m.finish(0.7);
+         }},
+        {"music_menu", musicMenu},
+        {"music_selection", musicSelection},
+        {"music_gameplay", musicGameplay},
+    };
+    return r;
+}
+
+std::string& soundFolder() {
+    static std::string f;
+    return f;
+}
+
+const bool installed = [] {
+    Assets::addMaker(AudioClip::kKind, [](const std::string& name) -> std::shared_ptr<Asset> { return SoundSynth::make(name); });
+    return true;
+}();
+
+}  // namespace
+
+std::shared_ptr<AudioClip> SoundSynth::make(const std::string& name) {
+    auto it = recipes().find(name);
+    if (it != recipes().end()) return it->second();
+    const std::string ext = ".wav";
+    if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0 &&
+        !soundFolder().empty() && name.find("..") == std::string::npos) {
+        std::string error;
+        auto clip = WavReader::readFile(soundFolder() + "/" + name, &error);
+        if (!clip) Log::write("sound " + name + ": " + error);
+        return clip;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> SoundSynth::names() {
+    std::vector<std::string> out;
+    for (auto& [n, r] : recipes()) out.push_back(n);
+    return out;
+}
+
+void SoundSynth::setSoundFolder(const std::string& folder) { soundFolder() = folder; }
+
+}  // namespace tc

@@ -1,0 +1,128 @@
+#include "engine/platform/DesktopPlatform.h"
+
+#include <epoxy/gl.h>
+#include <SDL.h>
+
+#include "engine/core/Log.h"
+#include "engine/platform/SdlInput.h"
+#include "engine/platform/VideoPlayer.h"
+#include "engine/ui/UiBackend.h"
+
+namespace tc {
+namespace {
+
+constexpr GLenum kNvxDedicatedKb = 0x9047;   // GPU_MEMORY_INFO_DEDICATED_VIDMEM_NVX
+constexpr GLenum kAtiTextureFreeKb = 0x87FC;  // TEXTURE_FREE_MEMORY_ATI
+
+class WindowSink : public VideoPlayer::Sink {
+public:
+    WindowSink(SDL_Window* w, void* gl) : window(w), draw(w && gl && UiBackend::ready()), start(SDL_GetTicks64()) {}
+    ~WindowSink() override {
+        if (texture) {
+            GLuint t = texture;
+            glDeleteTextures(1, &t);
+        }
+    }
+    bool poll() override {
+        SDL_Event e;
+        bool cancel = false;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) quit = true;
+            if (VideoPlayer::isCancelEvent(e)) cancel = true;
+        }
+        return cancel;
+    }
+    void waitUntil(double t) override {
+        const Uint64 due = start + Uint64(t * 1000.0);
+        while (SDL_GetTicks64() < due) {
+            if (poll()) {
+                cancelled = true;
+                return;
+            }
+            SDL_Delay(Uint32(std::min<Uint64>(5, due - SDL_GetTicks64())));
+        }
+    }
+    void show(const VideoFrame& f) override {
+        if (!draw) return;
+        texture = UiBackend::uploadRgba(texture, f.width, f.height, f.rgba.data());
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        glViewport(0, 0, w, h);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        UiBackend::drawFullScreen(texture, f.width, f.height);
+        SDL_GL_SwapWindow(window);
+    }
+    SDL_Window* window;
+    bool draw;
+    Uint64 start;
+    uint32_t texture = 0;
+    bool quit = false, cancelled = false;
+};
+
+// A sink whose wait noticed a cancel reports it at the next poll.
+class CancelAware : public VideoPlayer::Sink {
+public:
+    explicit CancelAware(WindowSink& s) : inner(s) {}
+    bool poll() override { return inner.cancelled || inner.poll(); }
+    void waitUntil(double t) override { inner.waitUntil(t); }
+    void show(const VideoFrame& f) override { inner.show(f); }
+    WindowSink& inner;
+};
+
+}  // namespace
+
+DesktopPlatform::DesktopPlatform(SDL_Window* window, void* glContext, std::string videoFolder)
+    : window_(window), glContext_(glContext), videoFolder_(std::move(videoFolder)) {}
+
+void DesktopPlatform::vibrate() {
+    if (!SdlInput::rumble(1.0f, 400)) Log::write("vibrate (no gamepad to rumble)");
+}
+
+bool DesktopPlatform::openLink(const std::string& url) {
+    // Platform::openLink has checked the address against the game's list.
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        Log::write("could not open " + url + ": " + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void DesktopPlatform::playVideo(const std::string& file, std::function<void()> onFinished) {
+    const std::string path = file.empty() || file[0] == '/' || videoFolder_.empty() ? file : videoFolder_ + "/" + file;
+    VideoPlayer player;
+    std::string error;
+    lastFrames_ = 0;
+    lastCancelled_ = false;
+    if (!player.open(path, &error)) {
+        Log::write(error);
+    } else {
+        WindowSink sink(window_, glContext_);
+        CancelAware aware(sink);
+        lastFrames_ = player.play(aware);
+        lastCancelled_ = player.cancelled();
+        if (sink.quit) {
+            // Closing the window during the video still closes the game.
+            SDL_Event q{};
+            q.type = SDL_QUIT;
+            SDL_PushEvent(&q);
+        }
+    }
+    if (onFinished) onFinished();
+}
+
+int DesktopPlatform::graphicsMemoryMB() {
+    if (memoryMB_) return memoryMB_;
+    memoryMB_ = -1;
+    if (!glContext_ || !SDL_GL_GetCurrentContext()) return -1;
+    GLint kb[4] = {0, 0, 0, 0};
+    if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
+        glGetIntegerv(kNvxDedicatedKb, kb);
+    } else if (epoxy_has_gl_extension("GL_ATI_meminfo")) {
+        glGetIntegerv(kAtiTextureFreeKb, kb);  // the free pool is what this driver tells
+    }
+    if (kb[0] > 0) memoryMB_ = kb[0] / 1024;
+    return memoryMB_;
+}
+
+}  // namespace tc

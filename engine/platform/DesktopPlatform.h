@@ -1,0 +1,38 @@
+#pragma once
+// The platform services of window mode: vibration as gamepad rumble (else a log
+// line), links through SDL's URL opening, the intro video played full screen on
+// black until it ends or any touch, click or key cancels it, and the graphics memory
+// size as the driver reports it.
+#include <string>
+
+#include "engine/platform/Platform.h"
+
+struct SDL_Window;
+
+namespace tc {
+
+class DesktopPlatform : public PlatformBackend {
+public:
+    // window and glContext may be null: the video then only keeps time and listens
+    // for the cancelling input (tests). videoFolder: where names without a folder are.
+    DesktopPlatform(SDL_Window* window, void* glContext, std::string videoFolder);
+
+    void vibrate() override;
+    bool openLink(const std::string& url) override;
+    void playVideo(const std::string& file, std::function<void()> onFinished) override;
+    int graphicsMemoryMB() override;
+
+    // The last video's frames shown and whether it was cancelled (tests, the log).
+    int lastVideoFrames() const { return lastFrames_; }
+    bool lastVideoCancelled() const { return lastCancelled_; }
+
+private:
+    SDL_Window* window_;
+    void* glContext_;
+    std::string videoFolder_;
+    int memoryMB_ = 0;  // 0: not asked yet
+    int lastFrames_ = 0;
+    bool lastCancelled_ = false;
+};
+
+}  // namespace tc
