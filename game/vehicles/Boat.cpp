@@ -4,6 +4,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/scene/Registry.h"
 
 namespace game {
@@ -23,6 +24,12 @@ void Boat::onPhysicsStep() {
     tr.setPosition({p.x, orgY + moveDis * float(std::sin(phase)), p.z});
     tc::Vec3 e = tr.localEulerAngles();
     tr.setLocalEulerAngles({e.x, e.y, kRollDegrees * float(std::sin(phase + kRollLead))});
+    // The wave sets the height, so a fall speed gathered under gravity must not carry
+    // over into the next step (it would grow into an ever deeper dip).
+    if (auto* body = object().getComponent<tc::Rigidbody>(); body && !body->isKinematic()) {
+        tc::Vec3 v = body->velocity();
+        if (v.y != 0) body->setVelocity({v.x, 0, v.z});
+    }
 }
 
 TC_COMPONENT(Boat, {

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/vehicles/Boat.h"
 #include "tests/support/TestEngine.h"
 
@@ -96,6 +98,18 @@ TEST_F(BoatTest, KeepsPitchAndYawAndUndoesOutsideHeightChanges) {
     EXPECT_NEAR(e.x, 7, 1e-4f);
     EXPECT_NEAR(e.y, 123, 1e-4f);
     EXPECT_NEAR(ship->transform().position().y, 2.5f + 0.2f * float(std::sin(Time::time())), 1e-5f);
+}
+
+TEST_F(BoatTest, AFloatingBodyUnderGravityStaysOnTheWave) {
+    auto& body = ship->addComponent<Rigidbody>();
+    body.setMass(20000);
+    ship->addComponent<BoxCollider>().size = {6, 3, 20};
+    t.start();
+    for (int i = 0; i < 300; ++i) {
+        t.engine.frame(0.02);
+        // After the world step: at most one step of free fall below the wave.
+        ASSERT_NEAR(ship->transform().position().y, 2.5f + 0.2f * float(std::sin(Time::time())), 0.01f) << i;
+    }
 }
 
 }  // namespace
