@@ -25,8 +25,9 @@ void soundManagerGamePlay::onCreate() {
 
 void soundManagerGamePlay::onStart() {
     if (scene().name() != "Main_Menu") return;
-    musicBar->setValue(musicValue);
-    soundBar->setValue(soundValue);
+    // Showing the stored volumes writes nothing: only a slider the player moves does.
+    musicBar->setValueWithoutNotify(musicValue);
+    soundBar->setValueWithoutNotify(soundValue);
 }
 
 void soundManagerGamePlay::musicValueChanged(float val) {
