@@ -6,6 +6,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/world/CivillianHitTriger.h"
 #include "tests/support/TestEngine.h"
 
@@ -94,6 +95,34 @@ TEST(CivillianHitTriger, OnlySoldiersReact) {
         c.t.seconds(3);
         EXPECT_TRUE(c.alive);
     }
+}
+
+// Through the physics world: a jeep rolling into a soldier's volume.
+TEST(CivillianHitTriger, ASoldierStruckThroughThePhysicsWorld) {
+    tctest::TestEngine t;
+    auto& soldier = t.scene->createObject("Soldier");
+    soldier.setTag("Soldier");
+    auto& anim = soldier.addComponent<AnimationPlayer>();
+    anim.clips.push_back({"death", {{0, {0, 0, 0}, {0, 0, 0}}, {1, {0, 0, 0}, {-90, 0, 0}}}, false});
+    auto& volume = soldier.addComponent<CapsuleCollider>();
+    volume.isTrigger = true;
+    auto& hit = soldier.addComponent<game::CivillianHitTriger>();
+    hit.HitSound = &t.scene->createObject("Voice", &soldier).addComponent<AudioSource>();
+    Ref<SceneObject> alive = &soldier;
+
+    auto& jeep = t.scene->createObject("Jeep");
+    jeep.transform().setPosition({0, 0, -10});
+    auto& rb = jeep.addComponent<Rigidbody>();
+    rb.setUseGravity(false);
+    jeep.addComponent<BoxCollider>().size = {2, 1.5f, 4};
+    t.start();
+    t.frames(1);
+    rb.setVelocity({0, 0, 10});
+    t.seconds(1.0);
+    EXPECT_TRUE(Log::contains("Death anim play"));
+    EXPECT_EQ(anim.currentClip(), "death");
+    t.seconds(2.5);
+    EXPECT_FALSE(alive);
 }
 
 }  // namespace

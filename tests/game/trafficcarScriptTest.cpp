@@ -7,6 +7,7 @@
 
 #include "engine/anim/AnimationPlayer.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/world/TrafficMovementHandler.h"
 #include "game/world/trafficcarScript.h"
 #include "packages/paths/PathFollower.h"
@@ -150,5 +151,48 @@ INSTANTIATE_TEST_SUITE_P(
                         return o.addComponent<game::TrafficMovementHandler>();
                     }}),
     [](const auto& info) { return info.param.name; });
+
+// The same through the physics world: a player's truck driven into a car's trigger
+// volume and out again.
+TEST(TrafficWithPhysics, ACarWaitsWhileThePlayersTruckIsInItsVolume) {
+    tctest::TestEngine t;
+    auto& car = t.scene->createObject("TrafficCar");
+    auto& follower = car.addComponent<PathFollower>();
+    follower.points = {{0, 0, 1000}};
+    follower.speed = 2;
+    car.addComponent<Rigidbody>().setKinematic(true);
+    auto& volume = car.addComponent<BoxCollider>();
+    volume.isTrigger = true;
+    volume.size = {6, 4, 12};
+    car.addComponent<game::trafficcarScript>();
+    auto& body = t.scene->createObject("Body", &car);
+    for (int i = 0; i < 4; ++i) {
+        auto& anim = t.scene->createObject("Wheel" + std::to_string(i), &body).addComponent<AnimationPlayer>();
+        anim.clips.push_back({"spin", {{0, {0, 0, 0}, {0, 0, 0}}, {1, {0, 0, 0}, {360, 0, 0}}}, true});
+        anim.playOnStart = "spin";
+    }
+    auto& truck = t.scene->createObject("Truck");
+    truck.setTag("Player");
+    truck.transform().setPosition({40, 0, 0});
+    truck.addComponent<Rigidbody>().setKinematic(true);
+    truck.addComponent<BoxCollider>().size = {3, 3, 8};
+    t.start();
+    t.frames(10);
+    ASSERT_FALSE(follower.paused());
+
+    truck.transform().setPosition(car.transform().position() + Vec3{1, 0, 2});
+    t.frames(5);
+    EXPECT_TRUE(follower.paused());
+    const Vec3 held = car.transform().position();
+    t.frames(60);
+    EXPECT_TRUE(follower.paused()) << "the truck stays inside";
+    EXPECT_EQ(car.transform().position(), held);
+
+    truck.transform().setPosition({40, 0, 0});
+    t.frames(5);
+    EXPECT_FALSE(follower.paused());
+    t.frames(60);
+    EXPECT_GT(car.transform().position().z, held.z + 1.5f);
+}
 
 }  // namespace
