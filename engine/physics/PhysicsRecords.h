@@ -69,6 +69,7 @@ struct ColliderRecord {
     btTransform local = btTransform::getIdentity();  // in the owner's Bullet frame
     uint64_t chain = 0;
     int depth = 0;
+    const SceneObject* parentSeen = nullptr;  // a new parent may mean a new body
 };
 
 struct BodyRecord {
@@ -85,6 +86,7 @@ struct BodyRecord {
     bool kinematicInWorld = false;
     int generation = 0;
     int depth = 0;
+    const SceneObject* parentSeen = nullptr;
     // Accumulated over one fixed step, applied in every Bullet substep.
     btVector3 force{0, 0, 0}, torque{0, 0, 0}, angularAcceleration{0, 0, 0};
     bool hasForces = false;

@@ -364,13 +364,17 @@ struct PhysicsWorld::Impl {
     void resolveOwners() {
         structureDirty = false;
         for (auto& cr : colliders) {
+            cr->parentSeen = cr->collider->object().parent();
             BodyRecord* want = findOwner(*cr->collider);
             if (want == cr->owner && cr->placed) continue;
             unplace(*cr);
             cr->owner = want;
             if (want) want->shapeDirty = true;
         }
-        for (auto& b : bodies) b->depth = depthOf(&b->rb->object());
+        for (auto& b : bodies) {
+            b->depth = depthOf(&b->rb->object());
+            b->parentSeen = b->rb->object().parent();
+        }
         writeOrderDirty = true;
     }
 
@@ -522,6 +526,11 @@ struct PhysicsWorld::Impl {
     }
 
     void sync() {
+        // Objects moved to another parent may belong to another body now.
+        for (auto& cr : colliders)
+            if (cr->collider->object().parent() != cr->parentSeen) structureDirty = true;
+        for (auto& b : bodies)
+            if (b->rb->object().parent() != b->parentSeen) structureDirty = true;
         syncStructure();
         // Shape fields written since the last build.
         bool rebuilt = false;

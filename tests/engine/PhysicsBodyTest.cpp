@@ -275,6 +275,14 @@ TEST(PhysicsShapes, EditedAndLateCollidersTakeEffect) {
     EXPECT_EQ(hit.collider, &armBox);
     EXPECT_EQ(armBox.attachedRigidbody(), box.getComponent<Rigidbody>());
     EXPECT_NEAR(arm.transform().localPosition().x, 2, 1e-5);
+    // Moved under another object, the arm leaves the body and stays where it is.
+    arm.setParent(nullptr, true);
+    Vec3 left = arm.transform().position();
+    t.seconds(1);
+    EXPECT_EQ(armBox.attachedRigidbody(), nullptr);
+    EXPECT_EQ(arm.transform().position(), left);
+    ASSERT_TRUE(Physics::raycast(left + Vec3(0, 5, 0), {0, -1, 0}, 10, hit));
+    EXPECT_EQ(hit.collider, &armBox);
     // Floor raised by its transform: the resting box rises with it.
     floor.transform().setPosition({0, 0.5f, 0});
     t.seconds(2);
