@@ -269,7 +269,12 @@ TC_COMPONENT(MiniMap, {
     t.field("markerIcon", &MiniMap::markerIcon);
     t.field("targetIcon", &MiniMap::targetIcon);
     t.field("frame", &MiniMap::frame);
-    t.property("followTarget", FieldType::ObjectRef, [](const MiniMap& m) { return refValue(m.followTarget()); });
+    t.property(
+        "followTarget", FieldType::ObjectRef, [](const MiniMap& m) { return refValue(m.followTarget()); },
+        [](MiniMap& m, const json& j) {
+            SceneFieldContext ctx;
+            m.setFollowTarget(resolveRefValue(j, ctx, m.object()));
+        });
 })
 
 TC_COMPONENT(MapMarker, {

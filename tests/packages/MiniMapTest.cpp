@@ -241,4 +241,16 @@ TEST_F(MiniMapTest, RoadsAreDrawnFromTheirFootprint) {
     EXPECT_NEAR(h, 4, 1e-3f);
 }
 
+TEST_F(MiniMapTest, AScenesFollowTargetIsAPath) {
+    SceneFieldContext ctx;
+    auto& jeep = t.scene->createObject("Jeep");
+    ASSERT_TRUE(Registry::setField(*map, "followTarget", json("/Jeep"), ctx));
+    EXPECT_EQ(map->followTarget(), &jeep);
+    EXPECT_EQ(Registry::getField(*map, "followTarget"), json("/Jeep"));
+    EXPECT_THROW(Registry::setField(*map, "followTarget", json("/Nowhere"), ctx), FieldError);
+    EXPECT_EQ(map->followTarget(), &jeep);
+    ASSERT_TRUE(Registry::setField(*map, "followTarget", json(nullptr), ctx));
+    EXPECT_EQ(map->followTarget(), nullptr);
+}
+
 }  // namespace
