@@ -11,6 +11,8 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Platform.h"
 #include "engine/scene/Registry.h"
+#include "engine/scene/SceneLoader.h"
+#include "engine/ui/UIButton.h"
 #include "game/gameplay/Gameplay_Script_Handler.h"
 #include "game/gameplay/soundManagerGamePlay.h"
 #include "game/vehicles/ControlPanel.h"
@@ -500,6 +502,49 @@ TEST(HelicopterFlight, HittingABuildingHardDoesNotCrash) {
     EXPECT_TRUE(h.router->activeSelf());
     h.step(60);
     EXPECT_FALSE(h.failed());
+}
+
+TEST(HelicopterFlight, FlownFromASceneFileWithItsButtons) {
+    tctest::TestEngine t;
+    SceneLoader loader;
+    std::vector<SceneIssue> issues;
+    auto scene = loader.loadFile(std::string(TC_SOURCE_DIR) + "/tests/fixtures/vehicles/helicopter.json", "Heli", -1,
+                                 issues);
+    for (auto& i : issues) ADD_FAILURE() << i.text();
+    ASSERT_TRUE(scene);
+    Scene* s = scene.get();
+    t.engine.scenes().replace(std::move(scene));
+    auto* c = s->findByPath("/Helicopter")->getComponent<HelicopterController>();
+    auto* heli = s->findByPath("/Helicopter");
+    auto* lift = s->findByPath("/HeliControls/LiftUp")->getComponent<UIButton>();
+    auto* turn = s->findByPath("/HeliControls/TurnRight")->getComponent<UIButton>();
+    ASSERT_TRUE(c && lift && turn);
+    t.engine.runFrames(50, kDt);
+    EXPECT_TRUE(c->IsOnGround);
+
+    lift->press();
+    t.engine.runFrames(100, kDt);
+    EXPECT_EQ(c->EngineForce(), 50.0f);
+    EXPECT_FALSE(c->IsOnGround);
+    EXPECT_GT(heli->transform().position().y, 10.0f);
+    EXPECT_EQ(s->findByPath("/Helicopter/Router")->getComponent<HeliRotorController>()->RotarSpeed(), 3000.0f);
+    lift->release();
+    turn->press();
+    t.engine.runFrames(100, kDt);
+    float yaw = heli->transform().localEulerAngles().y;
+    EXPECT_GT(yaw, 5.0f);
+    EXPECT_LT(yaw, 180.0f);
+    turn->release();
+    EXPECT_FALSE(c->isBlast);
+
+    auto* accelerator = s->findByPath("/Canvas/Accelerator")->getComponent<UIButton>();
+    auto* pedal = s->findByPath("/Canvas/Pedal");
+    accelerator->press();
+    t.engine.runSeconds(1.05);
+    EXPECT_NEAR(pedal->transform().localEulerAngles().x, 45, 1e-4f);
+    accelerator->release();
+    t.engine.runSeconds(1.05);
+    EXPECT_NEAR(pedal->transform().localEulerAngles().x, 0, 1e-4f);
 }
 
 }  // namespace
