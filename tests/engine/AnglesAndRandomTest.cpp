@@ -124,6 +124,30 @@ TEST(EulerAngles, AnglesReadFromARotationMatchTheTurn) {
     EXPECT_LT(angleGap(child.transform().localEulerAngles().y, 135), 1e-3f);
 }
 
+TEST(EulerAngles, LookAtPointsForwardAtTheTargetWithUpKeptUp) {
+    struct Case {
+        Vec3 target;
+        float yaw;  // expected y angle
+        float pitch;  // expected x angle
+    };
+    const std::vector<Case> cases = {
+        {{5, 0, 0}, 90, 0}, {{0, 0, -3}, 180, 0}, {{-2, 0, 0}, 270, 0}, {{0, -4, 4}, 0, 45}, {{3, 3, 0}, 90, 315}};
+    tctest::TestEngine t;
+    auto& o = t.scene->createObject("O");
+    for (auto& c : cases) {
+        o.transform().lookAt(c.target);
+        expectNear(o.transform().forward(), glm::normalize(c.target), "forward");
+        EXPECT_GT(o.transform().up().y, 0.0f);
+        EXPECT_NEAR(o.transform().right().y, 0.0f, 1e-5f);
+        Vec3 e = o.transform().eulerAngles();
+        EXPECT_LT(angleGap(e.y, c.yaw), 1e-3f) << c.target.x << " " << c.target.y << " " << c.target.z;
+        EXPECT_LT(angleGap(e.x, c.pitch), 1e-3f);
+        EXPECT_LT(angleGap(e.z, 0), 1e-3f);
+    }
+    o.transform().lookAt({0, -10, 0});  // straight down: still a valid turn
+    expectNear(o.transform().forward(), {0, -1, 0}, "down");
+}
+
 TEST(RandomRange, UpperBoundIsExcludedAndEmptyRangesGiveTheLowerBound) {
     struct Case {
         int lo, hi;

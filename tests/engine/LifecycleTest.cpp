@@ -19,12 +19,15 @@ class LifeProbe : public Behaviour {
 public:
     explicit LifeProbe(std::string name = "") : id(std::move(name)) {}
     std::string id;
-    std::function<void(LifeProbe&)> whenStarting, whenFraming, whenDestroyed;
+    std::function<void(LifeProbe&)> whenStarting, whenFraming, whenDestroyed, whenDeactivated;
     int frames = 0;
 
     void onCreate() override { g_events.push_back(id + ".create"); }
     void onActivate() override { g_events.push_back(id + ".activate"); }
-    void onDeactivate() override { g_events.push_back(id + ".deactivate"); }
+    void onDeactivate() override {
+        g_events.push_back(id + ".deactivate");
+        if (whenDeactivated) whenDeactivated(*this);
+    }
     void onStart() override {
         g_events.push_back(id + ".start");
         if (whenStarting) whenStarting(*this);
@@ -184,6 +187,28 @@ TEST_F(Lifecycle, StartsThatToggleObjectsKeepTheOthersStarting) {
     EXPECT_EQ(first, (Events{"a.start", "a.deactivate", "b.start", "c.start", "c.deactivate", "c.activate",
                              "b.frame", "c.frame", "b.after", "c.after"}));
     EXPECT_EQ(frame(), (Events{"b.frame", "c.frame", "b.after", "c.after"}));
+}
+
+// An onDeactivate that turns its object straight back on: the activation wins and the
+// rest of the object and its children are left running, not half switched off.
+TEST_F(Lifecycle, TurningAnObjectBackOnWhileItGoesOffLeavesItWhollyOn) {
+    auto& o = t.scene->createObject("O");
+    auto& child = t.scene->createObject("Child", &o);
+    auto& a = probe(o, "a");
+    probe(o, "b");
+    probe(child, "c");
+    t.start();
+    frame();
+    a.whenDeactivated = [&](LifeProbe& self) {
+        self.whenDeactivated = nullptr;
+        o.setActive(true);
+    };
+    g_events.clear();
+    o.setActive(false);
+    EXPECT_EQ(g_events, (Events{"a.deactivate", "a.activate"}));
+    EXPECT_TRUE(o.activeInScene());
+    EXPECT_TRUE(child.activeInScene());
+    EXPECT_EQ(frame(), (Events{"b.frame", "c.frame", "a.frame", "b.after", "c.after", "a.after"}));
 }
 
 TEST_F(Lifecycle, DestroyWaitsForTheFramesEndAndThenEmptiesReferences) {
