@@ -1,5 +1,6 @@
 #include "engine/render/Renderer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -291,6 +292,11 @@ struct Renderer::Impl {
     std::vector<Vec3> particleData;
     Mat4 shadowMatrix{1};
     bool shadowOn = false;
+    struct Run {
+        size_t first, count;
+        float nearest;
+    };
+    std::vector<Run> runs;
 
     ~Impl() {
         for (auto& [k, m] : meshes) release(m);
@@ -424,16 +430,22 @@ struct Renderer::Impl {
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData.size() * sizeof(Mat4)), instanceData.data(), GL_STREAM_DRAW);
     }
 
-    // Runs of items that can share one instanced call.
+    // Runs of items that can share one instanced call, nearest run first so that the
+    // depth test spares the rasteriser the hidden fragments.
     template <class Same, class Draw>
-    void batches(const std::vector<DrawItem>& items, size_t base, Same same, Draw draw) {
+    void batches(const std::vector<DrawItem>& items, size_t base, Same same, Draw draw, bool nearFirst = false) {
+        runs.clear();
         size_t i = 0;
         while (i < items.size()) {
             size_t j = i + 1;
-            while (j < items.size() && same(items[i], items[j])) ++j;
-            draw(items[i], base + i, j - i);
+            float nearest = items[i].distance;
+            while (j < items.size() && same(items[i], items[j])) nearest = std::min(nearest, items[j++].distance);
+            runs.push_back({i, j - i, nearest});
             i = j;
         }
+        if (nearFirst)
+            std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.nearest < b.nearest; });
+        for (const Run& r : runs) draw(items[r.first], base + r.first, r.count);
     }
 
     void shadowPass(const RenderFrame& f, int mapSize) {
@@ -586,7 +598,7 @@ struct Renderer::Impl {
             glDrawElementsInstanced(GL_TRIANGLES, GLsizei(n), GL_UNSIGNED_INT, (void*)(size_t(start) * 4), GLsizei(count));
             ++stats.drawCalls;
             stats.instances += int(count);
-        });
+        }, group);
     }
 
     void particles(const CameraView& v) {

@@ -42,7 +42,7 @@ public:
     const RenderFrame& lastFrame() const;
 
     bool shadows = true;
-    int shadowMapSize = 2048;
+    int shadowMapSize = 1024;  // the software rasteriser pays for every texel
     float shadowDistance = 90;
 
 private:
