@@ -10,6 +10,8 @@
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/Registry.h"
+#include "engine/scene/SceneLoader.h"
+#include "engine/ui/UISlider.h"
 #include "game/gameplay/GameConstants.h"
 #include "game/services/OutsideServices.h"
 #include "packages/ads/AdsService.h"
@@ -481,4 +483,50 @@ TEST(GameplayExit, HomeAdDiesWithTheSceneWhenTheMenuComesSooner) {
                 EXPECT_LT(call.time, pressed + 0.4 + 1.0 / 30);
             }
     }
+}
+
+// ---- the same scene from its scene file --------------------------------------------------
+
+TEST(GameplaySceneFile, MissionPlaysFromTheSceneFile) {
+    GameplayHarness h;
+    tc::SceneLoader loader(std::string(TC_SOURCE_DIR) + "/tests/fixtures/gameplay");
+    std::vector<tc::SceneIssue> issues;
+    auto scene = loader.load("Level1", 2, issues);
+    for (auto& i : issues) ADD_FAILURE() << i.text();
+    ASSERT_NE(scene, nullptr);
+    loader.install(h.engine.scenes());
+    ASSERT_TRUE(h.engine.scenes().loadNow("Level1"));
+
+    EXPECT_EQ(activeMission(h), 1);
+    EXPECT_GE(activeProp(h), 0);
+    ASSERT_EQ(h.controller().audio.size(), 3u);
+    h.frames(1);
+    EXPECT_TRUE(h.source("/Sounds/Music").isPlaying());
+    EXPECT_EQ(h.timerText(), "300");
+    h.controller().display_objective_dailoug();
+    EXPECT_EQ(h.objectiveText(), "Drive The Multi Level Truck to the Police Station");
+    h.tap("/Canvas/ObjectiveDialog/OK");
+    h.seconds(1.1);
+    EXPECT_TRUE(h.controller().isCameraGet);
+    EXPECT_EQ(h.timerText(), "04:59");
+
+    h.tap("/Canvas/gp_1/Pause");
+    EXPECT_TRUE(h.active("/Canvas/PauseDialog"));
+    h.tap("/Canvas/PauseDialog/Resume");
+    h.controller().level_complete_dailoug();
+    EXPECT_TRUE(h.active("/Canvas/LevelComplete"));
+    tc::Ref<game::Gameplay_Script_Handler> old = &h.controller();
+    h.tap("/Canvas/LevelComplete/Next");
+    h.frames(2);
+    ASSERT_TRUE(old.empty());
+    EXPECT_EQ(activeMission(h), 2);
+
+    h.controller().level_fail_dailoug();
+    h.tap("/Canvas/LevelFail/Home");
+    ASSERT_TRUE(h.runUntilScene("Main_Menu"));
+    h.frames(1);
+    EXPECT_FLOAT_EQ(h.obj("/Bars/Music").getComponent<tc::UISlider>()->value(), 0.8f);
+    h.obj("/Bars/Music").getComponent<tc::UISlider>()->setValue(0.3f);
+    EXPECT_FLOAT_EQ(tc::Prefs::getFloat("MusicValue", -1), 0.3f);
+    EXPECT_FLOAT_EQ(h.source("/Sounds/MenuMusic").volume, 0.3f);
 }
