@@ -2,53 +2,29 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/platform/DesktopPlatform.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/Screenshot.h"
 #include "engine/platform/Window.h"
-#include "engine/render/GlApi.h"
-#include "engine/render/Renderer.h"
-
-#if __has_include("engine/platform/SdlInput.h")
 #include "engine/platform/SdlInput.h"
-#define TC_HAVE_SDL_INPUT 1
-#endif
-#if __has_include("engine/ui/UiBackend.h")
+#include "engine/render/GlApi.h"
+#include "engine/render/MeshFactory.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/UiBackend.h"
-#define TC_HAVE_UI_BACKEND 1
+
+#ifndef TC_CONTENT_DIR
+#define TC_CONTENT_DIR "content"
 #endif
 
 namespace {
-
-#ifndef TC_HAVE_SDL_INPUT
-// Keys by lower-case SDL name, until the full input handler is in the build.
-void basicInput(const SDL_Event& e) {
-    if ((e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) || e.key.repeat) return;
-    std::string name = SDL_GetKeyName(e.key.keysym.sym);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (name.empty()) return;
-    if (e.type == SDL_KEYDOWN)
-        tc::Input::pressKey(name);
-    else
-        tc::Input::releaseKey(name);
-}
-#endif
-
-void handle(const SDL_Event& e) {
-#ifdef TC_HAVE_SDL_INPUT
-    tc::SdlInput::handleEvent(e);
-#else
-    basicInput(e);
-#endif
-}
 
 struct PendingShot {
     std::string file;
@@ -80,20 +56,20 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine) {
             SDL_Quit();
             return 1;
         }
-#ifdef TC_HAVE_SDL_INPUT
+        const std::string content = options.content.empty() ? std::string(TC_CONTENT_DIR) : options.content;
+        tc::MeshFactory::installMaker(content);
+        tc::Platform::setBackend(std::make_unique<tc::DesktopPlatform>(window.sdl(), window.glContext(), content + "/video"));
         tc::SdlInput::init();
-#endif
-#ifdef TC_HAVE_UI_BACKEND
-        tc::UiBackend::init(window.sdl(), window.glContext());
-#endif
+        if (!tc::UiBackend::init(window.sdl(), window.glContext()))
+            std::fprintf(stderr, "the user interface cannot draw (no fonts or OpenGL state); going on without it\n");
 
         engine.renderers.push_back([&](tc::Scene& s) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             renderer.render(s, window.width(), window.height());
         });
-#ifdef TC_HAVE_UI_BACKEND
-        engine.frameEnd.push_back([] { tc::UiBackend::render(); });
-#endif
+        engine.frameEnd.push_back([] {
+            if (tc::UiBackend::ready()) tc::UiBackend::render();
+        });
 
         std::vector<PendingShot> shots;
         for (auto& s : options.screenshots) shots.push_back({s.file, s.seconds});
@@ -125,7 +101,7 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine) {
             while (SDL_PollEvent(&e)) {
                 if (e.type == SDL_QUIT) running = false;
                 window.handleEvent(e);
-                handle(e);
+                tc::SdlInput::handleEvent(e);
             }
             if (!running) break;
             if (window.minimized()) {
@@ -137,9 +113,7 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine) {
             Uint64 now = SDL_GetPerformanceCounter();
             double dt = double(now - last) / ticks;
             last = now;
-#ifdef TC_HAVE_UI_BACKEND
-            tc::UiBackend::beginFrame();
-#endif
+            if (tc::UiBackend::ready()) tc::UiBackend::beginFrame();
             engine.frame(dt);
             window.swap();
             if (options.quitAfter && tc::Time::time() + 1e-9 >= *options.quitAfter) running = false;
@@ -148,9 +122,9 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine) {
         engine.frameEnd.clear();
         // The scene's meshes and textures are dropped while the context still exists.
         engine.scenes().replace(nullptr);
-#ifdef TC_HAVE_SDL_INPUT
+        tc::UiBackend::shutdown();
         tc::SdlInput::shutdown();
-#endif
+        tc::Platform::setBackend(nullptr);
     }
     SDL_Quit();
     return status;

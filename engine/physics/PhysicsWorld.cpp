@@ -161,6 +161,7 @@ struct PhysicsWorld::Impl {
     std::vector<BodyRecord*> writeOrder;
     uint32_t nextId = 1;
     bool structureDirty = false;
+    bool bodiesDirty = false;  // some body's shapeDirty is set
     bool writeOrderDirty = false;
     bool aabbsStale = false;
     bool closing = false;
@@ -288,6 +289,18 @@ struct PhysicsWorld::Impl {
 
     // ---- placing colliders ----------------------------------------------------------
 
+    void markDirty(BodyRecord& b) {
+        b.shapeDirty = true;
+        bodiesDirty = true;
+    }
+
+    void rebuildDirtyBodies() {
+        if (!bodiesDirty) return;
+        bodiesDirty = false;
+        for (auto& b : bodies)
+            if (b->shapeDirty) rebuildBody(*b);
+    }
+
     void unplace(ColliderRecord& r) {
         if (r.object && r.objectInWorld) world->removeCollisionObject(r.object.get());
         r.objectInWorld = false;
@@ -296,7 +309,7 @@ struct PhysicsWorld::Impl {
             auto drop = [&](std::vector<ColliderRecord*>& v) { v.erase(std::remove(v.begin(), v.end(), &r), v.end()); };
             drop(r.owner->solids);
             drop(r.owner->triggers);
-            r.owner->shapeDirty = true;
+            markDirty(*r.owner);
         }
         r.childIndex = -1;
         r.placed = false;
@@ -325,7 +338,7 @@ struct PhysicsWorld::Impl {
             } else {
                 r.owner->solids.push_back(&r);
             }
-            r.owner->shapeDirty = true;
+            markDirty(*r.owner);
             return;
         }
         btTransform pose = colliderPose(r);
@@ -369,7 +382,7 @@ struct PhysicsWorld::Impl {
             if (want == cr->owner && cr->placed) continue;
             unplace(*cr);
             cr->owner = want;
-            if (want) want->shapeDirty = true;
+            if (want) markDirty(*want);
         }
         for (auto& b : bodies) {
             b->depth = depthOf(&b->rb->object());
@@ -521,8 +534,7 @@ struct PhysicsWorld::Impl {
                     place(*cr);
                 }
         }
-        for (auto& b : bodies)
-            if (b->shapeDirty) rebuildBody(*b);
+        rebuildDirtyBodies();
     }
 
     void sync() {
@@ -542,9 +554,7 @@ struct PhysicsWorld::Impl {
             place(r);
             rebuilt = true;
         }
-        if (rebuilt)
-            for (auto& b : bodies)
-                if (b->shapeDirty) rebuildBody(*b);
+        if (rebuilt) rebuildDirtyBodies();
         // Transforms set since the world last wrote them.
         for (auto& bp : bodies) {
             BodyRecord& b = *bp;
@@ -867,6 +877,7 @@ void PhysicsWorld::addBody(Rigidbody& rb) {
     rb.handle = b.get();
     impl_->bodies.push_back(std::move(b));
     impl_->structureDirty = true;
+    impl_->bodiesDirty = true;
 }
 
 void PhysicsWorld::removeBody(Rigidbody& rb) {
@@ -940,7 +951,7 @@ void PhysicsWorld::bodySettingsChanged(Rigidbody& rb) {
 }
 
 void PhysicsWorld::bodyShapeChanged(Rigidbody& rb) {
-    if (auto* b = static_cast<BodyRecord*>(rb.handle)) b->shapeDirty = true;
+    if (auto* b = static_cast<BodyRecord*>(rb.handle)) impl_->markDirty(*b);
 }
 
 namespace {

@@ -21,6 +21,17 @@ void Codec<Binding>::set(Binding& b, const json& j, FieldContext& ctx, SceneObje
     if (dot == std::string::npos) throw FieldError("a binding's call must be Type.method: " + call);
     b.component = call.substr(0, dot);
     b.method = call.substr(dot + 1);
+    if (b.component == "SceneObject") {
+        if (b.method != "setActive") throw FieldError("a binding can call SceneObject.setActive only: " + call);
+        if (!j.contains("arg") || !j["arg"].is_boolean())
+            throw FieldError("SceneObject.setActive in a binding needs a boolean \"arg\"");
+        SceneObject* target = j.contains("target") ? resolveRefValue(j["target"], ctx, from) : &from;
+        if (!target) throw FieldError("a binding needs a target");
+        b.target.reset(target);
+        b.target.setName("binding target");
+        b.arg = j["arg"];
+        return;
+    }
     const TypeInfo* t = Registry::find(b.component);
     if (!t) throw FieldError("unknown component in a binding: " + b.component);
     const MethodInfo* m = t->method(b.method);
@@ -40,6 +51,10 @@ void invokeBindings(const std::vector<Binding>& bindings, const Component* sourc
     for (const Binding& b : bindings) {
         Scene::guarded(source, event, [&] {
             SceneObject& target = b.target.require();
+            if (b.component == "SceneObject") {
+                target.setActive(b.arg && b.arg->is_boolean() && b.arg->get<bool>());
+                return;
+            }
             Component* c = target.getComponentByType(b.component);
             if (!c) throw MissingReference(target.path() + " " + b.component);
             const TypeInfo* t = Registry::findByInstance(*c);

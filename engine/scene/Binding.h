@@ -10,6 +10,7 @@ namespace tc {
 // A control binding: on an event, call a registered method of a component on a
 // target object, with an optional constant argument. In scene files:
 //   {"target": "/GamePlay", "call": "Gameplay_Script_Handler.pause_game_play", "arg": 2}
+// "SceneObject.setActive" with a boolean argument shows or hides the target itself.
 struct Binding {
     Ref<SceneObject> target;
     std::string component;

@@ -57,6 +57,7 @@ void ScenarioRunner::run(const ScriptAction& a, const std::string& file) {
         UIButton* b = o.getComponent<UIButton>();
         if (!b) fail("object " + o.path() + " has no UIButton");
         if (!o.activeInScene()) fail("control " + o.path() + " is not active");
+        if (!b->enabled()) fail("control " + o.path() + " is disabled");
         return *b;
     };
 

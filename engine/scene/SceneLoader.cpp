@@ -514,13 +514,14 @@ std::unique_ptr<Scene> SceneLoader::loadText(const std::string& text, const std:
     return scene;
 }
 
-void SceneLoader::install(SceneManager& scenes) const {
+void SceneLoader::install(SceneManager& scenes, ProblemReport onProblems) const {
     SceneLoader copy = *this;
-    scenes.setLoader([copy](const std::string& name, int buildIndex) -> std::unique_ptr<Scene> {
+    scenes.setLoader([copy, onProblems](const std::string& name, int buildIndex) -> std::unique_ptr<Scene> {
         std::vector<SceneIssue> issues;
         auto s = copy.load(name, buildIndex, issues);
         for (auto& i : issues) Log::write(i.text());
         if (!s) Log::write("scene " + name + " was not loaded; the current scene goes on");
+        if (!issues.empty() && onProblems) onProblems(name, issues);
         return s;
     });
 }

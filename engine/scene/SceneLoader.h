@@ -60,9 +60,10 @@ public:
                                     const std::string& sceneName, int buildIndex,
                                     std::vector<SceneIssue>& issues) const;
 
-    // Makes this loader (a copy of it) the manager's: a failed load logs each issue and
-    // keeps the current scene.
-    void install(SceneManager& scenes) const;
+    // Makes this loader (a copy of it) the manager's: a failed load logs each issue,
+    // tells onProblems (a window shows them) and keeps the current scene.
+    using ProblemReport = std::function<void(const std::string& sceneName, const std::vector<SceneIssue>& issues)>;
+    void install(SceneManager& scenes, ProblemReport onProblems = {}) const;
 
 private:
     std::string contentRoot_;

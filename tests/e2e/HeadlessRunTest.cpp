@@ -35,7 +35,8 @@ std::string quote(const std::string& s) {
 }
 
 Outcome run(const std::string& program, const std::vector<std::string>& args) {
-    std::string outFile = ::testing::TempDir() + "headless_run_output.txt";
+    std::string outFile = ::testing::TempDir() + "headless_output_" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
     std::string cmd = quote(kBin + "/" + program);
     for (auto& a : args) cmd += " " + quote(a);
     cmd += " > " + quote(outFile) + " 2>&1";
@@ -73,7 +74,9 @@ std::string freshDataDir(const std::string& name) {
     return dir;
 }
 
-std::vector<std::string> fixtureRun(const std::string& dump, const std::string& dataDir = freshDataDir("run")) {
+// Each test gets its own data folder: CTest runs the tests of this file side by side.
+std::vector<std::string> fixtureRun(const std::string& dump, std::string dataDir = {}) {
+    if (dataDir.empty()) dataDir = freshDataDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     return {"--headless", "--content", kFixtures + "/content", "--scene", "Fixture", "--dump", dump,
             "--data-dir", dataDir};
 }
@@ -96,6 +99,11 @@ TEST(HeadlessRun, ScriptTapsAControlAndTheDumpShowsIt) {
     EXPECT_EQ(state(lines[0]), "playing");
     EXPECT_EQ(state(lines[1]), "stopped");
     EXPECT_EQ(lines[2]["scene"], "Fixture");
+    // The deflection set after the first dump is held to the end, clamped.
+    auto stick = [](const json& rec) { return (*objectIn(rec, "/Canvas/Stick"))["components"][0]["fields"]; };
+    EXPECT_EQ(stick(lines[0])["horizontal"], 0.0);
+    EXPECT_EQ(stick(lines[2])["horizontal"], 0.5);
+    EXPECT_EQ(stick(lines[2])["vertical"], -1.0);
     // Resolved references and overrides survive into the real process's dump.
     const json* reset = objectIn(lines[2], "/Zone0/Reset");
     ASSERT_TRUE(reset);
@@ -194,7 +202,7 @@ TEST(HeadlessRun, BadOptionsAreRefused) {
 TEST(SceneCheckTool, PassesAGoodContentFolderAndFailsABrokenScene) {
     Outcome good = run("scenecheck", {kFixtures + "/content"});
     EXPECT_EQ(good.status, 0) << good.out;
-    EXPECT_NE(good.out.find("ok " + kFixtures + "/content/scenes/Fixture.json (12 objects)"), std::string::npos)
+    EXPECT_NE(good.out.find("ok " + kFixtures + "/content/scenes/Fixture.json (13 objects)"), std::string::npos)
         << good.out;
 
     Outcome bad = run("scenecheck", {kFixtures + "/content", kFixtures + "/broken/scenes/Broken.json"});

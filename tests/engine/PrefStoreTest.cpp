@@ -256,6 +256,11 @@ const std::vector<Damage> kDamages = {
          fillGoodFile(d);
          fs::resize_file(f, fs::file_size(f) / 2);
      }},
+    {"truncated at a page boundary",
+     [](const std::string& d, const std::string& f) {
+         fillGoodFile(d);
+         fs::resize_file(f, 4096);
+     }},
     {"foreign tables",
      [](const std::string&, const std::string& f) {
          plainSqlite(f, "CREATE TABLE scores (who TEXT, points INTEGER); INSERT INTO scores VALUES ('a', 1);");

@@ -64,9 +64,14 @@ struct Loads {
     tctest::TestEngine t;
     ltest::LoadProbe* first = nullptr;
 
+    std::vector<std::string> reported;
+
     Loads() {
         g_events.clear();
-        SceneLoader(TC_SOURCE_DIR "/tests/fixtures/scene/loads").install(t.engine.scenes());
+        SceneLoader(TC_SOURCE_DIR "/tests/fixtures/scene/loads")
+            .install(t.engine.scenes(), [this](const std::string& name, const std::vector<SceneIssue>& issues) {
+                for (auto& i : issues) reported.push_back(name + ": " + i.jsonPath);
+            });
         EXPECT_TRUE(t.engine.scenes().loadNow("First"));
         first = t.engine.scene()->findByPath("/Probe")->getComponent<ltest::LoadProbe>();
     }
@@ -136,6 +141,7 @@ TEST(SceneLoadTiming, ABrokenSceneIsLoggedAndTheRunningSceneGoesOn) {
         EXPECT_TRUE(Log::contains("Broken.json:2:59: at /objects/0/components/LoadProbe/label: LoadProbe.label: expected a string"));
         EXPECT_TRUE(Log::contains("scene Broken was not loaded"));
         EXPECT_TRUE(l.of("Broken").empty());
+        EXPECT_EQ(l.reported, std::vector<std::string>{"Broken: /objects/0/components/LoadProbe/label"});
     }
 }
 

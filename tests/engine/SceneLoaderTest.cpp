@@ -120,7 +120,7 @@ TEST(SceneLoader, FixtureLoadsAndRoundTripsThroughTheDump) {
     std::vector<std::string> paths;
     for (auto& o : d["objects"]) paths.push_back(o["path"]);
     std::vector<std::string> want = {"/Music",      "/Canvas",    "/Canvas/PlayButton", "/Canvas/StopButton",
-                                     "/Canvas/Hidden", "/Road",   "/Zone0",             "/Zone0/Bar",
+                                     "/Canvas/Hidden", "/Canvas/Stick", "/Road",   "/Zone0",             "/Zone0/Bar",
                                      "/Zone0/Reset", "/Zone1",    "/Zone1/Bar",         "/Zone1/Reset"};
     EXPECT_EQ(paths, want);
 }

@@ -1,0 +1,298 @@
+#!/usr/bin/env python3
+"""Writes the splash scene and the menu scene (main menu, level selection, garage,
+settings, about, rating, loading) into content/scenes/."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from scenekit import obj, rect, full, call, text, image, button, write  # noqa: E402
+
+ROOT = os.path.join(os.path.dirname(__file__), "..", "..", "content", "scenes")
+
+MENU = "/Menu"
+GARAGE = "/UI/Garage"
+SOUND = "/Sound"
+BLUE, GREEN, ORANGE, RED, GREY = "#2f6fd6", "#2e9e4f", "#e58a1f", "#c83a32", "#5a6270"
+PANEL = [0.06, 0.08, 0.12, 0.86]
+
+MATERIALS = [
+    {"name": "MenuGrass", "color": "#5f8f3e"},
+    {"name": "MenuAsphalt", "color": "#3b3d42"},
+    {"name": "MenuLine", "color": "#e8e2c8", "lit": False},
+    {"name": "MenuConcrete", "color": "#a7a39a"},
+    {"name": "TruckRed", "color": "#c8302a"},
+    {"name": "TruckBlue", "color": "#2458b8"},
+    {"name": "TruckYellow", "color": "#e2b21c"},
+    {"name": "TruckChrome", "color": "#c9ccd1"},
+    {"name": "TruckGlass", "color": "#27323f"},
+    {"name": "TyreRubber", "color": "#1b1b1d"},
+    {"name": "TrailerSteel", "color": "#8a9099"},
+    {"name": "HeliGreen", "color": "#4b5a34"},
+    {"name": "HeliRotor", "color": "#222222"},
+    {"name": "MenuSky", "sky": True, "skyTop": "#3d78c8", "skyHorizon": "#bcd6ee", "skyBottom": "#7b8a6a"},
+]
+
+
+def mesh(name, kind, mat, position=(0, 0, 0), rotation=(0, 0, 0), scale=(1, 1, 1), children=None, active=True):
+    return obj(name, {"MeshRenderer": {"mesh": kind, "materials": [mat]}}, children, active=active,
+               position=position, rotation=rotation, scale=scale)
+
+
+def truck(name, paint, active=True):
+    """A tractor unit with a flat trailer, about 14 units long, facing +z."""
+    wheels = []
+    for i, (x, z) in enumerate([(-1.2, 4.2), (1.2, 4.2), (-1.2, 1.6), (1.2, 1.6), (-1.2, -4.0), (1.2, -4.0),
+                                (-1.2, -5.4), (1.2, -5.4)]):
+        wheels.append(mesh(f"Wheel{i}", "cylinder", "TyreRubber", (x, 0.55, z), (0, 0, 90), (1.1, 0.22, 1.1)))
+    return obj(name, active=active, children=[
+        mesh("Chassis", "box", "TrailerSteel", (0, 0.9, 0), scale=(2.2, 0.35, 12)),
+        mesh("Cab", "box", paint, (0, 2.1, 4.3), scale=(2.5, 2.3, 2.4)),
+        mesh("Windscreen", "box", "TruckGlass", (0, 2.6, 5.52), scale=(2.2, 1.0, 0.05)),
+        mesh("Grille", "box", "TruckChrome", (0, 1.4, 5.52), scale=(1.8, 0.6, 0.05)),
+        mesh("Tank", "cylinder", "TruckChrome", (1.35, 1.15, 2.8), (90, 0, 0), (0.5, 0.6, 0.5)),
+        mesh("Trailer", "box", paint, (0, 2.2, -2.2), scale=(2.5, 2.4, 7.6)),
+        mesh("TrailerStripe", "box", "TruckChrome", (0, 1.3, -2.2), scale=(2.52, 0.15, 7.62)),
+    ] + wheels)
+
+
+def helicopter():
+    return obj("Heli", position=(18, 14, 0), rotation=(0, 180, 0), children=[
+        mesh("Body", "capsule", "HeliGreen", (0, 0, 0), (90, 0, 0), (2.4, 2.6, 2.4)),
+        mesh("Tail", "box", "HeliGreen", (0, 0.6, -4.8), scale=(0.5, 0.6, 5)),
+        mesh("Fin", "box", "HeliGreen", (0, 1.4, -7.0), scale=(0.2, 1.6, 0.9)),
+        mesh("Cockpit", "sphere", "TruckGlass", (0, 0.3, 2.4), scale=(1.9, 1.5, 1.5)),
+        obj("RotorHub", {"rotatingyaxis": {}}, [
+            obj("Untilt", rotation=(90, 0, 0), children=[
+                mesh("Blade1", "box", "HeliRotor", (0, 0, 0), scale=(14, 0.08, 0.5)),
+                mesh("Blade2", "box", "HeliRotor", (0, 0, 0), scale=(0.5, 0.08, 14)),
+            ])], position=(0, 1.9, 0.4)),
+    ])
+
+
+def backdrop():
+    """The 3D scene behind the menu: a road through fields, the garage's trucks on a
+    turntable and a cargo helicopter circling overhead."""
+    turntable = obj("Turntable", {"rotatingyaxis": {}}, [
+        obj("Untilt", rotation=(90, 0, 0), children=[
+            truck("Truck0", "TruckRed"), truck("Truck1", "TruckBlue", active=False),
+            truck("Truck2", "TruckYellow", active=False)]),
+    ], position=(0, 0.2, 0))
+    circling = obj("HeliOrbit", {"rotatingyaxis": {}}, [obj("Untilt", rotation=(90, 0, 0), children=[helicopter()])],
+                   position=(0, 0, 10))
+    return [
+        obj("Sun", {"Light": {"intensity": 1.15, "color": "#fff1dc"}}, rotation=(48, -35, 0)),
+        obj("Environment", {"RenderEnvironment": {"skybox": "MenuSky", "ambientMode": "Gradient",
+                                                  "ambientSky": "#8fb3dc", "ambientEquator": "#a0a49a",
+                                                  "ambientGround": "#58604a", "fog": True,
+                                                  "fogColor": "#bcd6ee", "fogStart": 80, "fogEnd": 420}}),
+        obj("MenuCamera", {"Camera": {"fieldOfView": 50, "farClip": 800}, "AudioListener": {}},
+            position=(-7, 5.5, -17), rotation=(12, 22, 0)),
+        mesh("Ground", "plane", "MenuGrass", (0, 0, 0), scale=(60, 1, 60)),
+        mesh("Road", "box", "MenuAsphalt", (-9, 0.02, 0), scale=(9, 0.05, 600)),
+        mesh("RoadLine", "box", "MenuLine", (-9, 0.06, 0), scale=(0.25, 0.02, 600)),
+        mesh("Pad", "cylinder", "MenuConcrete", (0, 0.05, 0), scale=(18, 0.05, 18)),
+        turntable, circling,
+    ]
+
+
+def level_button(n):
+    col = (n - 1) % 4
+    row = (n - 1) // 4
+    pos = (-270 + col * 180, 120 - row * 150)
+    return button(f"Level{n}", rect(size=(150, 120), position=pos), None,
+                  [call(MENU, "Menus_Script_Handler.PlayLevel", n)], color=BLUE, interactable=False, children=[
+                      # Children 0 and 1 show while the mission is locked.
+                      image("LockShade", full(), color=[0.05, 0.05, 0.08, 0.72], extra={"UIImage": {
+                          "color": [0.05, 0.05, 0.08, 0.72], "raycastTarget": False}}),
+                      image("LockBadge", rect(size=(44, 44), position=(48, 34)), color="#d9b44a",
+                            extra={"UIImage": {"color": "#d9b44a", "raycastTarget": False}}),
+                      text("Number", str(n), rect(size=(150, 80), position=(0, 12)), size=52, bold=True),
+                      button("Video", rect(size=(132, 30), position=(0, -38)), "VIDEO",
+                             [call(MENU, "Menus_Script_Handler.WatchVideoClicked", n)], color=ORANGE,
+                             label_size=16),
+                  ])
+
+
+def screen(name, children, active=True):
+    return obj(name, dict(full()), children, active=active)
+
+
+def dialog(name, title, size, children, active=False):
+    return obj(name, dict(full()), [
+        image("Shade", full(), color=[0, 0, 0, 0.55]),
+        image("Panel", rect(size=size), color=PANEL, children=[
+            text("Title", title, rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(size[0], 60), position=(0, -14)),
+                 size=34, bold=True),
+        ] + children),
+    ], active=active)
+
+
+def main_menu():
+    buttons = [("Play", "PLAY", GREEN, [call(MENU, "Menus_Script_Handler.playButton")]),
+               ("Garage", "GARAGE", BLUE, [call(MENU, "Menus_Script_Handler.playButton"),
+                                           call(MENU, "Menus_Script_Handler.ButtonTruckSelection"),
+                                           call(GARAGE, "SceneObject.setActive", True)]),
+               ("Settings", "SETTINGS", GREY, [call(MENU, "Menus_Script_Handler.SettingClicked")]),
+               ("About", "ABOUT", GREY, [call(MENU, "Menus_Script_Handler.AboutUsClicked")]),
+               ("Rate", "RATE US", ORANGE, [call(MENU, "Menus_Script_Handler.rateUSButton")])]
+    kids = [
+        text("Title", "TRANSPORT CADET", rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(900, 90), position=(0, -26)),
+             size=64, bold=True, color="#ffd34d"),
+        text("Subtitle", "Trucks, ships and helicopters: deliver before the clock runs out",
+             rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(900, 40), position=(0, -108)), size=22),
+    ]
+    for i, (name, label, color, calls) in enumerate(buttons):
+        kids.append(button(name, rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(250, 62), position=(40, 90 - i * 76)),
+                           label, calls, color=color))
+    kids.append(button("Privacy", rect(anchor=(1, 0), pivot=(1, 0), size=(190, 40), position=(-16, 16)),
+                       "PRIVACY POLICY", [call(MENU, "Menus_Script_Handler.PolicyButton")], color=GREY,
+                       label_size=16))
+    return screen("MainMenu", kids)
+
+
+def level_selection():
+    kids = [text("Title", "SELECT MISSION", rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(900, 70),
+                                                  position=(0, -20)), size=46, bold=True, color="#ffd34d")]
+    kids += [level_button(n) for n in range(1, 12)]
+    kids.append(button("Back", rect(anchor=(0, 0), pivot=(0, 0), size=(160, 56), position=(20, 20)), "BACK",
+                       [call(MENU, "Menus_Script_Handler.backButton")], color=GREY))
+    kids.append(button("Garage", rect(anchor=(1, 0), pivot=(1, 0), size=(200, 56), position=(-20, 20)), "GARAGE",
+                       [call(MENU, "Menus_Script_Handler.ButtonTruckSelection"),
+                        call(GARAGE, "SceneObject.setActive", True)], color=BLUE))
+    return screen("LevelSelection", [image("Shade", full(), color=[0.02, 0.04, 0.08, 0.55])] + kids, active=False)
+
+
+def garage():
+    g = "/UI/Garage"
+    return obj("Garage", dict(full(), **{
+        "Animator": {},
+        "test": {"left": "Next", "right": "Previous",
+                 "totalobjects": ["/Backdrop/Turntable/Untilt/Truck0", "/Backdrop/Turntable/Untilt/Truck1",
+                                  "/Backdrop/Turntable/Untilt/Truck2"],
+                 "truckselection": g, "mainMenu": "/UI/MainMenu", "XPText": "XPBox/XP",
+                 "Lockeddialoge": "Locked", "selectButton": "Select", "xps": [0, 3000, 6000],
+                 "buyText": "Locked/Price", "Loading": "/UI/Loading", "soundManagerGamePlayHandler": SOUND}}), [
+        text("Title", "GARAGE", rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(600, 70), position=(0, -20)), size=46,
+             bold=True, color="#ffd34d"),
+        image("XPBox", rect(anchor=(1, 1), pivot=(1, 1), size=(230, 54), position=(-20, -22)), color=PANEL, children=[
+            text("XPLabel", "XP", rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(60, 50), position=(10, 0)), size=22,
+                 color="#ffd34d", bold=True),
+            text("XP", "   0", rect(anchor=(1, 0.5), pivot=(1, 0.5), size=(160, 50), position=(-12, 0)), size=28,
+                 align=2, bold=True)]),
+        button("Next", rect(anchor=(1, 0.5), pivot=(1, 0.5), size=(80, 110), position=(-20, 20)), ">",
+               [call(g, "test.OnNextButton")], color=BLUE, label_size=54),
+        button("Previous", rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(80, 110), position=(20, 20)), "<",
+               [call(g, "test.OnBackButton")], color=BLUE, label_size=54, active=False),
+        image("Locked", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(460, 120), position=(0, 96)), color=PANEL,
+              active=False, children=[
+                  text("Price", "", rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(440, 50), position=(0, -8)),
+                       size=22),
+                  button("Buy", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(200, 52), position=(0, 10)), "BUY",
+                         [call(g, "test.BuyButtonClicked")], color=GREEN)]),
+        button("Select", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(240, 60), position=(0, 110)), "DRIVE IT",
+               [call(g, "test.SelectButton")], color=GREEN),
+        button("WatchVideo", rect(anchor=(1, 0), pivot=(1, 0), size=(250, 56), position=(-20, 20)),
+               "VIDEO  +300 XP", [call(g, "test.WatchVideoClicked")], color=ORANGE, label_size=20),
+        button("Back", rect(anchor=(0, 0), pivot=(0, 0), size=(160, 56), position=(20, 20)), "BACK",
+               [call(g, "test.BackButton")], color=GREY),
+    ], active=False)
+
+
+def settings():
+    def slider(name, label, y, target):
+        return obj(name, dict(rect(size=(420, 60), position=(0, y))), [
+            text("Label", label, rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(160, 50), position=(0, 0)), size=24,
+                 align=0),
+            obj("Bar", dict(rect(anchor=(1, 0.5), pivot=(1, 0.5), size=(250, 18), position=(0, 0)), **{
+                "UIImage": {"color": "#2a2f38"},
+                "UISlider": {"onValueChanged": [call(SOUND, target)], "fillRect": "Fill", "handleRect": "Handle"}}), [
+                image("Fill", rect(anchor=(0, 0), anchor_max=(0, 1), pivot=(0, 0.5), size=(0, 0)), color=GREEN),
+                image("Handle", rect(anchor=(0, 0.5), size=(30, 30)), color="#f2f2f2")]),
+        ])
+    return dialog("Settings", "SETTINGS", (520, 340), [
+        slider("Music", "Music", 40, "soundManagerGamePlay.musicValueChanged"),
+        slider("Effects", "Effects", -40, "soundManagerGamePlay.soundValueChanged"),
+        button("Close", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(180, 52), position=(0, 18)), "CLOSE",
+               [call(MENU, "Menus_Script_Handler.SettingClickedOff")], color=BLUE),
+    ])
+
+
+def about():
+    a = "/UI/About"
+    links = [("Facebook", "FACEBOOK", "facebookButtonClicked"), ("Twitter", "TWITTER", "twitterButtonClicked"),
+             ("GPlus", "GOOGLE+", "gPlusButtonClicked"), ("Youtube", "YOUTUBE", "youtubeButtonClicked")]
+    kids = [text("Body", "Transport Cadet: a driving and transport game.\nMade with our own engine.",
+                 rect(size=(560, 70), position=(0, 92)), size=20)]
+    for i, (name, label, method) in enumerate(links):
+        kids.append(button(name, rect(size=(130, 46), position=(-210 + i * 140, 20)), label,
+                           [call(a, "aboutUsScript." + method)], color=BLUE, label_size=16))
+    for i in range(4):
+        kids.append(button(f"Game{i + 1}", rect(size=(130, 46), position=(-210 + i * 140, -40)), f"GAME {i + 1}",
+                           [call(a, f"aboutUsScript.game{i + 1}Clicked")], color=GREY, label_size=16))
+    kids.append(button("More", rect(size=(200, 46), position=(-110, -100)), "MORE GAMES",
+                       [call(a, "aboutUsScript.moreButtonClicked")], color=ORANGE, label_size=18))
+    kids.append(button("Close", rect(size=(200, 46), position=(110, -100)), "CLOSE",
+                       [call(a, "aboutUsScript.crossButtonClicked"), call(MENU, "Menus_Script_Handler.AboutUsOff")],
+                       color=GREY, label_size=18))
+    d = dialog("About", "ABOUT", (640, 360), kids)
+    d["components"]["aboutUsScript"] = {"ButtonClick": SOUND + "/Click"}
+    return d
+
+
+def rate():
+    r = "/UI/Rate"
+    d = dialog("Rate", "ENJOYING THE GAME?", (560, 280), [
+        text("Body", "Tell others what you think of Transport Cadet.", rect(size=(520, 60), position=(0, 30)),
+             size=22),
+        button("RateNow", rect(size=(160, 52), position=(-180, -60)), "RATE NOW", [call(r, "rateUs.RateUsClicked")],
+               color=GREEN, label_size=20),
+        button("NotNow", rect(size=(160, 52), position=(0, -60)), "NOT NOW", [call(r, "rateUs.NotNowClicked")],
+               color=BLUE, label_size=20),
+        button("Never", rect(size=(160, 52), position=(180, -60)), "NEVER", [call(r, "rateUs.NeverClicked")],
+               color=GREY, label_size=20),
+    ])
+    d["components"]["rateUs"] = {"RateUsDialogue": r, "ButtonClick": SOUND + "/Click"}
+    return d
+
+
+def menu_scene():
+    ui = obj("UI", {"Canvas": {}}, [
+        main_menu(), level_selection(), garage(),
+        settings(), about(), rate(),
+        image("NoVideo", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(520, 60), position=(0, 90)), color=PANEL,
+              active=False, children=[text("Text", "No video is ready. Please try again later.", full(), size=22)]),
+        obj("Loading", dict(full()), [image("Shade", full(), color="#0b0f16"),
+                                      text("Text", "LOADING...", rect(size=(600, 80)), size=44, bold=True,
+                                           color="#ffd34d")], active=False),
+    ])
+    sound = obj("Sound", {"soundManagerGamePlay": {
+        "MainMenuMusic": "/Sound/MenuMusic", "SelectionScreenMusic": "/Sound/SelectionMusic",
+        "HeliSound": "/Sound/Heli", "buttonClicked": "/Sound/Click",
+        "musicBar": "/UI/Settings/Panel/Music/Bar", "soundBar": "/UI/Settings/Panel/Effects/Bar"}}, [
+        obj("MenuMusic", {"AudioSource": {"clip": "music_menu", "loop": True}}),
+        obj("SelectionMusic", {"AudioSource": {"clip": "music_selection", "loop": True}}),
+        obj("Heli", {"AudioSource": {"clip": "heli_rotor", "loop": True, "volume": 0.4}}),
+        obj("Click", {"AudioSource": {"clip": "click"}}),
+    ])
+    controller = obj("Menu", {"Menus_Script_Handler": {
+        "loadingScreenObject": "/UI/Loading", "main_menu_screen": "/UI/MainMenu",
+        "level_selection": "/UI/LevelSelection",
+        "level": [f"/UI/LevelSelection/Level{n}" for n in range(1, 12)],
+        "soundManagerGamePlayhandler": SOUND, "RateusDialoge": "/UI/Rate", "Setting": "/UI/Settings",
+        "aboutus": "/UI/About", "videoNotAvailable": "/UI/NoVideo"}})
+    return {"_generator": "frontend_scenes.py", "assets": {"materials": MATERIALS},
+            "objects": [obj("Backdrop", children=backdrop()), sound, controller, ui]}
+
+
+def splash_scene():
+    return {"_generator": "frontend_scenes.py", "objects": [
+        obj("SplashCamera", {"Camera": {}, "AudioListener": {}}),
+        obj("Splash", {"SplashVideo": {"sceneToLoad": "Main_Menu"}}),
+    ]}
+
+
+if __name__ == "__main__":
+    os.makedirs(ROOT, exist_ok=True)
+    write(os.path.join(ROOT, "Main_Menu.json"), "The menu scene: main menu, level selection, garage and dialogs\n"
+          "over a 3D backdrop.", menu_scene())
+    write(os.path.join(ROOT, "Splash.json"), "The splash scene: the intro film, then the menu.", splash_scene())
