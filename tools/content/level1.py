@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Writes the gameplay scene content/scenes/Level1.json: the world, the HUD and
+gameplay object, and the eleven mission groups, with the templates they use."""
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+import level_hud  # noqa: E402
+import level_missions  # noqa: E402
+import level_vehicles  # noqa: E402
+import level_world  # noqa: E402
+from scenekit import write  # noqa: E402
+
+CONTENT = os.path.join(os.path.dirname(__file__), "..", "..", "content")
+
+
+def write_template(rel, o):
+    path = os.path.join(CONTENT, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write("// Made by tools/content/level_missions.py through level1.py; edit the generator, not this file.\n")
+        json.dump(o, f, indent=1)
+        f.write("\n")
+
+
+def resolver(hud):
+    def resolve(token, n, group):
+        if token == "@GP_BUTTONS":
+            return list(hud["gp_buttons"])
+        if token == "@SHIP_BUTTONS":
+            return list(hud["ship_buttons"])
+        if token == "@SHIP_CAMERA":
+            return "Vehicles/Slot5/" + level_vehicles.SHIP_CAMERA
+        if token == "@HELI_DATA":
+            return "Helicopter/" + level_vehicles.HELI_DATA if level_vehicles.HELI_DATA != "." else "Helicopter"
+        if token == "@HELI_MODAL":
+            return "Helicopter/" + level_vehicles.HELI_MODAL
+        if token == "@HELI_FIRST":
+            return "Helicopter/" + level_vehicles.HELI_FIRST
+        if token == "@HELI_SPAWN":
+            # The helicopter's own body: the hand-over after a landing leaves it where it is.
+            return "Helicopter/" + level_vehicles.HELI_MODAL
+        raise KeyError(token)
+    return resolve
+
+
+def materials(*lists):
+    seen, out = set(), []
+    for lst in lists:
+        for m in lst:
+            if m["name"] in seen:
+                continue
+            seen.add(m["name"])
+            out.append(m)
+    return out
+
+
+def main():
+    for rel, o in level_missions.zone_templates().items():
+        write_template(rel, o)
+    level_vehicles.write_templates(CONTENT)
+
+    mission_paths = [f"/Levels/Mission{n}" for n in range(1, 12)]
+    hud = level_hud.hud(mission_paths)
+    levels = level_missions.groups(level_vehicles.vehicle, level_vehicles.prop, resolver(hud))
+    world = [o for o in level_world.world()]
+    scene = {
+        "_generator": "level1.py",
+        "assets": {"materials": materials(level_world.WORLD_MATERIALS, level_vehicles.VEHICLE_MATERIALS,
+                                          level_hud.HUD_MATERIALS, level_missions.MATERIALS)},
+        "objects": world + hud["objects"] + [levels],
+    }
+    write(os.path.join(CONTENT, "scenes", "Level1.json"),
+          "The gameplay scene: the world, the HUD and gameplay object, and the eleven missions.", scene)
+
+
+if __name__ == "__main__":
+    main()
