@@ -5,6 +5,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Registry.h"
+#include "engine/scene/SceneChecks.h"
+#include "game/gameplay/Gameplay_Script_Handler.h"
 #include "packages/vehicle/CarController.h"
 #include "game/scenarios/LevelsArchitecture.h"
 #include "game/scenarios/Parking.h"
@@ -97,5 +99,38 @@ std::vector<std::string> MissionReferences::check(const LevelsArchitecture& d, i
     }
     return problems;
 }
+
+namespace {
+
+// The scene checker's pass over the gameplay scene: each mission group the
+// controller can activate, against what that mission's flow reaches.
+void checkGameplayScene(const tc::Scene& scene, std::vector<tc::SceneIssue>& issues) {
+    const Gameplay_Script_Handler* gp = nullptr;
+    for (const tc::SceneObject* o : scene.allObjects())
+        if ((gp = o->getComponent<Gameplay_Script_Handler>())) break;
+    if (!gp) {
+        issues.push_back(tc::SceneChecks::issue(scene, nullptr, "no Gameplay_Script_Handler in the scene"));
+        return;
+    }
+    for (int n = 1; n <= 11; ++n) {
+        const std::string m = "mission " + std::to_string(n) + ": ";
+        if (size_t(n) >= gp->totalLevels.size() || !gp->totalLevels[size_t(n)]) {
+            issues.push_back(tc::SceneChecks::issue(scene, &gp->object(), m + "totalLevels[" + std::to_string(n) + "] is not set"));
+            continue;
+        }
+        const tc::SceneObject* root = gp->totalLevels[size_t(n)].get();
+        const auto* d = root->getComponent<LevelsArchitecture>();
+        if (!d) {
+            issues.push_back(tc::SceneChecks::issue(scene, root, m + "the group has no LevelsArchitecture"));
+            continue;
+        }
+        for (const std::string& p : MissionReferences::check(*d, n))
+            issues.push_back(tc::SceneChecks::issue(scene, root, m + p));
+    }
+}
+
+[[maybe_unused]] const bool kAdded = tc::SceneChecks::add("Level1", checkGameplayScene);
+
+}  // namespace
 
 }  // namespace game

@@ -1,0 +1,207 @@
+// The real gameplay scene: every mission's opening as a player meets it, and the
+// scene checker on the real content.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/Platform.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/scene/Binding.h"
+#include "engine/scene/SceneLoader.h"
+#include "engine/ui/UIButton.h"
+#include "engine/ui/UIText.h"
+#include "game/gameplay/GameConstants.h"
+#include "game/gameplay/Gameplay_Script_Handler.h"
+#include "game/gameplay/TimeScript.h"
+#include "game/scenarios/LevelsArchitecture.h"
+
+using namespace tc;
+using game::GameConstants;
+using game::Gameplay_Script_Handler;
+using game::LevelsArchitecture;
+using game::TimeScript;
+
+namespace {
+
+const std::string kContent = TC_SOURCE_DIR "/content";
+
+struct Level1Run {
+    std::unique_ptr<Engine> engine;
+
+    explicit Level1Run(int mission) {
+        Log::clear();
+        Platform::reset();
+        Prefs::useMemory();
+        Prefs::setInt("Selected_level", mission);
+        GameConstants::resetForNewProcess();
+        engine = std::make_unique<Engine>();
+        engine->scenes().setBuildList({"Splash", "Main_Menu", "Level1"});
+        SceneLoader(kContent).install(engine->scenes());
+        EXPECT_TRUE(engine->scenes().loadNow("Level1"));
+    }
+    Scene& scene() { return *engine->scene(); }
+    SceneObject* find(const std::string& path) { return scene().findByPath(path); }
+    Gameplay_Script_Handler& controller() {
+        return *find("/GamePlay")->getComponent<Gameplay_Script_Handler>();
+    }
+    LevelsArchitecture& director(int n) {
+        return *find("/Levels/Mission" + std::to_string(n))->getComponent<LevelsArchitecture>();
+    }
+    // Runs until the objective dialog shows, at most the given game seconds.
+    bool runUntilObjective(double limit) {
+        SceneObject* dialog = controller().objective_dailoug.get();
+        for (double t = 0; t < limit; t += 1.0 / 60) {
+            engine->runFrames(1);
+            if (dialog && dialog->activeInScene()) return true;
+        }
+        return false;
+    }
+    // The dialog's OK, tapped as a player would: the button bound to the OK handler.
+    bool tapOk() {
+        SceneObject* dialog = controller().objective_dailoug.get();
+        UIButton* ok = nullptr;
+        std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
+            if (auto* b = o.getComponent<UIButton>())
+                for (const Binding& bd : b->onClick)
+                    if (bd.method == "Ok_dailoug_pressed") ok = b;
+            for (size_t i = 0; i < o.childCount(); ++i) walk(*o.child(int(i)));
+        };
+        walk(*dialog);
+        if (!ok || !ok->object().activeInScene()) return false;
+        ok->tap();
+        return true;
+    }
+};
+
+struct Opening {
+    int mission;
+    int slot;  // -1: the helicopter
+    const char* text;
+};
+
+const Opening kOpenings[] = {
+    {1, 2, "Drive The Multi Level Truck to the Police Station"},
+    {2, 1, "Unload the Cars and Drive them to the Prisoners!"},
+    {3, 0, "Transport the Prisoners to the Cruise Ship"},
+    {4, 3, "Jetski to the Cruise Ship"},
+    {5, -1, "Transport the Prisoners to the DEstination by Flying the Helicopter Chinoook"},
+    {6, 1, "Load the Car to the Trailer and drive the Truck to the Destination"},
+    {7, 2, "Transport the Truck to the Cruise Ship and Pilot the Ship to the Destination"},
+    {8, 1, "Load the car to the Helicopter and Fly"},
+    {9, 5, "Pilot the Cruise Ship"},
+    {10, 0, "Carry on with the Tasks!"},
+    {11, 1, "Time to drive an army Jeep and tranport it over the destination."},
+};
+
+}  // namespace
+
+class Level1Opening : public ::testing::TestWithParam<Opening> {};
+
+TEST_P(Level1Opening, VehicleZoneObjectiveAndCountdown) {
+    const Opening& c = GetParam();
+    Level1Run run(c.mission);
+    ASSERT_NE(run.engine->scene(), nullptr);
+    ASSERT_EQ(run.scene().name(), "Level1");
+    for (int n = 1; n <= 11; ++n)
+        EXPECT_EQ(run.find("/Levels/Mission" + std::to_string(n))->activeInScene(), n == c.mission) << n;
+
+    ASSERT_TRUE(run.runUntilObjective(12.0)) << "no objective dialog in mission " << c.mission;
+    LevelsArchitecture& d = run.director(c.mission);
+    Gameplay_Script_Handler& gp = run.controller();
+
+    // The dialog's text is the mission's objective.
+    SceneObject* body = gp.objective_dailoug->child(1);
+    ASSERT_TRUE(body && body->child(0));
+    UIText* text = body->child(0)->getComponent<UIText>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text, c.text);
+
+    // The right vehicle is out, at its spawn, and on the ground or the water.
+    SceneObject* vehicle = nullptr;
+    if (c.slot >= 0) {
+        ASSERT_GT(d.vehicle.size(), size_t(c.slot));
+        vehicle = d.vehicle[c.slot].get();
+        for (size_t s = 0; s < d.vehicle.size(); ++s)
+            EXPECT_EQ(d.vehicle[s]->activeInScene(), int(s) == c.slot) << "slot " << s;
+        EXPECT_EQ(GameConstants::vehicleNo, c.slot);
+        Vec3 spawn = d.truckspawn->position();
+        Vec3 at = vehicle->transform().position();
+        EXPECT_LT(std::hypot(at.x - spawn.x, at.z - spawn.z), 2.5f) << "mission " << c.mission;
+    } else {
+        ASSERT_TRUE(d.HelicopterData && d.HeliModal);
+        EXPECT_TRUE(d.HelicopterData->activeInScene());
+        vehicle = d.HeliModal.get();
+    }
+    ASSERT_TRUE(vehicle && vehicle->activeInScene());
+    // Resting: nothing below it within reach is missing, it has not fallen through.
+    Vec3 at = vehicle->transform().position();
+    RaycastHit hit;
+    ASSERT_TRUE(run.scene().system<PhysicsWorld>().raycast(at + Vec3(0, 2, 0), Vec3(0, -1, 0), 20.0f, &hit))
+        << "nothing under the vehicle of mission " << c.mission;
+    EXPECT_GT(at.y, -3.0f);
+
+    // The first zone is open.
+    ASSERT_FALSE(d.ParkingObjects.empty());
+    EXPECT_TRUE(d.ParkingObjects[0]->activeInScene());
+
+    // OK starts the countdown; it runs down while the player drives.
+    ASSERT_TRUE(run.tapOk());
+    run.engine->runFrames(2);
+    TimeScript* timer = run.find("/GamePlay")->getComponent<TimeScript>();
+    ASSERT_TRUE(timer);
+    const float before = timer->TimerVal;
+    run.engine->runSeconds(3.0);
+    EXPECT_FALSE(gp.objective_dailoug->activeInScene());
+    EXPECT_NEAR(timer->TimerVal, before - 3.0f, 0.2f) << "mission " << c.mission;
+    EXPECT_LE(timer->TimerVal, d.timerval);
+}
+
+INSTANTIATE_TEST_SUITE_P(Missions, Level1Opening, ::testing::ValuesIn(kOpenings),
+                         [](const ::testing::TestParamInfo<Opening>& i) {
+                             return "Mission" + std::to_string(i.param.mission);
+                         });
+
+TEST(Level1Content, SceneCheckPassesAndFailsOnARemovedReference) {
+    namespace fs = std::filesystem;
+    const std::string bin = TC_BINARY_DIR "/scenecheck";
+    auto run = [&](const std::string& args) {
+        std::string out = ::testing::TempDir() + "level1_scenecheck.txt";
+        int raw = std::system((bin + " " + args + " > " + out + " 2>&1").c_str());
+        std::ifstream f(out);
+        std::stringstream s;
+        s << f.rdbuf();
+        return std::make_pair(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, s.str());
+    };
+    auto good = run(kContent);
+    EXPECT_EQ(good.first, 0) << good.second;
+    EXPECT_NE(good.second.find("Level1.json"), std::string::npos) << good.second;
+
+    // A copy of the content with mission 4's carrier spawn marker taken out.
+    fs::path copy = fs::path(::testing::TempDir()) / "level1_broken_content";
+    fs::remove_all(copy);
+    fs::copy(kContent, copy, fs::copy_options::recursive);
+    fs::path scene = copy / "scenes" / "Level1.json";
+    std::ifstream in(scene);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string text = s.str();
+    const std::string field = "\"trailertruckspawn\": \"TrailerSpawn\"";
+    size_t at = text.find(field, text.find("\"name\": \"Mission4\""));
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, field.size(), "\"trailertruckspawn\": null");
+    std::ofstream(scene) << text;
+    auto bad = run(copy.string());
+    EXPECT_NE(bad.first, 0) << bad.second;
+    EXPECT_NE(bad.second.find("trailertruckspawn"), std::string::npos) << bad.second;
+    EXPECT_NE(bad.second.find("4"), std::string::npos) << bad.second;
+}
