@@ -19,6 +19,11 @@ UiState& st() {
     return s;
 }
 
+std::vector<UiSystem::Overlay>& overlays() {
+    static std::vector<UiSystem::Overlay> o;
+    return o;
+}
+
 UiPointer pointerFor(const UiLayout& layout, Component& handler, const SceneObject* hitObject, int id, Vec2 screen) {
     UiPointer p;
     p.id = id;
@@ -65,7 +70,12 @@ UiLayout UiSystem::layout(Scene& scene) {
 
 void UiSystem::handleInput(Scene& scene, const std::vector<PointerEvent>& events) {
     const UiLayout lay = layout(scene);
+    const float w = float(Platform::screenWidth()), h = float(Platform::screenHeight());
     for (const PointerEvent& e : events) {
+        bool taken = false;
+        for (auto& o : overlays())
+            if (!taken && o.pointer) taken = o.pointer(e, w, h);
+        if (taken) continue;
         switch (e.kind) {
             case PointerEvent::Press: {
                 releaseHeld(lay, e.id, e.position, false);  // a release we never saw
@@ -96,7 +106,16 @@ void UiSystem::handleInput(Scene& scene, const std::vector<PointerEvent>& events
             if (UiPointerTarget* t = targetOf(c.get())) Scene::guarded(c.get(), "uiInput", [&] { t->uiInput(); });
 }
 
-void UiSystem::buildDrawList(Scene& scene) { st().drawList = UiDrawList::build(layout(scene)); }
+void UiSystem::buildDrawList(Scene& scene) {
+    st().drawList = UiDrawList::build(layout(scene));
+    const float w = float(Platform::screenWidth()), h = float(Platform::screenHeight());
+    for (auto& o : overlays())
+        if (o.draw) o.draw(st().drawList, w, h);
+}
+
+void UiSystem::addOverlay(Overlay overlay) { overlays().push_back(std::move(overlay)); }
+
+void UiSystem::clearOverlays() { overlays().clear(); }
 
 const std::vector<UiDrawItem>& UiSystem::drawList() { return st().drawList; }
 

@@ -1,5 +1,7 @@
 #include "packages/ads/AdsService.h"
 
+#include "packages/ads/AdsOverlay.h"
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -161,6 +163,7 @@ void AdsService::update(double realSeconds) {
 
 void AdsService::attach(Engine& engine) {
     engine.frameEnd.push_back([] { update(Time::unscaledDeltaTime()); });
+    AdsOverlay::install();
 }
 
 void AdsService::recordEvent(const std::string& name) {

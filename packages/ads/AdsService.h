@@ -65,7 +65,8 @@ public:
 
     // Real time passes for the countdown and the notice (frame end, unscaled).
     static void update(double realSeconds);
-    // Hooks the service's clock into the engine's frame end.
+    // Hooks the service's clock into the engine's frame end, and draws what it shows over
+    // the canvas (AdsOverlay) wherever the canvas is drawn.
     static void attach(Engine& engine);
 
     static const AdsState& state();
