@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -18,7 +19,10 @@
 #include "engine/render/GlApi.h"
 #include "engine/render/MeshFactory.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Notice.h"
 #include "engine/ui/UiBackend.h"
+#include "engine/ui/UiSystem.h"
+#include "packages/ads/AdsService.h"
 
 #ifndef TC_CONTENT_DIR
 #define TC_CONTENT_DIR "content"
@@ -58,10 +62,22 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine) {
         }
         const std::string content = options.content.empty() ? std::string(TC_CONTENT_DIR) : options.content;
         tc::MeshFactory::installMaker(content);
-        tc::Platform::setBackend(std::make_unique<tc::DesktopPlatform>(window.sdl(), window.glContext(), content + "/video"));
+        auto desktop = std::make_unique<tc::DesktopPlatform>(window.sdl(), window.glContext(), content);
+        tc::DesktopPlatform* platform = desktop.get();
+        tc::Platform::setBackend(std::move(desktop));
         tc::SdlInput::init();
         if (!tc::UiBackend::init(window.sdl(), window.glContext()))
             std::fprintf(stderr, "the user interface cannot draw (no fonts or OpenGL state); going on without it\n");
+        tc::UiSystem::install(engine);
+        // Sources made from here on play on the device; without one the game runs silent.
+        if (tc::AudioDevice::open())
+            tc::Log::write(std::string("sound on ") + tc::AudioDevice::deviceName());
+        tc::AdsService::setQuitHandler([] {
+            SDL_Event q{};
+            q.type = SDL_QUIT;
+            SDL_PushEvent(&q);
+        });
+        engine.frameEnd.push_back([] { tc::Notice::update(tc::Time::unscaledDeltaTime()); });
 
         engine.renderers.push_back([&](tc::Scene& s) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -73,20 +89,24 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine) {
 
         std::vector<PendingShot> shots;
         for (auto& s : options.screenshots) shots.push_back({s.file, s.seconds});
-        // After the user interface has drawn, before the frame is shown.
-        engine.frameEnd.push_back([&] {
+        auto takeShots = [&](double now) {
             for (auto& s : shots) {
-                if (s.done || tc::Time::time() + 1e-9 < s.at) continue;
+                if (s.done || now + 1e-9 < s.at) continue;
                 s.done = true;
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
                 glReadBuffer(GL_BACK);
                 std::string err;
                 if (tc::Screenshot::save(s.file, window.width(), window.height(), err))
-                    tc::Log::write("screenshot " + s.file + " at " + std::to_string(tc::Time::time()) + " s");
+                    tc::Log::write("screenshot " + s.file + " at " + std::to_string(now) + " s");
                 else
                     std::fprintf(stderr, "screenshot failed: %s\n", err.c_str());
             }
-        });
+        };
+        // After the user interface has drawn, before the frame is shown.
+        engine.frameEnd.push_back([&] { takeShots(tc::Time::time()); });
+        // A video holds the frame loop (and game time) while it plays: its frames count
+        // from the moment it started.
+        platform->setVideoFrameHook([&](double videoSeconds) { takeShots(tc::Time::time() + videoSeconds); });
 
         if (!engine.scenes().loadNow(options.scene)) {
             std::fprintf(stderr, "cannot load the scene \"%s\"\n", options.scene.c_str());
@@ -120,8 +140,15 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine) {
         }
         engine.renderers.clear();
         engine.frameEnd.clear();
-        // The scene's meshes and textures are dropped while the context still exists.
+        engine.inputSources.clear();
+        engine.userInterface.clear();
+        platform->setVideoFrameHook(nullptr);
+        tc::AdsService::setQuitHandler(nullptr);
+        // The scene's meshes, textures and voices are dropped while the context and the
+        // audio device still exist.
         engine.scenes().replace(nullptr);
+        tc::AudioDevice::close();
+        tc::UiSystem::reset();
         tc::UiBackend::shutdown();
         tc::SdlInput::shutdown();
         tc::Platform::setBackend(nullptr);

@@ -9,6 +9,8 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SqlitePrefStore.h"
 #include "engine/scene/SceneLoader.h"
+#include "engine/ui/Notice.h"
+#include "packages/ads/AdsService.h"
 
 #ifndef TC_CONTENT_DIR
 #define TC_CONTENT_DIR "content"
@@ -50,7 +52,16 @@ int main(int argc, char** argv) {
 
     tc::Engine engine(tc::EngineOptions{o.headless, o.seed});
     engine.scenes().setBuildList({"Splash", "Main_Menu", "Level1"});
-    tc::SceneLoader(o.content.empty() ? std::string(TC_CONTENT_DIR) : o.content).install(engine.scenes());
+    // A scene that does not load leaves the current one running; the player is told.
+    tc::SceneLoader(o.content.empty() ? std::string(TC_CONTENT_DIR) : o.content)
+        .install(engine.scenes(), [](const std::string& name, const std::vector<tc::SceneIssue>& issues) {
+            std::string text = "The scene " + name + " could not be loaded: " + issues.front().text();
+            if (issues.size() > 1) text += " (and " + std::to_string(issues.size() - 1) + " more problems in the log)";
+            tc::Notice::show(text);
+        });
+    // The local ad service: its clock runs at the frame end; --no-ads switches every ad off.
+    if (o.noAds) tc::AdsService::setEnabled(false);
+    tc::AdsService::attach(engine);
 
     return o.headless ? runHeadlessMode(o, engine) : runWindowMode(o, engine);
 }

@@ -16,7 +16,8 @@ constexpr GLenum kAtiTextureFreeKb = 0x87FC;  // TEXTURE_FREE_MEMORY_ATI
 
 class WindowSink : public VideoPlayer::Sink {
 public:
-    WindowSink(SDL_Window* w, void* gl) : window(w), draw(w && gl && UiBackend::ready()), start(SDL_GetTicks64()) {}
+    WindowSink(SDL_Window* w, void* gl, const std::function<void(double)>& hook)
+        : window(w), draw(w && gl && UiBackend::ready()), start(SDL_GetTicks64()), frameHook(hook) {}
     ~WindowSink() override {
         if (texture) {
             GLuint t = texture;
@@ -51,11 +52,13 @@ public:
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         UiBackend::drawFullScreen(texture, f.width, f.height);
+        if (frameHook) frameHook(f.time);
         SDL_GL_SwapWindow(window);
     }
     SDL_Window* window;
     bool draw;
     Uint64 start;
+    const std::function<void(double)>& frameHook;
     uint32_t texture = 0;
     bool quit = false, cancelled = false;
 };
@@ -97,7 +100,7 @@ void DesktopPlatform::playVideo(const std::string& file, std::function<void()> o
     if (!player.open(path, &error)) {
         Log::write(error);
     } else {
-        WindowSink sink(window_, glContext_);
+        WindowSink sink(window_, glContext_, videoFrameHook_);
         CancelAware aware(sink);
         lastFrames_ = player.play(aware);
         lastCancelled_ = player.cancelled();

@@ -12,6 +12,7 @@ struct WindowOptions {
     bool fullscreen = false;
     bool hidden = false;  // for tests and off-screen drawing
     bool vsync = true;
+    bool gles = false;    // an OpenGL ES 3.0 context, as a phone has (to check the renderer on it)
 };
 
 // The game's SDL window with its OpenGL 3.3 core context (made current on open).

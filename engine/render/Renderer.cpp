@@ -207,7 +207,7 @@ void main() { fragColor = vec4(uColor.rgb, uColor.a * (1.0 - 0.7 * vAlong)); }
 
 GLuint compile(GLenum type, const char* body, std::string& error) {
     GLuint s = glCreateShader(type);
-    const char* parts[2] = {TC_GLSL_VERSION, body};
+    const char* parts[2] = {glslVersionLine(), body};
     glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;

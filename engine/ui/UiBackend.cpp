@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Gui.h"
+#include "engine/ui/Notice.h"
 #include "engine/ui/UiSystem.h"
 #include "imgui.h"
 #include "backends/imgui_impl_opengl3.h"
@@ -124,6 +125,27 @@ void guiPass(ImDrawList* dl) {
     }
 }
 
+// Notices: stacked dark boxes at the top centre, above everything else.
+void notices(ImDrawList* dl) {
+    if (Notice::messages().empty()) return;
+    ImFont* font = st().regular ? st().regular : ImGui::GetFont();
+    const ImVec2 screen = ImGui::GetIO().DisplaySize;
+    const float size = std::max(14.0f, screen.y / 36.0f), pad = size * 0.5f;
+    const float wrap = std::max(100.0f, screen.x * 0.8f - 2 * pad);
+    float y = pad;
+    for (const Notice::Message& m : Notice::messages()) {
+        const ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, wrap, m.text.c_str());
+        const float x = (screen.x - sz.x) * 0.5f;
+        // Fades out over its last second.
+        const float a = float(std::clamp(m.remaining, 0.0, 1.0));
+        dl->AddRectFilled(ImVec2(x - pad, y), ImVec2(x + sz.x + pad, y + sz.y + pad), IM_COL32(20, 20, 24, int(220 * a)),
+                          pad * 0.5f);
+        dl->AddText(font, size, ImVec2(x, y + pad * 0.5f), IM_COL32(255, 236, 160, int(255 * a)), m.text.c_str(),
+                    nullptr, wrap);
+        y += sz.y + pad * 1.5f;
+    }
+}
+
 void finish() {
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -179,6 +201,7 @@ void UiBackend::render() {
         else
             text(dl, item);
     }
+    notices(dl);
     finish();
 }
 

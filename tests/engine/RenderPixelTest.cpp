@@ -16,6 +16,7 @@
 #include "engine/render/ParticleEmitter.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
+#include "tests/support/OffscreenTarget.h"
 #include "tests/support/TestEngine.h"
 
 using namespace tc;
@@ -77,16 +78,7 @@ protected:
         RenderSettings::current().skybox = sky;
         RenderSettings::current().ambientLight = {0.2f, 0.2f, 0.2f, 1};
 
-        glGenFramebuffers(1, &fbo_);
-        glGenRenderbuffers(2, rb_);
-        glBindRenderbuffer(GL_RENDERBUFFER, rb_[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kW, kH);
-        glBindRenderbuffer(GL_RENDERBUFFER, rb_[1]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kW, kH);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb_[0]);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb_[1]);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        ASSERT_TRUE(target_.create(kW, kH));
 
         renderer_ = std::make_unique<Renderer>();
         std::string error;
@@ -107,11 +99,7 @@ protected:
 
     void TearDown() override {
         renderer_.reset();
-        if (fbo_) {
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            glDeleteFramebuffers(1, &fbo_);
-            glDeleteRenderbuffers(2, rb_);
-        }
+        target_.release();
         RenderSettings::reset();
     }
 
@@ -129,7 +117,7 @@ protected:
             t_.start();
             started_ = true;
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        target_.bind();
         renderer_->render(*t_.scene, kW, kH);
         glFinish();
         pixels_ = Screenshot::readPixels(kW, kH);
@@ -153,7 +141,7 @@ protected:
     MeshRenderer* box_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     std::vector<uint8_t> pixels_;
-    GLuint fbo_ = 0, rb_[2] = {0, 0};
+    tctest::OffscreenTarget target_;
     bool started_ = false;
 };
 
