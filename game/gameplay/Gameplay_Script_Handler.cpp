@@ -1,6 +1,7 @@
 #include "game/gameplay/Gameplay_Script_Handler.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "engine/audio/AudioSource.h"
@@ -35,6 +36,11 @@ constexpr float kChaseCameraLookupDelay = 1.0f;
 constexpr float kResultAdDelay = 2.0f;
 constexpr float kHomeAdDelay = 0.4f;
 constexpr float kChaseCameraLift = 70.0f;
+
+int saturatingAdd(int a, int b) {
+    long long sum = static_cast<long long>(a) + b;
+    return int(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 tc::SceneManager& sceneManager() {
     tc::Engine* e = tc::Engine::current();
@@ -244,9 +250,10 @@ void Gameplay_Script_Handler::level_complete_dailoug() {
     isCameraGet = false;
     level_complete_or_fail_event = true;
 
-    tc::Prefs::setInt("XP", tc::Prefs::getInt("XP", 0) + kXpPerMission);
+    // Stored counters saturate at the integer limit rather than wrap to negative.
+    tc::Prefs::setInt("XP", saturatingAdd(tc::Prefs::getInt("XP", 0), kXpPerMission));
     if (tc::Prefs::getInt("Selected_level", 1) == tc::Prefs::getInt("unlockLevel", 1))
-        tc::Prefs::setInt("unlockLevel", tc::Prefs::getInt("unlockLevel", 1) + 1);
+        tc::Prefs::setInt("unlockLevel", saturatingAdd(tc::Prefs::getInt("unlockLevel", 1), 1));
 
     sounds().playGp(false);
 
@@ -255,7 +262,7 @@ void Gameplay_Script_Handler::level_complete_dailoug() {
         return;
     }
     int n = tc::Prefs::getInt("RateIt", 1);
-    tc::Prefs::setInt("RateIt", n + 1);
+    tc::Prefs::setInt("RateIt", saturatingAdd(n, 1));
     if (n % 2 != 0) {
         HelperLevelComplete();
         return;
