@@ -1,0 +1,421 @@
+"""The gameplay object, the sounds, the cameras, the arrows and the HUD of the gameplay
+scene: root objects /GamePlay, /Sound, /UI, /Cameras, /CamPos, /TailMainCam, /Arrow and
+/HeliArrow. The look follows the menu (frontend_scenes.py): dark translucent panels,
+bold white labels, yellow titles, green / blue / orange / grey buttons.
+
+What the missions reference (paths below):
+  GamePlayScript      /GamePlay
+  Tailcontrol         /UI/Tailcontrol
+  GpButtons           GP_BUTTONS           (horn, camera view)
+  shipGP_Buttons      SHIP_BUTTONS         (horn)
+  submarineControls   /UI/SubmarineControls  (its joystick: SHIP_JOYSTICK)
+  Helicontrol         /UI/HeliControl        (the ControlPanel: HELI_PANEL)
+  resetButton         /UI/ResetButton
+  TailMainCam         /TailMainCam
+  arrow               ARROW                  (Arrowm)
+  HeliArrow           HELI_ARROW             (LookAtTargetController)
+  Parking.ParkingBar  PARKING_BAR
+  MapSwitcher         mini_map MINI_MAP, offroad_map OFFROAD_MAP
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from scenekit import obj, rect, full, call, text, image, button  # noqa: E402
+
+GP = "/GamePlay"
+SOUND = "/Sound"
+TAIL = "/TailMainCam"
+GP_BUTTONS = ["/UI/GpButtons/Horn", "/UI/GpButtons/Camera"]
+SHIP_BUTTONS = ["/UI/ShipButtons/Horn"]
+SHIP_JOYSTICK = "/UI/SubmarineControls/Joystick"
+HELI_PANEL = "/UI/HeliControl"
+ARROW = "/Arrow/Pointer"
+HELI_ARROW = "/HeliArrow/Pointer"
+PARKING_BAR = "/UI/ParkingBar"
+MINI_MAP = "/UI/MiniMap"
+OFFROAD_MAP = "/UI/MiniMap/Offroad"
+
+BLUE, GREEN, ORANGE, RED, GREY = "#2f6fd6", "#2e9e4f", "#e58a1f", "#c83a32", "#5a6270"
+YELLOW = "#ffd34d"
+PANEL = [0.06, 0.08, 0.12, 0.86]
+KEY = [0.06, 0.08, 0.12, 0.62]       # on-screen controls: see-through over the road
+KEY_EDGE = [1, 1, 1, 0.22]
+
+HUD_MATERIALS = [
+    {"name": "HudArrow", "color": "#ffc21a", "lit": False, "emission": "#8a5a00"},
+    {"name": "HudArrowTip", "color": "#ff7a1a", "lit": False, "emission": "#8a3000"},
+    {"name": "HudHeliArrow", "color": "#35d0ff", "lit": False, "emission": "#00506e"},
+]
+
+# Radar blips by tag (the world's tags; objects without these tags are not shown).
+RADAR_TAGS = [("Zone", "blip_green"), ("Traffic", "blip_red"), ("Soldier", "blip_orange")]
+
+
+def gp(method, arg=None):
+    return call(GP, "Gameplay_Script_Handler." + method, arg)
+
+
+def snd(method):
+    return call(SOUND, "soundManagerGamePlay." + method)
+
+
+# ---- dialogs ---------------------------------------------------------------------------
+
+def dialog(name, title, size, children, title_first=True, color=YELLOW):
+    """A full-screen shade with a centred panel. The panel is child 1."""
+    t = text("Title", title, rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(size[0], 60), position=(0, -14)),
+             size=34, bold=True, color=color)
+    kids = [t] + children if title_first else children + [t]
+    return obj(name, dict(full()), [
+        image("Shade", full(), color=[0, 0, 0, 0.55]),
+        image("Panel", rect(size=size), color=PANEL, children=kids),
+    ], active=False)
+
+
+def row(buttons, y, width=190, gap=16, height=58):
+    """Buttons side by side, centred on x = 0 at height y of the panel."""
+    n = len(buttons)
+    out = []
+    for i, (name, label, color, calls) in enumerate(buttons):
+        x = (i - (n - 1) / 2) * (width + gap)
+        out.append(button(name, rect(size=(width, height), position=(x, y)), label, calls, color=color,
+                          label_size=22))
+    return out
+
+
+def objective():
+    # The objective's text is the panel's first child (child 1, then child 0).
+    return dialog("Objective", "MISSION", (640, 320), [
+        text("Text", "", rect(size=(580, 150), position=(0, 14)), size=28),
+        button("OK", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(200, 60), position=(0, 22)), "OK",
+               [gp("Ok_dailoug_pressed")], color=GREEN, label_size=28),
+    ], title_first=False)
+
+
+def pause():
+    return dialog("Pause", "PAUSED", (520, 400), [
+        button("Resume", rect(size=(300, 60), position=(0, 90)), "RESUME", [gp("resume_game_play")], color=GREEN),
+        button("Settings", rect(size=(300, 60), position=(0, 16)), "SETTINGS",
+               [call("/UI/Settings", "SceneObject.setActive", True)], color=BLUE),
+        *row([("Restart", "RESTART", ORANGE, [gp("restart_game_play")]),
+              ("Menu", "MENU", GREY, [gp("home")])], -66, width=142),
+        text("Hint", "Back key: pause", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(400, 30), position=(0, 14)),
+             size=16, color="#9aa3b0"),
+    ])
+
+
+def settings():
+    def slider(name, label, y, method):
+        return obj(name, dict(rect(size=(440, 60), position=(0, y))), [
+            text("Label", label, rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(160, 50), position=(0, 0)), size=24,
+                 align=0),
+            obj("Bar", dict(rect(anchor=(1, 0.5), pivot=(1, 0.5), size=(260, 18), position=(0, 0)), **{
+                "UIImage": {"color": "#2a2f38"},
+                "UISlider": {"onValueChanged": [snd(method)], "fillRect": "Fill", "handleRect": "Handle"}}), [
+                image("Fill", rect(anchor=(0, 0), anchor_max=(0, 1), pivot=(0, 0.5), size=(0, 0)), color=GREEN),
+                image("Handle", rect(anchor=(0, 0.5), size=(30, 30)), color="#f2f2f2")]),
+        ])
+    return dialog("Settings", "SETTINGS", (540, 360), [
+        slider("Music", "Music", 50, "musicValueChanged"),
+        slider("Effects", "Effects", -30, "soundValueChanged"),
+        *row([("Back", "BACK", GREY, [call("/UI/Settings", "SceneObject.setActive", False)]),
+              ("Resume", "RESUME", GREEN, [call("/UI/Settings", "SceneObject.setActive", False),
+                                            gp("resume_on_settings")])], -120, width=180),
+    ])
+
+
+def fail():
+    return dialog("Fail", "MISSION FAILED", (560, 300), [
+        text("Body", "The job is not done. Try it again?", rect(size=(500, 60), position=(0, 34)), size=24),
+        *row([("Restart", "RESTART", ORANGE, [gp("restart_game_play")]),
+              ("Menu", "MENU", GREY, [gp("home")])], -70),
+    ], color="#ff6b5e")
+
+
+def complete():
+    return dialog("Complete", "MISSION COMPLETE", (620, 330), [
+        text("Reward", "+500 XP", rect(size=(500, 70), position=(0, 50)), size=48, bold=True, color=YELLOW),
+        text("Body", "Delivered on time. The next mission is open.", rect(size=(560, 40), position=(0, -4)), size=22),
+        *row([("Next", "NEXT", GREEN, [gp("next_button_pressed")]),
+              ("Restart", "RESTART", ORANGE, [gp("restart_game_play")]),
+              ("Menu", "MENU", GREY, [gp("home")])], -86, width=170),
+    ])
+
+
+def rate():
+    return dialog("Rate", "ENJOYING THE GAME?", (560, 280), [
+        text("Body", "Tell others what you think of Transport Cadet.", rect(size=(520, 60), position=(0, 30)),
+             size=22),
+        *row([("RateNow", "RATE NOW", GREEN, [gp("RateUsClicked")]),
+              ("NotNow", "NOT NOW", BLUE, [gp("NotNowClicked")])], -60, width=200),
+    ])
+
+
+# ---- the play screen -----------------------------------------------------------------
+
+def key(name, r, label, on_press=None, on_release=None, on_click=None, size=22, color=None, children=None,
+        active=True, k=None):
+    """An on-screen control: a see-through dark key with a light label."""
+    return button(name, r, label, on_click or [], color=color or KEY, label_size=size, on_press=on_press,
+                  on_release=on_release, children=children, active=active, key=k)
+
+
+def corner(anchor, pivot, size, position):
+    return rect(anchor=anchor, pivot=pivot, size=size, position=position)
+
+
+def top_left(size, position):
+    return corner((0, 1), (0, 1), size, position)
+
+
+def bottom_left(size, position):
+    return corner((0, 0), (0, 0), size, position)
+
+
+def bottom_right(size, position):
+    return corner((1, 0), (1, 0), size, position)
+
+
+def timer():
+    # The countdown's text is /UI/Timer/Text.
+    return image("Timer", corner((0.5, 1), (0.5, 1), (190, 70), (0, -10)), color=PANEL, children=[
+        text("Label", "TIME", rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(190, 20), position=(0, -4)), size=14,
+             bold=True, color="#9aa3b0"),
+        text("Text", "", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(190, 46), position=(0, 2)), size=38, bold=True,
+             color=YELLOW),
+    ])
+
+
+def parking_bar():
+    """The parking zones fill this bar while the vehicle stands in them; its own image is
+    the fill, the outline and label are drawn over it."""
+    w, h, t = 340, 26, 3
+    edge = [1, 1, 1, 0.9]
+    return obj("ParkingBar", dict(corner((0.5, 1), (0.5, 1), (w, h), (0, -118)), UIImage={
+        "color": "#39d26a", "filled": True, "fillMethod": "Horizontal", "fillAmount": 0, "raycastTarget": False}), [
+        image("Top", rect(anchor=(0, 1), anchor_max=(1, 1), pivot=(0.5, 1), size=(0, t)), color=edge),
+        image("Bottom", rect(anchor=(0, 0), anchor_max=(1, 0), pivot=(0.5, 0), size=(0, t)), color=edge),
+        image("Left", rect(anchor=(0, 0), anchor_max=(0, 1), pivot=(0, 0.5), size=(t, 0)), color=edge),
+        image("Right", rect(anchor=(1, 0), anchor_max=(1, 1), pivot=(1, 0.5), size=(t, 0)), color=edge),
+        text("Label", "PARKING - HOLD STILL", rect(anchor=(0.5, 1), pivot=(0.5, 0), size=(w, 26), position=(0, 4)),
+             size=18, bold=True),
+    ], active=False)
+
+
+def wheeled_controls():
+    """Steering on the left, pedals and handbrake on the right. Each control's graphic
+    (its "Graphic" child) tilts or turns while it is held; the input goes to the car the
+    chase camera follows."""
+    anim = "/UI/Tailcontrol"
+
+    def control(name, r, label, drive, tilt_down, tilt_up, size=24):
+        graphic = "/UI/Tailcontrol/" + name + "/Graphic"
+        return key(name, r, None,
+                   on_press=[call(anim, "CarButtons." + drive + "Down"),
+                             call(anim, "carcontrolbuttonsanim." + tilt_down, graphic)],
+                   on_release=[call(anim, "CarButtons." + drive + "Up"),
+                               call(anim, "carcontrolbuttonsanim." + tilt_up, graphic)],
+                   children=[obj("Graphic", dict(full(6)), [
+                       image("Face", full(), color=KEY_EDGE, extra={"UIImage": {"color": KEY_EDGE,
+                                                                                "raycastTarget": False}}),
+                       text("Label", label, full(), size=size, bold=True)])])
+
+    return obj("Tailcontrol", dict(full(), carcontrolbuttonsanim={"HandBrakeSound": SOUND + "/Handbrake"},
+                                   CarButtons={"chaseCamera": TAIL}), [
+        control("Left", bottom_left((120, 120), (20, 20)), "<", "left", "leftbuttondown", "leftbuttonup", 56),
+        control("Right", bottom_left((120, 120), (156, 20)), ">", "right", "rightbuttondown", "rightbuttonup", 56),
+        control("Accelerator", bottom_right((110, 170), (-20, 20)), "GAS", "accelerate", "racedown", "raceup"),
+        control("Brake", bottom_right((110, 120), (-146, 20)), "BRAKE", "brake", "breakdown", "breakup", 20),
+        control("Handbrake", bottom_right((110, 62), (-146, 156)), "P", "handbrake", "handbrakedown",
+                "handbrakeup", 28),
+    ], active=False)
+
+
+def joystick(name, position, label):
+    """A stick in a ring: the stick image follows the finger."""
+    return obj(name, dict(bottom_left((190, 190), position), UIImage={"color": [0.06, 0.08, 0.12, 0.5]}), [
+        image("Ring", full(8), color=[1, 1, 1, 0.12], extra={"UIImage": {"color": [1, 1, 1, 0.12],
+                                                                          "raycastTarget": False}}),
+        obj("Stick", dict(rect(size=(86, 86)), UIImage={"color": [0.9, 0.92, 0.95, 0.85]},
+                          Joystick={"movementRange": 60}), [
+            text("Label", label, full(), size=16, bold=True, color="#1b2130")]),
+    ])
+
+
+def ship_controls():
+    # The ship sails with the stick alone; its depth never changes.
+    return obj("SubmarineControls", dict(full()), [
+        joystick("Pad", (24, 24), "SHIP"),
+        text("Hint", "Push the stick to sail and steer", rect(anchor=(0, 0), pivot=(0, 0), size=(300, 24),
+                                                             position=(24, 218)), size=16, align=0,
+             color="#d7dde6"),
+    ], active=False)
+
+
+def heli_controls():
+    p = HELI_PANEL
+
+    def hold(name, r, label, pressed, released, size=22):
+        return key(name, r, label, on_press=[call(p, "ControlPanel." + pressed)],
+                   on_release=[call(p, "ControlPanel." + released)], size=size)
+
+    return obj("HeliControl", dict(full(), ControlPanel={"joystickValue": "Pad/Stick", "MusicSound": SOUND + "/Music"}),
+               [
+                   joystick("Pad", (24, 24), "FLY"),
+                   hold("Up", bottom_right((120, 100), (-20, 140)), "UP", "SpeedUpPressed", "SpeedUpReleaseed"),
+                   hold("Down", bottom_right((120, 100), (-20, 24)), "DOWN", "SpeedDownPressed", "SpeedDownReleased"),
+                   hold("TurnLeft", bottom_right((90, 90), (-250, 30)), "<<", "TrunedLeftButtonPressed",
+                        "TrunedLeftButtonReleased", 34),
+                   hold("TurnRight", bottom_right((90, 90), (-150, 30)), ">>", "TrunedRightButtonPressed",
+                        "TrunedRightButtonReleased", 34),
+               ], active=False)
+
+
+def radar():
+    # Drawn in the GUI pass in screen pixels, top left under the pause and reset keys.
+    # It carries its own heading: it follows the chase camera's rig.
+    return obj("Radar", {
+        "FollowTargetCamera": {"Target": TAIL, "PositionFolowForce": 50, "RotationFolowForce": 50},
+        "RadarSystem": {
+            "Size": 150, "Distance": 260, "Scale": 1.6, "ScaleIndicator": 1.6, "PositionAlignment": "LeftTop",
+            "PositionOffset": [14, 84], "MapRotation": True,
+            "NavBG": "radar_bg", "NavCompass": "radar_compass", "radarRotate": "radar_beam",
+            "EnemyTag": [t for t, _ in RADAR_TAGS], "Navtexture": [b for _, b in RADAR_TAGS],
+            "ColorMult": [1, 1, 1, 0.92]}})
+
+
+def mini_map():
+    # Vehicles hand the map its follow target when they become active (MapSwitcher).
+    return obj("MiniMap", children=[
+        obj("Map", {"MiniMap": {"worldSize": 420, "screenSize": 170, "anchor": [1, 0], "margin": 12,
+                                "gridSpacing": 100, "rotateWithTarget": True}}),
+        obj("Offroad", active=False),
+    ])
+
+
+def ui():
+    gp_buttons = obj("GpButtons", children=[
+        key("Horn", bottom_left((86, 86), (290, 30)), "HORN", on_click=[gp("HornSoundClicked")], size=18,
+            active=False, k="h"),
+        key("Camera", top_left((64, 64), (154, -14)), "VIEW", on_click=[gp("change_camera_prespective")],
+            size=16, active=False, k="c"),
+    ])
+    ship_buttons = obj("ShipButtons", children=[
+        key("Horn", bottom_right((86, 86), (-360, 36)), "HORN", on_click=[gp("HornSoundClicked")], size=18,
+            active=False, k="h"),
+    ])
+    return obj("UI", {"Canvas": {}}, [
+        mini_map(),
+        radar(),
+        timer(),
+        parking_bar(),
+        obj("gp1", children=[key("Pause", top_left((64, 64), (14, -14)), "II", on_click=[gp("pause_game_play")],
+                                 size=28)]),
+        obj("gp2"), obj("gp3"), obj("gp4"),
+        key("ResetButton", top_left((64, 64), (84, -14)), "RESET", on_click=[gp("ResetJeep")], size=14),
+        wheeled_controls(),
+        gp_buttons,
+        ship_controls(),
+        ship_buttons,
+        heli_controls(),
+        # Dialogs last: drawn over the controls and first to catch a finger.
+        objective(), pause(), settings(), fail(), complete(), rate(),
+    ])
+
+
+# ---- gameplay object, sound, cameras, arrows -----------------------------------------
+
+def gameplay(total_levels, truck):
+    return obj("GamePlay", {
+        "Gameplay_Script_Handler": {
+            "objective_dailoug": "/UI/Objective",
+            "gp_1": "/UI/gp1", "gp_2": "/UI/gp2", "gp_3": "/UI/gp3", "gp_4": "/UI/gp4",
+            "main_camera": "/Cameras/Main", "second_camera": "/Cameras/Second", "third_camera": "/Cameras/Third",
+            "pause_dailoug": "/UI/Pause", "level_fail": "/UI/Fail", "level_complete": "/UI/Complete",
+            "totalLevels": list(total_levels), "totalCamerasUsed_MainCameras": 3,
+            "HornSound": SOUND + "/Horn", "Truck": truck, "camPos": "/CamPos",
+            "soundManagerGamePlayHandler": SOUND, "RateUsDialogue": "/UI/Rate"},
+        "TimeScript": {"TimerText": "/UI/Timer/Text", "mm_ss": True},
+    })
+
+
+def sound():
+    def src(name, clip, loop=False, volume=1.0):
+        return obj(name, {"AudioSource": {"clip": clip, "loop": loop, "volume": volume}})
+    return obj("Sound", {"soundManagerGamePlay": {
+        "gp": SOUND + "/Music", "buttonClicked": SOUND + "/Click", "levelComplete": SOUND + "/Complete",
+        "levelFail": SOUND + "/Fail", "ringCheckpoint": SOUND + "/Ring", "objDialogue": SOUND + "/Dialog"}}, [
+        src("Music", "music_gameplay", loop=True),
+        src("Click", "click"),
+        src("Complete", "cue_complete"),
+        src("Fail", "cue_fail"),
+        src("Ring", "ring"),
+        src("Dialog", "dialog"),
+        src("Horn", "horn", volume=0.8),
+        src("Handbrake", "click", volume=0.5),
+    ])
+
+
+def cameras():
+    """The three views. Main is the chase camera's own view (it carries only the
+    listener); Second, a higher view from farther back, and Third, straight down on the
+    vehicle, draw over it. The group follows the chase camera's rig."""
+    return obj("Cameras", {"FollowTargetCamera": {"Target": TAIL, "PositionFolowForce": 50,
+                                                  "RotationFolowForce": 50}}, [
+        obj("Main", {"AudioListener": {}}),
+        obj("Second", {"Camera": {"fieldOfView": 55, "farClip": 500, "depth": 1}, "AudioListener": {}},
+            active=False, position=(0, 7, -12), rotation=(28, 0, 0)),
+        obj("Third", {"Camera": {"fieldOfView": 50, "farClip": 500, "depth": 1}, "AudioListener": {}},
+            active=False, position=(0, 34, 13), rotation=(90, 0, 0)),
+    ])
+
+
+def arrow_model(material, tip):
+    """A flat 3D arrow along +z: a shaft and a cone head."""
+    return [
+        obj("Shaft", {"MeshRenderer": {"mesh": "box", "materials": [material], "castShadows": False}},
+            position=(0, 0, -0.6), scale=(0.45, 0.18, 1.6)),
+        obj("Head", {"MeshRenderer": {"mesh": "cone", "materials": [tip], "castShadows": False}},
+            position=(0, 0, 0.8), rotation=(90, 0, 0), scale=(1.1, 1.2, 0.3)),
+    ]
+
+
+def arrows():
+    """Both arrows ride with the chase camera's rig, over the vehicle, and turn toward
+    their targets. In the helicopter legs the helicopter's own arrow (heli_arrow())
+    takes over."""
+    follow = {"FollowTargetCamera": {"Target": TAIL, "PositionFolowForce": 50, "RotationFolowForce": 50}}
+    return [
+        obj("Arrow", dict(follow), [
+            obj("Pointer", {"Arrowm": {}}, arrow_model("HudArrow", "HudArrowTip"), position=(0, -1.2, 9),
+                scale=(1.3, 1.3, 1.3))]),
+        obj("HeliArrow", dict(follow), [
+            obj("Pointer", {"LookAtTargetController": {"damping": 6}}, arrow_model("HudHeliArrow", "HudHeliArrow"),
+                position=(0, -0.4, 9), scale=(1.1, 1.1, 1.1))]),
+    ]
+
+
+def heli_arrow(name="HeliArrow", position=(0, 4.5, 3)):
+    """An arrow to put on a helicopter (its LookAtTargetController is what a helicopter
+    mission's HeliArrow names)."""
+    return obj(name, {"LookAtTargetController": {"damping": 6}}, arrow_model("HudHeliArrow", "HudHeliArrow"),
+               position=position, scale=(1.4, 1.4, 1.4))
+
+
+def chase_rig():
+    return obj("TailMainCam", {"ChaseCamera": {"distance": 10, "height": 5}}, [
+        obj("Rig", children=[
+            obj("Camera", {"Camera": {"fieldOfView": 60, "farClip": 500}}, position=(0, 1.0, -5)),
+        ]),
+    ], tag="MainCamera", active=False)
+
+
+def hud(total_levels, truck=None):
+    """The root objects. total_levels: the controller's mission list, entry n for
+    mission n (entry 0 is never chosen). truck: the body the controller freezes and
+    releases (default: the first entry's first vehicle slot is not known here, so the
+    lead passes it)."""
+    if truck is None:
+        raise ValueError("hud(): pass truck, the path of the body the controller freezes")
+    return [gameplay(total_levels, truck), sound(), ui(), cameras(), obj("CamPos"), chase_rig()] + arrows()
