@@ -19,7 +19,11 @@ struct AppOptions {
     uint64_t seed = 1;
 
     // Played by the autoplay driver instead of a script.
-    std::string autoplay;
+    std::string autoplay;            // missions, e.g. "1-11" or "3,7,9"
+    bool autoplayIdle = false;       // the player only answers dialogs
+    bool autoplayNext = false;       // later missions through the next-mission button
+    bool autoplayFromMenu = false;   // the first mission chosen on the menu
+    double autoplayLimit = 900;      // game seconds before a mission is given up
     struct Screenshot {
         std::string file;
         double seconds = 0;

@@ -38,7 +38,7 @@ struct PendingShot {
 
 }  // namespace
 
-int runWindowMode(const AppOptions& options, tc::Engine& engine) {
+int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::function<bool()>& finished) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "cannot start SDL: %s (use --headless to run without a display)\n", SDL_GetError());
         return 1;
@@ -137,6 +137,7 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine) {
             engine.frame(dt);
             window.swap();
             if (options.quitAfter && tc::Time::time() + 1e-9 >= *options.quitAfter) running = false;
+            if (finished && finished()) running = false;
         }
         engine.renderers.clear();
         engine.frameEnd.clear();

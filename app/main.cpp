@@ -4,6 +4,7 @@
 #include "app/AppOptions.h"
 #include "app/HeadlessMode.h"
 #include "app/WindowMode.h"
+#include "app/autoplay/AutoplayMode.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/Prefs.h"
@@ -31,7 +32,12 @@ int main(int argc, char** argv) {
     app.add_option("--dump", o.dump, "State dump file (JSON Lines)");
     app.add_option("--content", o.content, "Content folder (scenes, templates)");
     app.add_option("--seed", o.seed, "Random seed");
-    app.add_option("--autoplay", o.autoplay, "Play the named course with the autoplay driver");
+    app.add_option("--autoplay", o.autoplay, "Play missions with the autoplay driver (1-11, 3,7,9, ...)");
+    app.add_flag("--autoplay-idle", o.autoplayIdle, "Autoplay: only answer the dialogs, never drive");
+    app.add_flag("--autoplay-next", o.autoplayNext, "Autoplay: reach each later mission with the next-mission button");
+    app.add_flag("--autoplay-from-menu", o.autoplayFromMenu, "Autoplay: choose the first mission on the menu");
+    app.add_option("--autoplay-limit", o.autoplayLimit, "Autoplay: game seconds before a mission is given up")
+        ->check(CLI::Range(1.0, 1.0e5));
     std::vector<std::string> shotFiles;
     std::vector<double> shotTimes;
     app.add_option("--screenshot", shotFiles, "Screenshot file (pair with --at)");
@@ -63,5 +69,6 @@ int main(int argc, char** argv) {
     if (o.noAds) tc::AdsService::setEnabled(false);
     tc::AdsService::attach(engine);
 
+    if (!o.autoplay.empty()) return runAutoplayMode(o, engine);
     return o.headless ? runHeadlessMode(o, engine) : runWindowMode(o, engine);
 }
