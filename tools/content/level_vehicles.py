@@ -1,0 +1,795 @@
+"""The vehicles of the gameplay scene: models (OBJ files made from boxes, wedges,
+cylinders and spheres) and templates under content/templates/vehicles/, and helpers
+that return template instances for the mission groups.
+
+Every vehicle faces +z (heading 0 = north) with its origin on the ground under its
+middle (on the water line for the ship and the jet ski). Wheeled vehicles drop on
+their springs from the 0.6 m lift that spawn markers have.
+
+Child layouts the scenario director relies on:
+- jeep, car and jet ski: child 7 is "OpeningShot", a camera looking at the vehicle,
+  shown when the vehicle is and hidden by the director after 3 s;
+- jet ski: child 8 is "Model", whose children 5 and 6 (the tyres of the wheels it
+  rides on) are hidden one second after it starts;
+- ship: "ShipCamera" (hidden; the ship hand-over shows it);
+- helicopter: the instance root is the helicopter group, "HeliModal" its body and
+  "HeliCamera" the object whose first child (the camera) the hand-over shows."""
+import json
+import math
+import os
+
+from level_layout import SEA_LEVEL
+from meshkit import Model
+from scenekit import obj, template
+
+TEMPLATE_DIR = "templates/vehicles"
+MESH_DIR = "meshes/vehicles"
+
+# Paths inside an instance, for the mission groups.
+SHIP_CAMERA = "ShipCamera"
+HELI_DATA = "."
+HELI_MODAL = "HeliModal"
+HELI_FIRST = "HeliCamera"
+OPENING_SHOT = "OpeningShot"
+
+# Scene objects outside the vehicles that they reference.
+GAMEPLAY = "/GamePlay"
+HELI_PANEL = "/UI/HeliControl"
+SHIP_JOYSTICK = "/UI/SubmarineControls/Joystick"
+JETSKI_WATER = "../../JetskiWater"   # from /Levels/MissionN/Vehicles/SlotK
+
+# Camera drawing order: the view cameras and the chase camera draw below these.
+SHIP_CAMERA_DEPTH = 4
+HELI_CAMERA_DEPTH = 4
+OPENING_SHOT_DEPTH = 6
+
+# ---- materials -------------------------------------------------------------------
+
+# The garage's three trucks (menu: red, blue, yellow), by painted part:
+# main (cab), front (cab front and roof fairing), back (cargo body, decks),
+# side (side skirts, deck rails), accent (rear doors, stripes, ramps).
+PAINTS = [
+    {"Main": "#c8302a", "Front": "#9e221d", "Back": "#e9e4da", "Side": "#5a1512", "Accent": "#f0b930"},
+    {"Main": "#2458b8", "Front": "#1a418a", "Back": "#dfe5ee", "Side": "#10254d", "Accent": "#e8e8e8"},
+    {"Main": "#e2b21c", "Front": "#b88d10", "Back": "#f3ead0", "Side": "#3c3c3c", "Accent": "#2a2a2a"},
+]
+PAINT_PARTS = ["Main", "Front", "Back", "Side", "Accent"]
+
+
+def paint(i, part):
+    return f"VehPaint{i}{part}"
+
+
+VEHICLE_MATERIALS = [
+    {"name": paint(i, part), "color": colors[part]} for i, colors in enumerate(PAINTS) for part in PAINT_PARTS
+] + [
+    {"name": "VehChrome", "color": "#c9ccd1"},
+    {"name": "VehGlass", "color": "#1f2a36"},
+    {"name": "VehDark", "color": "#26282c"},
+    {"name": "VehTyre", "color": "#161618"},
+    {"name": "VehHub", "color": "#9aa0a8"},
+    {"name": "VehLamp", "color": "#fff6d8", "emission": "#6a6450"},
+    {"name": "VehTailLamp", "color": "#d0201a", "emission": "#501010"},
+    {"name": "VehArmy", "color": "#56623a"},
+    {"name": "VehArmyDark", "color": "#3b4428"},
+    {"name": "VehCanvas", "color": "#8c8056"},
+    {"name": "VehCarRed", "color": "#b8262a"},
+    {"name": "VehCarSilver", "color": "#b4b9c0"},
+    {"name": "VehCarBlue", "color": "#2b5fa8"},
+    {"name": "VehCarWhite", "color": "#eeeeea"},
+    {"name": "VehCarBlack", "color": "#2a2c30"},
+    {"name": "VehCarGreen", "color": "#2f7a4a"},
+    {"name": "VehShipHull", "color": "#1d3557"},
+    {"name": "VehShipWhite", "color": "#f2f2ee"},
+    {"name": "VehShipDeck", "color": "#a8825a"},
+    {"name": "VehShipFunnel", "color": "#d8a020"},
+    {"name": "VehShipRed", "color": "#b02a22"},
+    {"name": "VehLifeboat", "color": "#ee7a18"},
+    {"name": "VehPool", "color": "#3fb8d8"},
+    {"name": "VehJetski", "color": "#e63c2c"},
+    {"name": "VehJetskiWhite", "color": "#f4f4f0"},
+    {"name": "VehRider", "color": "#234a8a"},
+    {"name": "VehSkin", "color": "#d9a27a"},
+    {"name": "VehFoam", "color": [0.95, 0.97, 1.0, 0.55], "lit": False, "transparent": True},
+    {"name": "VehHeli", "color": "#4b5a34"},
+    {"name": "VehHeliDark", "color": "#2e3620"},
+    {"name": "VehRotor", "color": "#222222"},
+    {"name": "VehWreck", "color": "#1c1a18"},
+    {"name": "VehRamp", "color": "#7c8188"},
+]
+
+# ---- small helpers ---------------------------------------------------------------
+
+
+def mesh_name(name):
+    return f"{MESH_DIR}/{name}.obj"
+
+
+def renderer(mesh, materials, shadows=True):
+    r = {"mesh": mesh, "materials": list(materials)}
+    if not shadows:
+        r["castShadows"] = False
+    return {"MeshRenderer": r}
+
+
+def look_at(frm, to):
+    """Euler angles (x pitch down, y heading) that look from frm toward to."""
+    d = [to[i] - frm[i] for i in range(3)]
+    yaw = math.degrees(math.atan2(d[0], d[2]))
+    pitch = math.degrees(math.atan2(-d[1], math.hypot(d[0], d[2])))
+    return (round(pitch, 2), round(yaw, 2), 0)
+
+
+def opening_shot(frm, to):
+    return obj(OPENING_SHOT, {"Camera": {"fieldOfView": 50, "farClip": 600, "depth": OPENING_SHOT_DEPTH}},
+               position=frm, rotation=look_at(frm, to))
+
+
+def audio(engine_pitch, engine_volume=0.35):
+    return obj("Audio", {"AudioSource": [
+        {"clip": "engine_hum", "loop": True, "playOnStart": True, "pitch": engine_pitch, "volume": engine_volume},
+        {"clip": "horn", "volume": 0.6},
+    ]})
+
+
+# ---- wheels ----------------------------------------------------------------------
+
+def wheel_model(name, radius, width, rims="VehHub"):
+    m = Model(["Tyre", "Hub"])
+    m.cylinder("Tyre", (0, 0, 0), radius, width, axis="x", segments=18, cap_slot="Tyre")
+    for s in (-1, 1):
+        m.cylinder("Hub", (s * (width / 2 + 0.005), 0, 0), radius * 0.58, 0.01, axis="x", segments=12)
+        m.cylinder("Hub", (s * (width / 2 + 0.02), 0, 0), radius * 0.16, 0.04, axis="x", segments=8)
+    # Tread blocks make the spin visible.
+    for k in range(8):
+        a = 2 * math.pi * k / 8
+        m.box("Hub", (0, radius * math.sin(a) * 1.0, radius * math.cos(a) * 1.0), (width * 0.9, 0.04, 0.06),
+              rotation=(-math.degrees(a), 0, 0))
+    return name, m
+
+
+def wheels(spec, steer_front=True):
+    """Wheel objects for axles [(z, powered, steered, friction)]: Wheel on the object,
+    the tyre model a child spun by TireRotation from the wheel's rate."""
+    out = []
+    r, w, half = spec["radius"], spec["width"], spec["halfTrack"]
+    for a, (z, powered, steered, friction) in enumerate(spec["axles"]):
+        for side, tag in ((-1, "L"), (1, "R")):
+            offsets = [0.0] if not spec.get("twin") or steered else [-w * 0.55, w * 0.55]
+            tyres = []
+            for k, off in enumerate(offsets):
+                tyres.append(obj(f"Tyre{k}" if len(offsets) > 1 else "Tyre",
+                                 dict(renderer(mesh_name(spec["wheelMesh"]), ["VehTyre", "VehHub"]),
+                                      TireRotation={"Wheel": ".."}),
+                                 position=(side * off, 0, 0)))
+            out.append(obj(f"Wheel{a}{tag}", {"Wheel": {
+                "radius": r, "suspensionRest": spec.get("rest", 0.3), "suspensionStiffness": spec.get("stiffness", 30),
+                "suspensionDamping": spec.get("damping", 4.4), "friction": friction, "steered": steered,
+                "powered": powered, "animateModel": False}}, tyres,
+                position=(side * half, r, z)))
+    return out
+
+
+# ---- models ----------------------------------------------------------------------
+
+TRUCK_SLOTS = ["Main", "Front", "Chrome", "Back", "Side", "Glass", "Accent", "Dark", "Lamp", "TailLamp"]
+
+
+def truck_materials(i=0):
+    p = {part: paint(i, part) for part in PAINT_PARTS}
+    return [p["Main"], p["Front"], "VehChrome", p["Back"], p["Side"], "VehGlass", p["Accent"], "VehDark",
+            "VehLamp", "VehTailLamp"]
+
+
+# Paint components and the material slot each one paints (the slot order above).
+PAINTERS = [("truckcolor", 0, "Main"), ("front_BodyColorChange", 1, "Front"), ("BackColorchange", 3, "Back"),
+            ("SideBarColorChange", 4, "Side"), ("BackColor", 6, "Accent")]
+
+
+def paint_components():
+    return {cls: {"colors": [paint(i, part) for i in range(3)]} for cls, _slot, part in PAINTERS}
+
+
+def cab(m, front_z, width=2.5, roof=3.3, sleeper=True):
+    """A cab-over tractor cab with its front face at front_z."""
+    length = 2.5 if sleeper else 1.9
+    z0 = front_z - length / 2
+    floor = 1.05
+    m.box("Main", (0, (floor + roof - 0.35) / 2, z0), (width, roof - 0.35 - floor, length))
+    m.wedge("Front", (0, roof - 0.175, z0 - 0.1), (width, 0.35, length - 0.2), top=(0.94, 0.8), shift=(0, -0.15))
+    m.box("Front", (0, floor + 0.45, front_z + 0.04), (width - 0.04, 0.9, 0.08))
+    m.wedge("Glass", (0, roof - 0.9, front_z + 0.02), (width - 0.2, 0.9, 0.08), top=(1, 1), shift=(0, -0.12))
+    for s in (-1, 1):
+        m.box("Glass", (s * (width / 2 + 0.01), roof - 0.95, front_z - 0.55), (0.04, 0.8, 0.9))
+        m.box("Dark", (s * (width / 2 + 0.12), roof - 1.0, front_z - 0.1), (0.08, 0.5, 0.08))
+        m.box("Dark", (s * (width / 2 + 0.04), roof - 1.05, front_z + 0.0), (0.2, 0.06, 0.06))
+        m.box("Lamp", (s * (width / 2 - 0.35), floor + 0.25, front_z + 0.08), (0.45, 0.22, 0.06))
+        m.box("Dark", (s * (width / 2 - 0.1), floor + 0.2, front_z - length - 0.05), (0.15, 1.2, 0.2))
+        m.box("Chrome", (s * 0.95, roof - 0.42, front_z - length + 0.05), (0.12, 0.1, 0.12))
+        m.cylinder("Chrome", (s * 0.95, roof + 0.3, front_z - length - 0.15), 0.09, 2.0, segments=8)
+    m.box("Chrome", (0, floor + 0.6, front_z + 0.09), (1.6, 0.55, 0.05))
+    for k in range(4):
+        m.box("Dark", (0, floor + 0.4 + 0.13 * k, front_z + 0.12), (1.5, 0.04, 0.02))
+    m.box("Dark", (0, floor - 0.15, front_z + 0.1), (width + 0.1, 0.35, 0.3))
+    m.box("Dark", (0, floor - 0.45, front_z - length / 2), (width - 0.3, 0.5, length))
+    for k in range(3):
+        m.box("Lamp", (-0.5 + 0.5 * k, roof + 0.02, front_z - 0.25), (0.18, 0.08, 0.1))
+
+
+def chassis(m, z_front, z_back, y=0.85):
+    m.box("Dark", (0, y, (z_front + z_back) / 2), (1.1, 0.32, z_front - z_back))
+
+
+def fuel_tanks(m, z, half=1.1):
+    for s in (-1, 1):
+        m.cylinder("Chrome", (s * half, 0.95, z), 0.32, 1.3, axis="z", segments=12)
+
+
+def truck_model():
+    """The prisoner and cargo truck: a tractor cab with a barred box body, about 9.4 m
+    long, 2.5 m wide, 3.6 m high."""
+    m = Model(TRUCK_SLOTS)
+    cab(m, 4.7, sleeper=False)
+    chassis(m, 4.6, -4.6)
+    fuel_tanks(m, 1.6, half=1.15)
+    z_front, z_back = 2.5, -4.7
+    mid, length = (z_front + z_back) / 2, z_front - z_back
+    m.box("Back", (0, 2.35, mid), (2.5, 2.5, length))
+    m.box("Dark", (0, 1.05, mid), (2.3, 0.12, length))
+    for s in (-1, 1):
+        # Barred windows along both sides, and a painted stripe below them.
+        for k in range(3):
+            zc = z_front - 1.3 - 2.0 * k
+            m.box("Glass", (s * 1.255, 2.85, zc), (0.02, 0.55, 1.3))
+            for b in range(5):
+                m.box("Dark", (s * 1.27, 2.85, zc - 0.52 + 0.26 * b), (0.03, 0.6, 0.05))
+        m.box("Accent", (s * 1.26, 2.05, mid), (0.02, 0.32, length - 0.1))
+        m.box("Side", (s * 1.2, 0.95, (1.8 + -1.6) / 2), (0.08, 0.5, 2.0))
+        m.box("TailLamp", (s * 1.0, 1.25, z_back - 0.03), (0.3, 0.18, 0.06))
+    # Rear doors.
+    m.box("Accent", (0, 2.3, z_back - 0.02), (2.3, 2.2, 0.04))
+    m.box("Dark", (0, 2.3, z_back - 0.05), (0.04, 2.2, 0.04))
+    m.box("Chrome", (0.3, 2.2, z_back - 0.07), (0.06, 0.5, 0.04))
+    m.box("Dark", (0, 0.8, z_back - 0.1), (2.4, 0.25, 0.2))
+    m.box("Lamp", (0, 3.65, 1.8), (0.7, 0.12, 0.25))
+    return m
+
+
+TRUCK_SPEC = {
+    "radius": 0.52, "width": 0.4, "halfTrack": 1.0, "wheelMesh": "wheel_truck", "twin": True,
+    "axles": [(3.3, False, True, 2.6), (-2.0, True, False, 2.6), (-3.4, True, False, 2.6)],
+    "rest": 0.3, "stiffness": 30, "damping": 4.4,
+}
+CARRIER_SPEC = {
+    "radius": 0.52, "width": 0.4, "halfTrack": 1.0, "wheelMesh": "wheel_truck", "twin": True,
+    # Trailer axles slip sideways more readily, or the long rigid truck would not turn.
+    "axles": [(7.0, False, True, 2.6), (3.6, True, False, 2.6), (-6.2, False, False, 0.45),
+              (-7.5, False, False, 0.45), (-8.8, False, False, 0.45)],
+    "rest": 0.3, "stiffness": 30, "damping": 4.4,
+}
+
+CAR_COLORS = ["VehCarRed", "VehCarSilver", "VehCarBlue", "VehCarWhite", "VehCarBlack", "VehCarGreen"]
+CAR_SLOTS = ["Body", "Glass", "Dark", "Chrome", "Lamp", "TailLamp", "Tyre"]
+
+
+def car_materials(color):
+    return [color, "VehGlass", "VehDark", "VehChrome", "VehLamp", "VehTailLamp", "VehTyre"]
+
+
+def car_shape(m, tyres, length=4.4, width=1.8, r=0.34, wheelbase=2.7):
+    """A saloon car, origin on the ground under its middle, facing +z."""
+    hl = length / 2
+    m.wedge("Body", (0, 0.62, 0), (width, 0.56, length), top=(1, 0.98))
+    m.wedge("Body", (0, 0.95, 1.6), (width - 0.04, 0.14, 1.2), top=(0.96, 0.9), shift=(0, -0.05))
+    m.wedge("Glass", (0, 1.17, -0.15), (width - 0.12, 0.5, 2.3), top=(0.86, 0.58), shift=(0, -0.12))
+    m.box("Body", (0, 1.43, -0.3), (width - 0.3, 0.03, 1.2))
+    m.box("Dark", (0, 0.42, hl + 0.02), (width - 0.05, 0.22, 0.08))
+    m.box("Dark", (0, 0.42, -hl - 0.02), (width - 0.05, 0.22, 0.08))
+    m.box("Chrome", (0, 0.68, hl + 0.03), (0.7, 0.16, 0.03))
+    for s in (-1, 1):
+        m.box("Lamp", (s * (width / 2 - 0.28), 0.72, hl + 0.02), (0.38, 0.13, 0.04))
+        m.box("TailLamp", (s * (width / 2 - 0.25), 0.74, -hl - 0.02), (0.36, 0.14, 0.04))
+        m.box("Dark", (s * (width / 2 + 0.06), 1.02, 0.75), (0.12, 0.1, 0.16))
+        for z in (wheelbase / 2, -wheelbase / 2):
+            m.box("Dark", (s * (width / 2 - 0.05), r + 0.05, z), (0.14, 0.22, r * 2 + 0.25))
+            if tyres:
+                m.cylinder("Tyre", (s * (width / 2 - 0.16), r, z), r, 0.24, axis="x", segments=14)
+                m.cylinder("Chrome", (s * (width / 2 - 0.03), r, z), r * 0.55, 0.02, axis="x", segments=10)
+
+
+def car_model(tyres):
+    m = Model(CAR_SLOTS)
+    car_shape(m, tyres)
+    return m
+
+
+def jeep_model():
+    """The army jeep: 4.2 m long, an open body with a roll bar, canvas top and spare wheel."""
+    m = Model(["Body", "Dark", "Glass", "Canvas", "Lamp", "TailLamp", "Tyre", "Chrome"])
+    m.box("Body", (0, 0.78, 0.05), (1.8, 0.62, 3.9))
+    m.wedge("Body", (0, 1.17, 1.2), (1.7, 0.16, 1.5), top=(0.98, 0.95))
+    m.box("Dark", (0, 0.95, 1.96), (1.5, 0.5, 0.04))
+    for k in range(7):
+        m.box("Chrome", (-0.6 + 0.2 * k, 0.95, 1.99), (0.06, 0.42, 0.02))
+    m.wedge("Glass", (0, 1.55, 0.42), (1.6, 0.6, 0.06), top=(1, 1), shift=(0, -0.12))
+    m.box("Dark", (0, 1.86, 0.37), (1.65, 0.06, 0.1))
+    m.wedge("Canvas", (0, 1.62, -0.9), (1.76, 0.82, 2.1), top=(0.98, 0.92))
+    for s in (-1, 1):
+        m.box("Body", (s * 0.98, 0.9, 1.35), (0.18, 0.12, 1.0))
+        m.box("Body", (s * 0.98, 0.9, -1.35), (0.18, 0.12, 0.95))
+        m.cylinder("Lamp", (s * 0.6, 1.0, 1.99), 0.11, 0.05, axis="z", segments=10)
+        m.box("TailLamp", (s * 0.75, 0.85, -1.92), (0.14, 0.14, 0.04))
+        m.box("Dark", (s * 0.91, 0.45, 0.05), (0.06, 0.1, 1.3))
+    m.box("Dark", (0, 0.45, 2.05), (1.9, 0.18, 0.14))
+    m.box("Dark", (0, 0.45, -1.95), (1.9, 0.18, 0.14))
+    m.cylinder("Tyre", (0, 1.05, -2.1), 0.38, 0.24, axis="z", segments=14)
+    m.cylinder("Body", (0, 1.05, -2.23), 0.2, 0.02, axis="z", segments=10)
+    m.box("Canvas", (0.6, 1.12, -1.3), (0.35, 0.25, 0.5))
+    return m
+
+
+def jetski_hull():
+    m = Model(["Hull", "White", "Dark"])
+    m.wedge("White", (0, 0.18, -0.15), (1.1, 0.36, 2.5), top=(1.0, 1.0))
+    m.wedge("White", (0, 0.18, 1.45), (1.1, 0.36, 0.7), top=(0.45, 0.2), shift=(0, 0.1))
+    m.wedge("Hull", (0, 0.5, 0.05), (1.16, 0.3, 2.7), top=(0.9, 0.85), shift=(0, -0.05))
+    m.wedge("Hull", (0, 0.55, 1.45), (1.0, 0.32, 0.8), top=(0.45, 0.3), shift=(0, 0.05))
+    m.box("Dark", (0, 0.56, -1.5), (1.0, 0.22, 0.15))
+    for s in (-1, 1):
+        m.box("Dark", (s * 0.58, 0.42, 0), (0.04, 0.06, 2.4))
+    return m
+
+
+def ship_model():
+    """The cruise ship: 100 m long, 18 m wide, its water line at the origin."""
+    m = Model(["Hull", "White", "Glass", "Deck", "Funnel", "Red", "Lifeboat", "Dark", "Pool"])
+    L, B = 100.0, 18.0
+    # Hull: a long box, a tapered bow and a rounded stern.
+    m.box("Hull", (0, 0.5, -5), (B, 9, 70))
+    m.wedge("Hull", (0, 0.5, 40), (B, 9, 20), top=(0.25, 1.0), shift=(0, 1.5), rotation=(0, 0, 0))
+    m.hexa("Hull", [(-B / 2, -4, 30), (B / 2, -4, 30), (0.3, -4, 46), (-0.3, -4, 46),
+                    (-B / 2, 5, 30), (B / 2, 5, 30), (0.5, 5, 51), (-0.5, 5, 51)])
+    m.wedge("Hull", (0, 0.5, -43), (B, 9, 6), top=(0.8, 0.6), shift=(0, -0.8))
+    m.box("Red", (0, -3.2, 0), (B + 0.1, 1.6, 84))
+    m.box("White", (0, 4.2, -5), (B + 0.06, 0.35, 70))
+    # Superstructure: four decks stepping back, a bridge, a funnel.
+    decks = [(5.0, 3.0, 16.6, 70, -8), (8.0, 3.0, 16.0, 62, -10), (11.0, 3.0, 15.0, 52, -12),
+             (14.0, 2.6, 12.0, 36, -14)]
+    for y, h, w, l, zc in decks:
+        m.box("White", (0, y + h / 2, zc), (w, h, l))
+        for s in (-1, 1):
+            m.box("Glass", (s * (w / 2 + 0.02), y + h * 0.55, zc), (0.05, h * 0.45, l - 3))
+            m.box("Dark", (s * (w / 2 + 0.4), y + 0.05, zc), (0.8, 0.1, l))
+    m.box("White", (0, 17.6, 20), (17.0, 2.4, 6))
+    m.box("Glass", (0, 17.8, 23.02), (16.0, 1.0, 0.05))
+    m.box("Deck", (0, 5.05, 33), (14, 0.1, 18))
+    m.box("Deck", (0, 14.05, 5), (12, 0.1, 14))
+    m.box("Pool", (0, 14.12, 5), (6, 0.06, 8))
+    m.wedge("Funnel", (0, 19.5, -20), (4.5, 6.0, 8.0), top=(0.8, 0.75), shift=(0, -1.0))
+    m.box("Dark", (0, 22.6, -20.8), (3.6, 0.4, 6.0))
+    m.box("Red", (0, 20.5, -20), (4.52, 0.8, 8.02))
+    for s in (-1, 1):
+        for k in range(6):
+            m.wedge("Lifeboat", (s * 8.6, 9.4, 12 - 8 * k), (1.8, 1.2, 6.0), top=(0.7, 0.85))
+    m.cylinder("Dark", (0, 22.0, 20), 0.15, 5.0, segments=6)
+    m.box("Dark", (0, 5.5, 47), (0.4, 1.2, 0.4))
+    return m
+
+
+HELI_SLOTS = ["Body", "Dark", "Glass", "Lamp", "Rotor"]
+
+
+def heli_body(m, slot="Body", dark="Dark", glass="Glass", lamp="Lamp"):
+    """A cargo helicopter fuselage, 11 m long, origin under its middle on the ground."""
+    m.wedge(slot, (0, 2.0, 0.2), (2.6, 2.4, 6.4), top=(0.9, 0.96))
+    m.wedge(slot, (0, 2.0, 4.0), (2.5, 2.2, 1.6), top=(0.75, 0.55), shift=(0, -0.45))
+    m.wedge(glass, (0, 2.55, 4.25), (2.2, 1.0, 1.2), top=(0.8, 0.5), shift=(0, -0.35))
+    m.wedge(slot, (0, 1.45, 4.6), (2.2, 1.1, 0.8), top=(0.85, 0.6))
+    m.wedge(slot, (0, 2.6, -4.6), (0.8, 0.7, 4.6), top=(0.6, 0.9), shift=(0, 0))
+    m.wedge(slot, (0, 2.3, -2.3), (2.4, 1.6, 1.6), top=(0.4, 0.6), shift=(0, -0.3))
+    m.wedge(slot, (0, 3.6, -6.7), (0.18, 1.9, 1.1), top=(1, 0.6), shift=(0, -0.35))
+    m.box(slot, (0, 2.8, -6.4), (2.4, 0.08, 0.7))
+    m.wedge(dark, (0, 3.45, 0.4), (1.4, 0.5, 3.4), top=(0.7, 0.8))
+    m.cylinder(dark, (0, 3.9, 0.4), 0.18, 0.5, segments=8)
+    for s in (-1, 1):
+        m.box(glass, (s * 1.31, 2.6, 1.5), (0.03, 0.55, 0.7))
+        m.box(glass, (s * 1.31, 2.6, 0.0), (0.03, 0.55, 0.7))
+        m.box(dark, (s * 1.33, 1.7, -0.5), (0.03, 1.3, 1.3))
+        m.cylinder(dark, (s * 1.0, 0.12, 0.3), 0.08, 5.2, axis="z", segments=6)
+        m.box(dark, (s * 0.95, 0.5, 1.8), (0.08, 0.75, 0.08), rotation=(0, 0, s * -18))
+        m.box(dark, (s * 0.95, 0.5, -1.2), (0.08, 0.75, 0.08), rotation=(0, 0, s * -18))
+        m.cylinder(dark, (s * 1.45, 1.5, 1.0), 0.35, 1.6, axis="z", segments=10)
+    m.box(lamp, (0, 0.85, 4.8), (0.25, 0.12, 0.1))
+
+
+def heli_model():
+    m = Model(HELI_SLOTS)
+    heli_body(m)
+    return m
+
+
+def heli_wreck_model():
+    m = Model(["Wreck", "Dark"])
+    heli_body(m, slot="Wreck", dark="Dark", glass="Dark", lamp="Dark")
+    return m
+
+
+def rotor_model(diameter, blades, axis="y", slot="Rotor", chord=0.45):
+    m = Model([slot, "Hub"])
+    for k in range(blades):
+        a = 180.0 * k / blades
+        if axis == "y":
+            m.box(slot, (0, 0, 0), (diameter, 0.06, chord), rotation=(0, a, 0))
+        else:
+            m.box(slot, (0, 0, 0), (0.06, diameter, chord * 0.6), rotation=(a, 0, 0))
+    if axis == "y":
+        m.cylinder("Hub", (0, 0, 0), 0.3, 0.3, segments=10)
+    else:
+        m.cylinder("Hub", (0, 0, 0), 0.12, 0.2, axis="x", segments=8)
+    return m
+
+
+def carrier_trailer(m, z_front, z_back):
+    """The two-deck car-carrier trailer behind a tractor."""
+    low, high = 1.25, 3.15
+    mid = (z_front + z_back) / 2
+    m.box("Dark", (0, low - 0.25, (1.6 + z_back) / 2), (1.0, 0.3, 1.6 - z_back))
+    m.box("Back", (0, low, (1.4 + z_back) / 2), (2.5, 0.14, 1.4 - z_back))
+    m.box("Back", (0, high, mid), (2.5, 0.14, z_front - z_back))
+    m.box("Dark", (0, low + 0.6, 2.6), (2.0, 1.0, 2.2))     # gooseneck over the fifth wheel
+    # Headboard and the posts and rails of both decks.
+    m.box("Accent", (0, (low + high) / 2 + 0.6, z_front - 0.05), (2.5, high - low + 1.6, 0.1))
+    for s in (-1, 1):
+        for k in range(7):
+            z = z_front - 0.2 - (z_front - z_back - 0.4) * k / 6
+            m.box("Side", (s * 1.2, (low + high) / 2 + 0.35, z), (0.1, high - low + 1.1, 0.12))
+        m.box("Side", (s * 1.2, high + 0.75, mid), (0.08, 0.1, z_front - z_back))
+        m.box("Side", (s * 1.2, low + 0.5, (1.4 + z_back) / 2), (0.08, 0.1, 1.4 - z_back))
+        m.box("Side", (s * 1.2, low - 0.05, (1.4 + z_back) / 2), (0.1, 0.35, 1.4 - z_back))
+        m.box("TailLamp", (s * 1.05, low - 0.25, z_back - 0.05), (0.3, 0.15, 0.06))
+    # Folded rear ramps.
+    for s in (-1, 1):
+        m.box("Accent", (s * 0.75, low + 0.7, z_back - 0.12), (0.6, 1.4, 0.1))
+    m.box("Dark", (0, low - 0.45, z_back - 0.05), (2.3, 0.2, 0.2))
+
+
+def carrier_model():
+    """The car-carrier: a tractor and a two-deck trailer, 19.4 m long."""
+    m = Model(TRUCK_SLOTS)
+    cab(m, 8.4)
+    chassis(m, 8.3, 1.5)
+    fuel_tanks(m, 4.6, half=1.15)
+    carrier_trailer(m, 3.8, -10.6)
+    return m
+
+
+# Cars carried on the carrier's decks: (deck height, z, colour).
+CARRIER_CARGO = [(1.32, -0.6, "VehCarSilver"), (1.32, -6.5, "VehCarBlue"),
+                 (3.22, 1.3, "VehCarRed"), (3.22, -4.0, "VehCarWhite"), (3.22, -8.4, "VehCarBlack")]
+
+
+def carrier_cargo():
+    return obj("Cargo", children=[
+        obj(f"Car{k}", renderer(mesh_name("car_prop"), car_materials(color)), position=(0, y, z), scale=(0.92, 0.92, 0.92))
+        for k, (y, z, color) in enumerate(CARRIER_CARGO)])
+
+
+MODELS = {
+    "truck_body": truck_model,
+    "carrier_body": carrier_model,
+    "car_body": lambda: car_model(False),
+    "car_prop": lambda: car_model(True),
+    "jeep_body": jeep_model,
+    "jetski_hull": jetski_hull,
+    "ship": ship_model,
+    "heli_body": heli_model,
+    "heli_wreck": heli_wreck_model,
+    "heli_rotor": lambda: rotor_model(13.0, 4),
+    "heli_rotor_wreck": lambda: rotor_model(6.0, 2, slot="Rotor"),
+    "heli_tail_rotor": lambda: rotor_model(2.3, 2, axis="x"),
+}
+WHEEL_MODELS = dict([wheel_model("wheel_truck", 0.52, 0.4), wheel_model("wheel_jeep", 0.42, 0.32),
+                     wheel_model("wheel_car", 0.34, 0.24)])
+
+
+# ---- vehicles --------------------------------------------------------------------
+
+def wheeled(name, body_children, spec, mass, drive, colliders, engine_pitch, extra_children=(),
+            center_of_mass=None):
+    rb = {"mass": mass, "drag": 0.05, "angularDrag": 0.5}
+    if center_of_mass is not None:
+        rb["centerOfMass"] = list(center_of_mass)
+    kids = list(body_children) + colliders + [obj("Wheels", children=wheels(spec))]
+    kids.append(audio(engine_pitch))
+    kids += list(extra_children)
+    return obj(name, {"Rigidbody": rb, "CarController": drive}, kids)
+
+
+def collider(name, size, center):
+    return obj(name, {"BoxCollider": {"size": list(size), "center": list(center)}}, tag="Player")
+
+
+def truck():
+    """Slot 0 (and 4): the prisoner truck. Children: 0 Body (painted), 1 Chassis and
+    2 Cargo colliders, 3 Wheels, 4 Audio."""
+    body = obj("Body", dict(renderer(mesh_name("truck_body"), truck_materials()), **paint_components()))
+    return wheeled("Truck", [body], TRUCK_SPEC, 9000,
+                   {"motorTorque": 46000, "brakeTorque": 45000, "handbrakeTorque": 45000, "maxSteerAngle": 34,
+                    "topSpeed": 80},
+                   [collider("ChassisCollider", (2.4, 1.0, 9.2), (0, 1.05, 0)),
+                    collider("CargoCollider", (2.5, 2.6, 9.2), (0, 2.4, 0))], 0.75,
+                   center_of_mass=(0, 0.7, 0))
+
+
+def carrier():
+    """Slot 2: the car carrier. Children: 0 Body (painted), 1 Cab and 2 Trailer
+    colliders, 3 Wheels, 4 Audio, 5 Cargo (the cars on its decks)."""
+    body = obj("Body", dict(renderer(mesh_name("carrier_body"), truck_materials()), **paint_components()))
+    return wheeled("Carrier", [body], CARRIER_SPEC, 16000,
+                   {"motorTorque": 95000, "brakeTorque": 90000, "handbrakeTorque": 80000, "maxSteerAngle": 38,
+                    "topSpeed": 75},
+                   [collider("CabCollider", (2.5, 2.4, 7.0), (0, 2.0, 5.0)),
+                    collider("TrailerCollider", (2.5, 3.6, 14.4), (0, 2.9, -3.4))], 0.7,
+                   extra_children=[carrier_cargo()], center_of_mass=(0, 0.8, 0))
+
+
+def car_like(name, mesh, materials, spec, mass, drive, collider_size, shot_from, engine_pitch):
+    """Jeep and car. Children: 0 Body, 1 BodyCollider, 2 Wheels, 3 Audio, 4-6 lamps
+    and driver, 7 OpeningShot."""
+    body = obj("Body", renderer(mesh, materials))
+    col = collider("BodyCollider", collider_size, (0, collider_size[1] / 2 + 0.3, 0))
+    fillers = [obj("HeadLamps"), obj("TailLamps"),
+               obj("Driver", renderer("capsule", ["VehRider"]), position=(-0.38, 1.05, -0.1), scale=(0.42, 0.3, 0.42))]
+    shot = opening_shot(shot_from, (0, 0.9, 0))
+    return wheeled(name, [body], spec, mass, drive, [col], engine_pitch, extra_children=fillers + [shot],
+                   center_of_mass=(0, 0.45, 0.1))
+
+
+JEEP_SPEC = {"radius": 0.42, "width": 0.32, "halfTrack": 0.78, "wheelMesh": "wheel_jeep",
+             "axles": [(1.35, True, True, 2.6), (-1.35, True, False, 2.6)], "rest": 0.28, "stiffness": 32,
+             "damping": 4.0}
+CAR_SPEC = {"radius": 0.34, "width": 0.24, "halfTrack": 0.74, "wheelMesh": "wheel_car",
+            "axles": [(1.35, False, True, 2.6), (-1.35, True, False, 2.6)], "rest": 0.34, "stiffness": 34,
+            "damping": 4.0}
+
+
+def jeep():
+    return car_like("Jeep", mesh_name("jeep_body"),
+                    ["VehArmy", "VehArmyDark", "VehGlass", "VehCanvas", "VehLamp", "VehTailLamp", "VehTyre",
+                     "VehChrome"], JEEP_SPEC, 1800,
+                    {"motorTorque": 6500, "brakeTorque": 8000, "handbrakeTorque": 8000, "maxSteerAngle": 34,
+                     "topSpeed": 110}, (1.8, 1.3, 3.9), (-4.5, 1.6, 6.5), 1.0)
+
+
+def car(color="VehCarRed"):
+    return car_like("Car", mesh_name("car_body"), car_materials(color), CAR_SPEC, 1400,
+                    {"motorTorque": 5500, "brakeTorque": 6000, "handbrakeTorque": 6000, "maxSteerAngle": 34,
+                     "topSpeed": 120}, (1.8, 1.0, 4.4), (-4.2, 1.4, 6.2), 1.15)
+
+
+JETSKI_SPEC = {"radius": 0.3, "width": 0.2, "halfTrack": 0.4, "wheelMesh": "wheel_car",
+               "axles": [(0.9, False, True, 1.8), (-0.9, True, False, 1.8)], "rest": 0.2, "stiffness": 40,
+               "damping": 4.0}
+
+
+def jetski(water=JETSKI_WATER):
+    """Slot 3 in mission 4: a jet ski that rides the water box like a car on its wheels.
+    Children: 0 HullCollider, 1 Wheels, 2 Audio, 3-6 spray and rider props,
+    7 OpeningShot, 8 Model (0 Hull, 1 Seat, 2 Handlebar, 3 Rider, 4 Head, 5 FrontTyres,
+    6 RearTyres: the last two are hidden a second after start)."""
+    tyre = lambda n, z: obj(n, renderer(mesh_name("wheel_car"), ["VehTyre", "VehHub"]), position=(0, 0.3, z),
+                            scale=(4.0, 0.9, 0.9))
+    model = obj("Model", {"Boat": {"waveSpeed": 2.2, "moveDis": 0.06}}, [
+        obj("Hull", renderer(mesh_name("jetski_hull"), ["VehJetski", "VehJetskiWhite", "VehDark"])),
+        obj("Seat", renderer("box", ["VehDark"]), position=(0, 0.78, -0.35), scale=(0.5, 0.16, 1.1)),
+        obj("Handlebar", renderer("cylinder", ["VehChrome"]), position=(0, 1.0, 0.55), rotation=(0, 0, 90),
+            scale=(0.05, 0.35, 0.05)),
+        obj("Rider", renderer("capsule", ["VehRider"]), position=(0, 1.25, -0.2), rotation=(15, 0, 0),
+            scale=(0.42, 0.45, 0.36)),
+        obj("Head", renderer("sphere", ["VehSkin"]), position=(0, 1.88, -0.05), scale=(0.26, 0.28, 0.26)),
+        tyre("FrontTyres", 0.9), tyre("RearTyres", -0.9),
+    ])
+    body = [collider("HullCollider", (1.1, 0.5, 2.8), (0, 0.55, 0)),
+            obj("Wheels", children=wheels(JETSKI_SPEC)), audio(1.4, 0.3),
+            obj("Wake", renderer("box", ["VehFoam"], shadows=False), position=(0, 0.05, -2.3), scale=(1.0, 0.02, 1.8)),
+            obj("SprayL", renderer("box", ["VehFoam"], shadows=False), position=(-0.7, 0.12, 0.6),
+                rotation=(0, -20, -25), scale=(0.1, 0.05, 1.0)),
+            obj("SprayR", renderer("box", ["VehFoam"], shadows=False), position=(0.7, 0.12, 0.6),
+                rotation=(0, 20, 25), scale=(0.1, 0.05, 1.0)),
+            obj("Light"),
+            opening_shot((-3.6, 1.8, 4.8), (0, 0.7, 0)), model]
+    return obj("Jetski", {"Rigidbody": {"mass": 450, "drag": 0.3, "angularDrag": 1.5, "centerOfMass": [0, 0.25, 0]},
+                          "CarController": {"motorTorque": 1100, "brakeTorque": 1400, "handbrakeTorque": 1400,
+                                            "maxSteerAngle": 30, "topSpeed": 70},
+                          "JetskiInWater": {"water": water}}, body)
+
+
+def ship(joystick=SHIP_JOYSTICK):
+    """Slot 5: the cruise ship. Children: 0 Model (bobbing), 1 HullCollider,
+    2 ShipCamera (hidden until the ship hand-over), 3 Audio."""
+    model = obj("Model", {"Boat": {"waveSpeed": 0.6, "moveDis": 0.25}}, [
+        obj("Ship", renderer(mesh_name("ship"), ["VehShipHull", "VehShipWhite", "VehGlass", "VehShipDeck",
+                                                 "VehShipFunnel", "VehShipRed", "VehLifeboat", "VehDark", "VehPool"]))])
+    cam = obj(SHIP_CAMERA, {"Camera": {"fieldOfView": 55, "farClip": 1500, "depth": SHIP_CAMERA_DEPTH}},
+              active=False, position=(0, 42, -105), rotation=(17, 0, 0))
+    return obj("Ship", {
+        "Rigidbody": {"mass": 200000, "drag": 1, "angularDrag": 5, "useGravity": False, "isKinematic": True},
+        "SubmarineController": {"ForwardSpeed": 12, "BackWardSpeed": 4, "turnSpeed": 15, "UpSpeed": 2,
+                                "DownSpeed": 2, "Movable": ".", "Joystick": joystick},
+    }, [model, collider("HullCollider", (18, 10, 96), (0, 1, 2)), cam,
+        obj("Audio", {"AudioSource": [{"clip": "engine_hum", "loop": True, "playOnStart": True, "pitch": 0.45,
+                                       "volume": 0.3}, {"clip": "horn", "volume": 0.8, "pitch": 0.6}]})])
+
+
+def helicopter(panel=HELI_PANEL, gameplay=GAMEPLAY):
+    """The helicopter group (HelicopterData): 0 HeliModal, the flown body, and
+    1 HeliCamera, whose first child is the camera. HeliModal's children: 0 Router
+    (main rotor), 1 HeliBody (with the tail rotor), 2 BlastRouter and 3 BlastBody
+    (the wreck, hidden), 4 CameraPoint (where the camera settles)."""
+    body = obj(HELI_MODAL, {
+        "Rigidbody": {"mass": 1000, "drag": 1, "angularDrag": 1},
+        "BoxCollider": {"size": [2.5, 3, 8], "center": [0, 1.6, 0.2]},
+        "AudioSource": {"clip": "heli_rotor", "loop": True, "volume": 0.6},
+        "HelicopterController": {
+            "HelicopterSound": ".", "ControlPanel": panel, "HelicopterModel": ".",
+            "MainRotorController": "Router", "SubRotorController": "HeliBody/TailRotor",
+            "Router": "Router", "HeliBody": "HeliBody", "BlastRouter": "BlastRouter", "BlastBody": "BlastBody",
+            "Gameplay_Script_handler": gameplay, "maxHeight": 40, "floatStrength": 490000, "speed": 2},
+    }, [
+        obj("Router", dict(renderer(mesh_name("heli_rotor"), ["VehRotor", "VehHeliDark"], shadows=True),
+                           HeliRotorController={"RotateAxis": "Y"}), position=(0, 4.2, 0.4)),
+        obj("HeliBody", renderer(mesh_name("heli_body"), ["VehHeli", "VehHeliDark", "VehGlass", "VehLamp", "VehRotor"]),
+            [obj("TailRotor", dict(renderer(mesh_name("heli_tail_rotor"), ["VehRotor", "VehHeliDark"]),
+                                   HeliRotorController={"RotateAxis": "X"}), position=(0.3, 3.6, -6.8))]),
+        obj("BlastRouter", dict(renderer(mesh_name("heli_rotor_wreck"), ["VehWreck", "VehWreck"]),
+                                Rigidbody={"mass": 80}, BoxCollider={"size": [6, 0.2, 0.5]}),
+            active=False, position=(0, 4.0, 0.4)),
+        obj("BlastBody", renderer(mesh_name("heli_wreck"), ["VehWreck", "VehDark"]), active=False),
+        obj("CameraPoint", position=(0, 7.5, -19)),
+    ], tag="Player")
+    cam = obj(HELI_FIRST, {"FollowTargetCamera": {"Target": "../" + HELI_MODAL + "/CameraPoint", "PositionFolowForce": 4,
+                                                  "RotationFolowForce": 3}},
+              [obj("Camera", {"Camera": {"fieldOfView": 60, "farClip": 1200, "depth": HELI_CAMERA_DEPTH}},
+                   active=False, rotation=(14, 0, 0))], position=(0, 7.5, -19))
+    return obj("HelicopterData", children=[body, cam])
+
+
+# ---- static models ---------------------------------------------------------------
+
+def dummy_carrier():
+    """DummyTruck: the carrier parked, ramps down, for a car to drive onto its lower
+    deck. Static colliders only."""
+    ramp_len, low = 4.2, 1.32
+    angle = math.degrees(math.atan2(low, ramp_len))
+    z_back = -10.6
+    ramp_z = z_back - ramp_len / 2 * math.cos(math.radians(angle))
+    kids = [obj("Body", renderer(mesh_name("carrier_body"), truck_materials())),
+            obj("Cargo", children=[obj(f"Car{k}", renderer(mesh_name("car_prop"), car_materials(c)),
+                                       position=(0, y, z), scale=(0.92, 0.92, 0.92))
+                                   for k, (y, z, c) in enumerate(CARRIER_CARGO) if y > 2]),
+            obj("CabCollider", {"BoxCollider": {"size": [2.5, 3.2, 6.4], "center": [0, 1.7, 5.3]}}),
+            obj("DeckCollider", {"BoxCollider": {"size": [2.5, 0.3, 12.0], "center": [0, low - 0.15, -4.6]}}),
+            obj("UpperDeckCollider", {"BoxCollider": {"size": [2.5, 0.3, 14.4], "center": [0, 3.15, -3.4]}})]
+    for s in (-1, 1):
+        kids.append(obj(f"Ramp{'L' if s < 0 else 'R'}", dict(renderer("box", ["VehRamp"]),
+                                                             BoxCollider={"size": [1, 1, 1]}),
+                        position=(s * 0.7, low / 2 - 0.05, ramp_z), rotation=(-angle, 0, 0),
+                        scale=(0.9, 0.1, ramp_len / math.cos(math.radians(angle)) + 0.3)))
+        kids.append(obj(f"Rail{'L' if s < 0 else 'R'}", {"BoxCollider": {"size": [0.1, 1.2, 12.0],
+                                                                         "center": [s * 1.25, low + 0.6, -4.6]}}))
+    for a, (z, *_rest) in enumerate(CARRIER_SPEC["axles"]):
+        for s in (-1, 1):
+            kids.append(obj(f"Tyre{a}{'L' if s < 0 else 'R'}",
+                            renderer(mesh_name("wheel_truck"), ["VehTyre", "VehHub"]),
+                            position=(s * CARRIER_SPEC["halfTrack"], CARRIER_SPEC["radius"], z)))
+    return obj("DummyCarrier", children=kids)
+
+
+def dummy_ship():
+    """DummySubmarine: the cruise ship at its berth, a static model with a hull collider."""
+    return obj("DummyShip", children=[
+        obj("Model", {"Boat": {"waveSpeed": 0.6, "moveDis": 0.25}}, [
+            obj("Ship", renderer(mesh_name("ship"), ["VehShipHull", "VehShipWhite", "VehGlass", "VehShipDeck",
+                                                     "VehShipFunnel", "VehShipRed", "VehLifeboat", "VehDark",
+                                                     "VehPool"]))]),
+        obj("HullCollider", {"BoxCollider": {"size": [18, 10, 96], "center": [0, 1, 2]}})])
+
+
+def dummy_heli():
+    """DummyHeli: the helicopter standing on its pad, rotors still."""
+    return obj("DummyHeli", {"BoxCollider": {"size": [2.5, 3, 8], "center": [0, 1.6, 0.2]}}, [
+        obj("HeliBody", renderer(mesh_name("heli_body"), ["VehHeli", "VehHeliDark", "VehGlass", "VehLamp", "VehRotor"]),
+            [obj("TailRotor", renderer(mesh_name("heli_tail_rotor"), ["VehRotor", "VehHeliDark"]),
+                 position=(0.3, 3.6, -6.8))]),
+        obj("Router", renderer(mesh_name("heli_rotor"), ["VehRotor", "VehHeliDark"]), position=(0, 4.2, 0.4),
+            rotation=(0, 20, 0))])
+
+
+def truck_prop():
+    """A parked prisoner truck, painted like the player's, with static colliders."""
+    kids = [obj("Body", dict(renderer(mesh_name("truck_body"), truck_materials()), **paint_components())),
+            obj("Collider", {"BoxCollider": {"size": [2.5, 3.2, 9.2], "center": [0, 1.9, 0]}})]
+    for a, (z, *_rest) in enumerate(TRUCK_SPEC["axles"]):
+        for s in (-1, 1):
+            kids.append(obj(f"Tyre{a}{'L' if s < 0 else 'R'}", renderer(mesh_name("wheel_truck"), ["VehTyre", "VehHub"]),
+                            position=(s * TRUCK_SPEC["halfTrack"], TRUCK_SPEC["radius"], z)))
+    return obj("TruckProp", children=kids)
+
+
+TEMPLATES = {
+    "truck": truck, "carrier": carrier, "jeep": jeep, "car": car, "jetski": jetski, "ship": ship,
+    "helicopter": helicopter,
+    "dummy_carrier": dummy_carrier, "dummy_ship": dummy_ship, "dummy_heli": dummy_heli, "truck_prop": truck_prop,
+}
+
+
+def template_path(kind):
+    return f"{TEMPLATE_DIR}/{kind}.json"
+
+
+def write_templates(content_dir):
+    """Writes the meshes and the templates into the content folder."""
+    for name, make in MODELS.items():
+        make().write(os.path.join(content_dir, mesh_name(name)),
+                     f"{name}: made by tools/content/level_vehicles.py; edit the generator, not this file.")
+    for name, m in WHEEL_MODELS.items():
+        m.write(os.path.join(content_dir, mesh_name(name)),
+                f"{name}: made by tools/content/level_vehicles.py; edit the generator, not this file.")
+    for kind, make in TEMPLATES.items():
+        o = make()
+        o["assets"] = {"materials": VEHICLE_MATERIALS}
+        path = os.path.join(content_dir, template_path(kind))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(f"// The {kind.replace('_', ' ')} ({o['name']}). Made by tools/content/level_vehicles.py; "
+                    "edit the generator, not this file.\n")
+            json.dump(o, f, indent=1)
+            f.write("\n")
+
+
+def _instance(kind, name, position, heading, active, overrides=None):
+    return template(template_path(kind), name, active=active, position=position, rotation=(0, heading, 0),
+                    overrides=overrides)
+
+
+def vehicle(kind, name, position=(0, 0, 0), heading=0, active=False, **fields):
+    """A drivable vehicle: "truck", "carrier", "jeep", "car", "jetski", "ship" or
+    "helicopter". Keyword fields: color (car: a VehCar* material), water (jet ski: path
+    of the water box it rides on), joystick (ship), panel and gameplay (helicopter)."""
+    overrides = {}
+    if kind == "car" and "color" in fields:
+        overrides["Body"] = {"MeshRenderer": {"materials": car_materials(fields["color"])}}
+    if kind == "jetski" and "water" in fields:
+        overrides["."] = {"JetskiInWater": {"water": fields["water"]}}
+    if kind == "ship" and "joystick" in fields:
+        overrides["."] = {"SubmarineController": {"Joystick": fields["joystick"]}}
+    if kind == "helicopter" and ("panel" in fields or "gameplay" in fields):
+        h = {}
+        if "panel" in fields:
+            h["ControlPanel"] = fields["panel"]
+        if "gameplay" in fields:
+            h["Gameplay_Script_handler"] = fields["gameplay"]
+        overrides[HELI_MODAL] = {"HelicopterController": h}
+    if kind not in ("truck", "carrier", "jeep", "car", "jetski", "ship", "helicopter"):
+        raise KeyError(kind)
+    return _instance(kind, name, position, heading, active, overrides or None)
+
+
+def prop(kind, name, position=(0, 0, 0), heading=0, active=True):
+    """A static model: "dummy_carrier", "dummy_ship", "dummy_heli" or "truck_prop"."""
+    if kind not in ("dummy_carrier", "dummy_ship", "dummy_heli", "truck_prop"):
+        raise KeyError(kind)
+    return _instance(kind, name, position, heading, active)
+
+
+def jetski_water(name="JetskiWater", x0=421, x1=700, z0=-700, z1=700):
+    """The solid sea surface the jet ski rides on (its JetskiInWater field names it):
+    a static box whose top is at SEA_LEVEL. Put it in the jet ski's mission only, or
+    everything that falls into the sea would land on it."""
+    return obj(name, {"BoxCollider": {"size": [x1 - x0, 2, z1 - z0]}},
+               position=((x0 + x1) / 2, SEA_LEVEL - 1, (z0 + z1) / 2))
+
+
+def skid_marks(name="SkidMarks"):
+    """The scene's skid-mark manager (the jet ski switches it off)."""
+    return obj(name, {"SkidMarkManager": {}})
