@@ -192,7 +192,7 @@ def parking_bar():
     the fill, the outline and label are drawn over it."""
     w, h, t = 340, 26, 3
     edge = [1, 1, 1, 0.9]
-    return obj("ParkingBar", dict(corner((0.5, 1), (0.5, 1), (w, h), (0, -118)), UIImage={
+    return obj("ParkingBar", dict(corner((0.5, 0), (0.5, 0), (w, h), (0, 46)), UIImage={
         "color": "#39d26a", "filled": True, "fillMethod": "Horizontal", "fillAmount": 0, "raycastTarget": False}), [
         image("Top", rect(anchor=(0, 1), anchor_max=(1, 1), pivot=(0.5, 1), size=(0, t)), color=edge),
         image("Bottom", rect(anchor=(0, 0), anchor_max=(1, 0), pivot=(0.5, 0), size=(0, t)), color=edge),
@@ -209,7 +209,7 @@ def wheeled_controls():
     chase camera follows."""
     anim = "/UI/Tailcontrol"
 
-    def control(name, r, label, drive, tilt_down, tilt_up, size=24):
+    def control(name, r, label, drive, tilt_down, tilt_up, size=24, face=KEY_EDGE):
         graphic = "/UI/Tailcontrol/" + name + "/Graphic"
         return key(name, r, None,
                    on_press=[call(anim, "CarButtons." + drive + "Down"),
@@ -217,36 +217,41 @@ def wheeled_controls():
                    on_release=[call(anim, "CarButtons." + drive + "Up"),
                                call(anim, "carcontrolbuttonsanim." + tilt_up, graphic)],
                    children=[obj("Graphic", dict(full(6)), [
-                       image("Face", full(), color=KEY_EDGE, extra={"UIImage": {"color": KEY_EDGE,
-                                                                                "raycastTarget": False}}),
+                       image("Face", full(), color=face, extra={"UIImage": {"color": face, "raycastTarget": False}}),
                        text("Label", label, full(), size=size, bold=True)])])
 
     return obj("Tailcontrol", dict(full(), carcontrolbuttonsanim={"HandBrakeSound": SOUND + "/Handbrake"},
                                    CarButtons={"chaseCamera": TAIL}), [
         control("Left", bottom_left((120, 120), (20, 20)), "<", "left", "leftbuttondown", "leftbuttonup", 56),
         control("Right", bottom_left((120, 120), (156, 20)), ">", "right", "rightbuttondown", "rightbuttonup", 56),
-        control("Accelerator", bottom_right((110, 170), (-20, 20)), "GAS", "accelerate", "racedown", "raceup"),
-        control("Brake", bottom_right((110, 120), (-146, 20)), "BRAKE", "brake", "breakdown", "breakup", 20),
+        control("Accelerator", bottom_right((110, 170), (-20, 20)), "GAS", "accelerate", "racedown", "raceup",
+                face=[0.18, 0.62, 0.31, 0.6]),
+        control("Brake", bottom_right((110, 120), (-146, 20)), "BRAKE", "brake", "breakdown", "breakup", 20,
+                face=[0.78, 0.23, 0.2, 0.6]),
         control("Handbrake", bottom_right((110, 62), (-146, 156)), "P", "handbrake", "handbrakedown",
-                "handbrakeup", 28),
+                "handbrakeup", 28, face=[0.9, 0.54, 0.12, 0.6]),
     ], active=False)
 
 
-def joystick(name, position, label):
-    """A stick in a ring: the stick image follows the finger."""
-    return obj(name, dict(bottom_left((190, 190), position), UIImage={"color": [0.06, 0.08, 0.12, 0.5]}), [
-        image("Ring", full(8), color=[1, 1, 1, 0.12], extra={"UIImage": {"color": [1, 1, 1, 0.12],
-                                                                          "raycastTarget": False}}),
-        obj("Stick", dict(rect(size=(86, 86)), UIImage={"color": [0.9, 0.92, 0.95, 0.85]},
-                          Joystick={"movementRange": 60}), [
+def joystick(position, label):
+    """A ring and, over its centre, the stick ("Joystick") that follows the finger."""
+    size, stick = 190, 96
+    centre = (position[0] + size / 2 - stick / 2, position[1] + size / 2 - stick / 2)
+    return [
+        image("Ring", bottom_left((size, size), position), color=[0.06, 0.08, 0.12, 0.5], children=[
+            image("Edge", full(8), color=[1, 1, 1, 0.12], extra={"UIImage": {"color": [1, 1, 1, 0.12],
+                                                                              "raycastTarget": False}})],
+              extra={"UIImage": {"color": [0.06, 0.08, 0.12, 0.5], "raycastTarget": False}}),
+        obj("Joystick", dict(bottom_left((stick, stick), centre), UIImage={"color": [0.9, 0.92, 0.95, 0.85]},
+                             Joystick={"movementRange": 60}), [
             text("Label", label, full(), size=16, bold=True, color="#1b2130")]),
-    ])
+    ]
 
 
 def ship_controls():
     # The ship sails with the stick alone; its depth never changes.
     return obj("SubmarineControls", dict(full()), [
-        joystick("Pad", (24, 24), "SHIP"),
+        *joystick((24, 24), "SHIP"),
         text("Hint", "Push the stick to sail and steer", rect(anchor=(0, 0), pivot=(0, 0), size=(300, 24),
                                                              position=(24, 218)), size=16, align=0,
              color="#d7dde6"),
@@ -260,9 +265,9 @@ def heli_controls():
         return key(name, r, label, on_press=[call(p, "ControlPanel." + pressed)],
                    on_release=[call(p, "ControlPanel." + released)], size=size)
 
-    return obj("HeliControl", dict(full(), ControlPanel={"joystickValue": "Pad/Stick", "MusicSound": SOUND + "/Music"}),
+    return obj("HeliControl", dict(full(), ControlPanel={"joystickValue": "Joystick", "MusicSound": SOUND + "/Music"}),
                [
-                   joystick("Pad", (24, 24), "FLY"),
+                   *joystick((24, 24), "FLY"),
                    hold("Up", bottom_right((120, 100), (-20, 140)), "UP", "SpeedUpPressed", "SpeedUpReleaseed"),
                    hold("Down", bottom_right((120, 100), (-20, 24)), "DOWN", "SpeedDownPressed", "SpeedDownReleased"),
                    hold("TurnLeft", bottom_right((90, 90), (-250, 30)), "<<", "TrunedLeftButtonPressed",
@@ -296,7 +301,7 @@ def mini_map():
 
 def ui():
     gp_buttons = obj("GpButtons", children=[
-        key("Horn", bottom_left((86, 86), (290, 30)), "HORN", on_click=[gp("HornSoundClicked")], size=18,
+        key("Horn", bottom_left((86, 86), (20, 160)), "HORN", on_click=[gp("HornSoundClicked")], size=18,
             active=False, k="h"),
         key("Camera", top_left((64, 64), (154, -14)), "VIEW", on_click=[gp("change_camera_prespective")],
             size=16, active=False, k="c"),
@@ -388,11 +393,13 @@ def arrows():
     follow = {"FollowTargetCamera": {"Target": TAIL, "PositionFolowForce": 50, "RotationFolowForce": 50}}
     return [
         obj("Arrow", dict(follow), [
-            obj("Pointer", {"Arrowm": {}}, arrow_model("HudArrow", "HudArrowTip"), position=(0, -1.2, 9),
-                scale=(1.3, 1.3, 1.3))]),
+            obj("Pointer", {"Arrowm": {}}, arrow_model("HudArrow", "HudArrowTip"), position=(0, -1.0, 10),
+                scale=(1.4, 1.4, 1.4))]),
         obj("HeliArrow", dict(follow), [
             obj("Pointer", {"LookAtTargetController": {"damping": 6}}, arrow_model("HudHeliArrow", "HudHeliArrow"),
-                position=(0, -0.4, 9), scale=(1.1, 1.1, 1.1))]),
+                # Until a parking gives it a target it points along the view, out of sight
+                # behind the first arrow.
+                position=(0, -1.0, 10), rotation=(28, 0, 0), scale=(0.9, 0.9, 0.9))]),
     ]
 
 
