@@ -19,10 +19,13 @@
 #include "engine/render/GlApi.h"
 #include "engine/render/MeshFactory.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/ScenarioRunner.h"
+#include "engine/scene/ScenarioScript.h"
 #include "engine/ui/Notice.h"
 #include "engine/ui/UiBackend.h"
 #include "engine/ui/UiSystem.h"
 #include "packages/ads/AdsService.h"
+#include "packages/joystick/Joystick.h"
 
 #ifndef TC_CONTENT_DIR
 #define TC_CONTENT_DIR "content"
@@ -116,26 +119,60 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         const double ticks = double(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
         bool running = status == 0;
-        while (running) {
+        // One pass of the loop: events, then (unless minimised) a frame of dt seconds,
+        // or of the real time since the last frame when dt is 0.
+        auto step = [&](double fixedDt) {
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
                 if (e.type == SDL_QUIT) running = false;
                 window.handleEvent(e);
                 tc::SdlInput::handleEvent(e);
             }
-            if (!running) break;
-            if (window.minimized()) {
+            if (!running) return;
+            if (window.minimized() && fixedDt == 0) {
                 // Nothing is drawn and game time stands still until the window is back.
                 SDL_WaitEventTimeout(nullptr, 100);
                 last = SDL_GetPerformanceCounter();
-                continue;
+                return;
             }
             Uint64 now = SDL_GetPerformanceCounter();
-            double dt = double(now - last) / ticks;
+            double dt = fixedDt > 0 ? fixedDt : double(now - last) / ticks;
             last = now;
             if (tc::UiBackend::ready()) tc::UiBackend::beginFrame();
             engine.frame(dt);
             window.swap();
+        };
+
+        // A scenario script plays first, visibly, on the fixed clock of a headless run.
+        if (running && !options.script.empty()) {
+            try {
+                tc::ScenarioScript script = tc::ScenarioScript::parseFile(options.script);
+                tc::ScenarioRunner runner(engine, 1.0 / 60.0);
+                runner.joystick = [](tc::SceneObject& o, float h, float v) {
+                    auto* j = o.getComponent<tc::Joystick>();
+                    if (!j) return false;
+                    j->setHeld(h != 0 || v != 0);
+                    j->setDeflection(h, v);
+                    return true;
+                };
+                struct WindowClosed {};
+                runner.stepFrame = [&](double dt) {
+                    if (!running) throw WindowClosed{};
+                    step(dt);
+                };
+                try {
+                    runner.run(script);
+                } catch (const WindowClosed&) {
+                }
+                last = SDL_GetPerformanceCounter();
+            } catch (const tc::ScriptError& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                status = 2;
+                running = false;
+            }
+        }
+        while (running) {
+            step(0);
             if (options.quitAfter && tc::Time::time() + 1e-9 >= *options.quitAfter) running = false;
             if (finished && finished()) running = false;
         }

@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/MeshFactory.h"
 #include "engine/prefs/SqlitePrefStore.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/Notice.h"
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
 
     if (o.headless) tc::Log::setEcho(true);
     tc::Prefs::setStore(tc::SqlitePrefStore::open(o.dataDir.empty() ? tc::defaultDataDir() : o.dataDir));
+
+    // Meshes made from files (OBJ models) come from the content folder in every mode.
+    tc::MeshFactory::installMaker(o.content.empty() ? std::string(TC_CONTENT_DIR) : o.content);
 
     tc::Engine engine(tc::EngineOptions{o.headless, o.seed});
     engine.scenes().setBuildList({"Splash", "Main_Menu", "Level1"});

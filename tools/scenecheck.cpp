@@ -15,6 +15,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/render/MeshFactory.h"
 #include "engine/scene/SceneChecks.h"
 #include "engine/scene/SceneLoader.h"
 
@@ -32,6 +33,7 @@ int buildIndexOf(const std::string& name) {
 // Returns the number of problems.
 size_t checkFile(const fs::path& file, const fs::path& contentRoot) {
     tc::Engine engine;  // components may look for the running engine while they are built
+    tc::MeshFactory::installMaker(contentRoot.string());
     tc::SceneLoader loader(contentRoot.string());
     std::vector<tc::SceneIssue> issues;
     std::string name = file.stem().string();

@@ -15,7 +15,12 @@ ScenarioRunner::ScenarioRunner(Engine& engine, double frameSeconds, StateDump* d
     : engine_(engine), dt_(frameSeconds), dump_(dump) {}
 
 void ScenarioRunner::frames(long n) {
-    for (long i = 0; i < n; ++i) engine_.frame(dt_);
+    for (long i = 0; i < n; ++i) {
+        if (stepFrame)
+            stepFrame(dt_);
+        else
+            engine_.frame(dt_);
+    }
 }
 
 void ScenarioRunner::seconds(double s) { frames(long(std::llround(s / dt_))); }

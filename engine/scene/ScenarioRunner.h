@@ -21,6 +21,10 @@ public:
     // joystick is a package, so whoever links it installs this.
     std::function<bool(SceneObject&, float h, float v)> joystick;
 
+    // Runs one frame of dt seconds; by default the engine's frame. A window sets it to
+    // its own loop step, so that a script plays visibly and screenshots see it.
+    std::function<void(double dt)> stepFrame;
+
     void run(const ScenarioScript& script);
     void run(const ScriptAction& action, const std::string& file);
 
