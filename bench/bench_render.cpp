@@ -14,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Window.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GlApi.h"
 #include "engine/render/Light.h"
@@ -138,7 +139,12 @@ private:
         const char* name = std::getenv("TC_BENCH_SCENE");
         if (name && *name) {
             const char* dir = std::getenv("TC_BENCH_CONTENT");
-            SceneLoader(dir && *dir ? dir : TC_SOURCE_DIR "/content").install(engine->scenes());
+            const std::string content = dir && *dir ? dir : TC_SOURCE_DIR "/content";
+            // As the game starts a level: its meshes from the content folder, the first mission chosen.
+            MeshFactory::installMaker(content);
+            Prefs::useMemory();
+            Prefs::setInt("Selected_level", 1);
+            SceneLoader(content).install(engine->scenes());
             if (!engine->scenes().loadNow(name)) error = std::string("cannot load the scene ") + name;
         } else {
             engine->scenes().replace(generatedTown());
