@@ -16,6 +16,7 @@
 #include <set>
 
 #include "engine/core/Log.h"
+#include "engine/ui/Notice.h"
 
 namespace tc {
 namespace fs = std::filesystem;
@@ -32,7 +33,12 @@ std::string envOr(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
-void logLine(const std::string& s) { Log::write("preferences: " + s); }
+// Every problem of the store is one log line, and a notice on screen in window mode:
+// the player learns that progress is not being kept as usual.
+void logLine(const std::string& s) {
+    Log::write("preferences: " + s);
+    Notice::show("Saved progress: " + s, 15.0);
+}
 
 // How opening went.
 enum class OpenResult { Ok, Damaged, Unwritable };

@@ -8,6 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "engine/core/Log.h"
+#include "engine/prefs/SqlitePrefStore.h"
+#include "engine/ui/Notice.h"
 #include "tests/reliability/Proc.h"
 
 using namespace reltest;
@@ -244,6 +247,28 @@ TEST_F(HostileFiles, TheDataFolderFollowsXdgDataHomeOrTheHomeDefault) {
         EXPECT_TRUE(fileExists(root + "/" + c.want)) << o.out;
         EXPECT_FALSE(fileExists(root + "/rel")) << "a relative XDG_DATA_HOME was used";
     }
+}
+
+// What the log line says is also put on screen (window mode draws the notices).
+TEST_F(HostileFiles, EveryStoreProblemIsAlsoANoticeForThePlayer) {
+    const std::string data = root + "/notice";
+    fs::create_directories(data);
+    spit(data + "/prefs.sqlite", "garbage, not a database");
+    tc::Log::clear();
+    tc::Notice::clear();
+    auto store = tc::SqlitePrefStore::open(data);
+    ASSERT_EQ(tc::Log::count(), 1u);
+    ASSERT_EQ(tc::Notice::messages().size(), 1u);
+    const std::string& text = tc::Notice::messages()[0].text;
+    EXPECT_NE(text.find(data + "/prefs.sqlite.damaged-"), std::string::npos) << text;
+    EXPECT_NE(tc::Log::lines()[0].find(text.substr(text.find(data))), std::string::npos);
+
+    tc::Notice::clear();
+    spit(root + "/a-file", "x");
+    auto fallback = tc::SqlitePrefStore::open(root + "/a-file");
+    ASSERT_EQ(tc::Notice::messages().size(), 1u);
+    EXPECT_NE(tc::Notice::messages()[0].text.find("kept in memory"), std::string::npos);
+    tc::Notice::clear();
 }
 
 }  // namespace
