@@ -29,15 +29,34 @@ struct Mix {
         return float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
     }
 
+    // Loops are made while a scene loads, so the partials come from one sine (and
+    // cosine) per sample through the multiple-angle identities rather than one call
+    // each, and the triangle is drawn straight from the phase.
     static double wave(Wave w, double phase, double t) {
         switch (w) {
             case Wave::Sine: return std::sin(phase);
-            case Wave::Triangle: return 2.0 / kPi * std::asin(std::sin(phase));
-            case Wave::Square: return (std::sin(phase) + std::sin(3 * phase) / 3 + std::sin(5 * phase) / 5) * 0.8;
+            case Wave::Triangle: {
+                // 2/pi * asin(sin(phase)): the phase folded into [-pi/2, pi/2].
+                const double x = std::fmod(phase + kPi / 2, 2 * kPi);
+                return 2.0 / kPi * (x < kPi ? x - kPi / 2 : 3 * kPi / 2 - x);
+            }
+            case Wave::Square: {
+                const double s = std::sin(phase), s2 = s * s;
+                const double s3 = s * (3 - 4 * s2);                 // sin 3x
+                const double s5 = s * (5 - 20 * s2 + 16 * s2 * s2);  // sin 5x
+                return (s + s3 / 3 + s5 / 5) * 0.8;
+            }
             case Wave::Saw: {
-                double s = 0;
-                for (int k = 1; k <= 6; ++k) s += std::sin(k * phase) / k;
-                return s * 0.55;
+                // sin kx = 2 cos x sin (k-1)x - sin (k-2)x
+                const double c2 = 2 * std::cos(phase);
+                double prev = 0, cur = std::sin(phase), sum = 0;
+                for (int k = 1; k <= 6; ++k) {
+                    sum += cur / k;
+                    const double next = c2 * cur - prev;
+                    prev = cur;
+                    cur = next;
+                }
+                return sum * 0.55;
             }
             case Wave::Bell:
                 return std::sin(phase) + 0.35 * std::sin(2.76 * phase) * std::exp(-6 * t) +
@@ -60,7 +79,7 @@ struct Mix {
             if (decay > 0) env *= std::exp(-decay * t);
             const double left = dur - t;
             if (release > 0 && left < release) env *= std::max(0.0, left / release);
-            const double f = freq * (1 + vibrato * std::sin(2 * kPi * 5.5 * t));
+            const double f = vibrato != 0 ? freq * (1 + vibrato * std::sin(2 * kPi * 5.5 * t)) : freq;
             phase += 2 * kPi * f / rate;
             buf[i] += float(amp * env * wave(w, phase, t));
         }
