@@ -2,7 +2,7 @@
 // refused with a log line; nothing in the game's code hands text to a shell.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
@@ -65,11 +65,28 @@ TEST(Links, OnlyTheGamesOwnHttpsAddressesAreOpened) {
     tc::Platform::reset();
 }
 
+// A call of one of the C library's command runners with an argument; a member that
+// is only named like one ("T& system()", a scene's system lookup) has none.
+bool callsAShell(const std::string& code) {
+    for (const char* name : {"system", "popen", "execl", "execlp", "execle", "execv", "execvp", "execvpe", "posix_spawn",
+                             "posix_spawnp"}) {
+        const std::string n = name;
+        for (size_t at = code.find(n); at != std::string::npos; at = code.find(n, at + 1)) {
+            bool wordStart = at == 0 || !(std::isalnum(static_cast<unsigned char>(code[at - 1])) || code[at - 1] == '_');
+            size_t i = at + n.size();
+            while (i < code.size() && code[i] == ' ') ++i;
+            if (!wordStart || i >= code.size() || code[i] != '(') continue;
+            ++i;
+            while (i < code.size() && code[i] == ' ') ++i;
+            if (i < code.size() && code[i] != ')') return true;
+        }
+    }
+    return false;
+}
+
 // Nothing in the game's code runs a command line: links go to the platform layer's
 // URL opener, which starts no shell.
 TEST(Links, NoSourceFileRunsAShell) {
-    // A call passes something; a member declared "system()" (a scene's system lookup) does not.
-    const std::regex shellCall(R"(\b(system|popen|execl|execlp|execle|execv|execvp|execvpe|posix_spawnp?)\s*\(\s*[^)\s])");
     std::vector<std::string> offenders;
     for (const char* folder : {"engine", "packages", "game", "app"}) {
         for (auto& e : reltest::fs::recursive_directory_iterator(reltest::kSource + "/" + folder)) {
@@ -79,7 +96,7 @@ TEST(Links, NoSourceFileRunsAShell) {
             std::string line;
             for (int n = 1; std::getline(in, line); ++n) {
                 std::string code = line.substr(0, line.find("//"));
-                if (std::regex_search(code, shellCall)) offenders.push_back(e.path().string() + ":" + std::to_string(n));
+                if (callsAShell(code)) offenders.push_back(e.path().string() + ":" + std::to_string(n));
             }
         }
     }
