@@ -16,6 +16,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/MeshFactory.h"
 #include "engine/scene/Binding.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/UIButton.h"
@@ -44,6 +45,7 @@ struct Level1Run {
         Prefs::useMemory();
         Prefs::setInt("Selected_level", mission);
         GameConstants::resetForNewProcess();
+        MeshFactory::installMaker(kContent);
         engine = std::make_unique<Engine>();
         engine->scenes().setBuildList({"Splash", "Main_Menu", "Level1"});
         SceneLoader(kContent).install(engine->scenes());

@@ -9,8 +9,11 @@ sys.path.insert(0, os.path.dirname(__file__))
 import level_hud  # noqa: E402
 import level_missions  # noqa: E402
 import level_vehicles  # noqa: E402
-import level_world  # noqa: E402
-from scenekit import write  # noqa: E402
+try:
+    import level_world  # noqa: E402
+except ImportError:  # the world is still being made: a flat stand-in
+    level_world = None
+from scenekit import obj, write  # noqa: E402
 
 CONTENT = os.path.join(os.path.dirname(__file__), "..", "..", "content")
 
@@ -24,12 +27,16 @@ def write_template(rel, o):
         f.write("\n")
 
 
-def resolver(hud):
+def resolver():
     def resolve(token, n, group):
         if token == "@GP_BUTTONS":
-            return list(hud["gp_buttons"])
+            return list(level_hud.GP_BUTTONS)
         if token == "@SHIP_BUTTONS":
-            return list(hud["ship_buttons"])
+            return list(level_hud.SHIP_BUTTONS)
+        if token == "@ARROW":
+            return level_hud.ARROW
+        if token == "@HELI_ARROW":
+            return level_hud.HELI_ARROW
         if token == "@SHIP_CAMERA":
             return "Vehicles/Slot5/" + level_vehicles.SHIP_CAMERA
         if token == "@HELI_DATA":
@@ -61,15 +68,28 @@ def main():
         write_template(rel, o)
     level_vehicles.write_templates(CONTENT)
 
-    mission_paths = [f"/Levels/Mission{n}" for n in range(1, 12)]
-    hud = level_hud.hud(mission_paths)
-    levels = level_missions.groups(level_vehicles.vehicle, level_vehicles.prop, resolver(hud))
-    world = [o for o in level_world.world()]
+    # The controller picks entry n for mission n; entry 0 is never chosen.
+    mission_paths = ["/Levels/Mission1"] + [f"/Levels/Mission{n}" for n in range(1, 12)]
+    hud = level_hud.hud(mission_paths, truck="/Levels/Mission1/Vehicles/Slot2")
+    levels = level_missions.groups(level_vehicles.vehicle, level_vehicles.prop, resolver(),
+                                   level_vehicles.jetski_water)
+    if level_world is None:
+        print("level1.py: no level_world.py yet, writing a flat stand-in world", file=sys.stderr)
+        world = [obj("World", children=[
+            obj("Ground", {"BoxCollider": {"size": [1, 1, 1]},
+                           "MeshRenderer": {"mesh": "box", "materials": ["StandInGround"]}},
+                tag="Terren", position=(0, -0.5, 0), scale=(1400, 1, 1400)),
+            obj("Sun", {"Light": {"intensity": 1.1}}, rotation=(50, -30, 0))])]
+        world_materials = [{"name": "StandInGround", "color": "#6f8f4a"}]
+    else:
+        w = level_world.world()
+        world = [w] if isinstance(w, dict) else list(w)
+        world_materials = level_world.WORLD_MATERIALS
     scene = {
         "_generator": "level1.py",
-        "assets": {"materials": materials(level_world.WORLD_MATERIALS, level_vehicles.VEHICLE_MATERIALS,
+        "assets": {"materials": materials(world_materials, level_vehicles.VEHICLE_MATERIALS,
                                           level_hud.HUD_MATERIALS, level_missions.MATERIALS)},
-        "objects": world + hud["objects"] + [levels],
+        "objects": world + hud + [levels],
     }
     write(os.path.join(CONTENT, "scenes", "Level1.json"),
           "The gameplay scene: the world, the HUD and gameplay object, and the eleven missions.", scene)

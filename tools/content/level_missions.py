@@ -315,7 +315,7 @@ def zone_templates():
 SLOT_KINDS = {0: "truck", 1: "jeep", 2: "carrier", 3: "jetski", 4: "truck", 5: "ship"}
 
 
-def group(n, m, make_vehicle, make_prop):
+def group(n, m, make_vehicle, make_prop, jetski_water=None):
     """Mission group n. make_vehicle(kind, name, position, heading, active) gives a
     drivable vehicle instance; make_prop(kind, name, position, heading, active) a
     static model (dummy_carrier, dummy_ship, dummy_heli, truck_prop)."""
@@ -373,7 +373,7 @@ def group(n, m, make_vehicle, make_prop):
     fields = {
         "timerval": m["timer"],
         "vehicle": [f"Vehicles/Slot{s}" for s in range(6)],
-        "GamePlayScript": GAMEPLAY, "arrow": "/Arrow", "HeliArrow": "/HeliArrow",
+        "GamePlayScript": GAMEPLAY, "arrow": "@ARROW", "HeliArrow": "@HELI_ARROW",
         "ParkingObjects": [f"Zone{k}" for k in range(len(zones))],
         "middleparking": m["middle"],
         "truckspawn": "TruckSpawn", "trailertruckspawn": "TrailerSpawn",
@@ -413,18 +413,20 @@ def group(n, m, make_vehicle, make_prop):
         kids.append(set_piece(piece, n))
         if piece == "depot_ramp":
             kids += ramp_props()
+    if first_kind == "jetski":
+        kids.append(jetski_water())
     if m.get("island_pad"):
         kids.append(island_pad())
     kids.append(route(m))
     return obj(f"Mission{n}", {"LevelsArchitecture": fields}, kids, active=False)
 
 
-def groups(make_vehicle, make_prop, resolve):
+def groups(make_vehicle, make_prop, resolve, jetski_water=None):
     """All eleven groups under /Levels; resolve(token, n, group) fills the @ fields
     that depend on the HUD and the vehicle templates."""
     out = []
     for n in range(1, 12):
-        g = group(n, MISSIONS[n], make_vehicle, make_prop)
+        g = group(n, MISSIONS[n], make_vehicle, make_prop, jetski_water)
         f = g["components"]["LevelsArchitecture"]
         for k, v in list(f.items()):
             if isinstance(v, str) and v.startswith("@"):
