@@ -32,7 +32,11 @@ int runAutoplayMode(const AppOptions& options, tc::Engine& engine) {
         const double most = (ao.timeLimit + 120) * double(ao.missions.size()) + 60;
         while (!driver.finished() && tc::Time::time() - gameStart < most) engine.frame(dt);
     } else {
-        status = runWindowMode(options, engine, [&] { return driver.finished(); });
+        // The window opens on the scene the driver starts with (it loads it again for
+        // the first mission, as a level choice does).
+        AppOptions window = options;
+        window.scene = ao.fromMenu ? "Main_Menu" : "Level1";
+        status = runWindowMode(window, engine, [&] { return driver.finished(); });
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     const double game = tc::Time::time() - gameStart;
