@@ -10,7 +10,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils
-  fonts-dejavu-core clang libclang-rt-14-dev valgrind
+  fonts-dejavu-core clang libclang-rt-14-dev valgrind time
 )
 
 missing=()

@@ -1,0 +1,23 @@
+// Scene text from anywhere: the loader reports problems and never crashes, hangs or
+// leaks. Templates resolve against a small fixture folder (good, broken and cyclic).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneLoader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static tc::Engine* engine = new tc::Engine();  // components may look for the running engine
+    (void)engine;
+    static const tc::SceneLoader loader(TC_SOURCE_DIR "/tests/fixtures/scene/errors");
+    std::vector<tc::SceneIssue> issues;
+    std::string text(reinterpret_cast<const char*>(data), size);
+    auto scene = loader.loadText(text, "fuzz.json", "Fuzz", -1, issues);
+    if (!scene && issues.empty()) __builtin_trap();  // a refused file always says why
+    for (auto& i : issues) (void)i.text();
+    tc::Log::clear();
+    return 0;
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (LeakSanitizer
+# included) into build-asan/ and runs the whole test suite there, then the autoplay of
+# missions 1, 5 and 7 and the menu/gameplay soak. Any finding fails the run.
+#   scripts/test-sanitize.sh            (ASAN_BUILD_DIR=build-asan JOBS=$(nproc) by default)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+BUILD_DIR="${ASAN_BUILD_DIR:-build-asan}"
+JOBS="${JOBS:-$(nproc)}"
+# -O1 keeps the sanitized tests quick without hiding the stack traces.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTC_SANITIZE=ON -DTC_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" >/dev/null
+cmake --build "$BUILD_DIR" -j "$JOBS"
+
+SUPP="$PWD/tests/fixtures/reliability/lsan.supp"
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+export LSAN_OPTIONS="suppressions=$SUPP:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+XVFB_PID=""
+TMP="$(mktemp -d)"
+cleanup() {
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+  rm -rf "$TMP"
+}
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  for n in $(seq 141 190); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+      XVFB_PID=$!
+      export DISPLAY=":$n"
+      sleep 1
+      break
+    fi
+  done
+fi
+export LIBGL_ALWAYS_SOFTWARE=1
+
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" ${CTEST_ARGS:-}
+
+# The autoplay driver plays missions 1, 5 and 7 under the sanitizers once it exists.
+if [ -f app/autoplay/Autoplay.h ]; then
+  echo "autoplay of missions 1, 5 and 7 (sanitized)"
+  "$BUILD_DIR/transport-cadet" --headless --data-dir "$TMP/autoplay" --autoplay 1,5,7
+else
+  echo "note: the autoplay driver is not built yet; missions 1, 5 and 7 were not played"
+fi
+
+# Menu <-> gameplay scene 500 times: no leak, bounded memory.
+./tests/fixtures/reliability/soak.sh "$BUILD_DIR" leaks
