@@ -269,6 +269,10 @@ void LevelsArchitecture::Parking_Done(bool last) {
         throw tc::MissingReference("ParkingObjects[" + std::to_string(Counter) + "]");
     if (selectedLevel_Prefs != 3) show(ParkingObjects[size_t(Counter)]);
     HeliArrow->getComponent<LookAtTargetController>()->Target = &ParkingObjects[size_t(Counter)]->transform();
+    // The wheeled legs' arrow follows the open zone too; left on zone 0 it would point
+    // the player back to the zone just parked in.
+    if (arrow)
+        if (auto* a = arrow->getComponent<Arrowm>()) a->target = &ParkingObjects[size_t(Counter)]->transform();
     Counter = Counter + 1;
     if (oneOf(selectedLevel_Prefs, kSingleParkingMissions)) {
         tc::Log::write("single parking");

@@ -316,6 +316,8 @@ TEST(ScenarioParking, IntermediateParkingPerMission) {
         EXPECT_EQ(run.active("/Mission/Zone1"), c.nextZoneShown);
         auto* look = run.obj("/HeliArrow").getComponent<game::LookAtTargetController>();
         EXPECT_EQ(look->Target.get(), &run.obj("/Mission/Zone1").transform());
+        // Both arrows point on to the next zone, not back at the one just done.
+        EXPECT_EQ(run.obj("/Arrow").getComponent<game::Arrowm>()->target.get(), &run.obj("/Mission/Zone1").transform());
         EXPECT_EQ(run.director().Counter, c.counterAfter);
         EXPECT_TRUE(run.active(c.activeAfter));
         if (*c.spawnAfter)

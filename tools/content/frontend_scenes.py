@@ -144,7 +144,7 @@ def main_menu():
     for i, (name, label, color, calls) in enumerate(buttons):
         kids.append(button(name, rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(250, 62), position=(40, 90 - i * 76)),
                            label, calls, color=color))
-    kids.append(button("Privacy", rect(anchor=(1, 0), pivot=(1, 0), size=(190, 40), position=(-16, 16)),
+    kids.append(button("Privacy", rect(anchor=(1, 1), pivot=(1, 1), size=(160, 36), position=(-12, -12)),
                        "PRIVACY POLICY", [call(MENU, "Menus_Script_Handler.PolicyButton")], color=GREY,
                        label_size=16))
     return screen("MainMenu", kids)

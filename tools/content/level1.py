@@ -73,6 +73,15 @@ def main():
     hud = level_hud.hud(mission_paths, truck="/Levels/Mission1/Vehicles/Slot2")
     levels = level_missions.groups(level_vehicles.vehicle, level_vehicles.prop, resolver(),
                                    level_vehicles.jetski_water)
+    # In the helicopter legs the chase rig (and the arrows riding it) is hidden: the
+    # helicopter brings its own arrow, which the director turns to the open zone.
+    for g in levels["children"]:
+        f = g["components"]["LevelsArchitecture"]
+        if "HelicopterData" in f:
+            g["children"].append(obj("HeliArrowRig", {"FollowTargetCamera": {
+                "Target": "../" + f["HeliModal"], "PositionFolowForce": 50, "RotationFolowForce": 50}},
+                [level_hud.heli_arrow("Pointer", position=(0, 6, 0))]))
+            f["HeliArrow"] = "HeliArrowRig/Pointer"
     if level_world is None:
         print("level1.py: no level_world.py yet, writing a flat stand-in world", file=sys.stderr)
         world = [obj("World", children=[

@@ -350,7 +350,9 @@ def sound():
         return obj(name, {"AudioSource": {"clip": clip, "loop": loop, "volume": volume}})
     return obj("Sound", {"soundManagerGamePlay": {
         "gp": SOUND + "/Music", "buttonClicked": SOUND + "/Click", "levelComplete": SOUND + "/Complete",
-        "levelFail": SOUND + "/Fail", "ringCheckpoint": SOUND + "/Ring", "objDialogue": SOUND + "/Dialog"}}, [
+        "levelFail": SOUND + "/Fail", "ringCheckpoint": SOUND + "/Ring", "objDialogue": SOUND + "/Dialog",
+        # The settings sliders show the stored volumes (without storing anything).
+        "musicBar": "/UI/Settings/Panel/Music/Bar", "soundBar": "/UI/Settings/Panel/Effects/Bar"}}, [
         src("Music", "music_gameplay", loop=True),
         src("Click", "click"),
         src("Complete", "cue_complete"),

@@ -301,7 +301,7 @@ def zone_templates():
     def zone_obj(size, pad_scale, pad_y, post_h, mesh="box"):
         return obj("Zone", {"BoxCollider": {"isTrigger": True, "size": list(size), "center": [0, size[1] / 2, 0]},
                             "Parking": {"ParkingBar": "/UI/ParkingBar"},
-                            "MapMarker": {"color": "#3cff6a", "iconSize": 10}}, [
+                            "MapMarker": {"color": "#3cff6a", "iconSize": 10}}, tag="Zone", children=[
             obj("Pad", {"MeshRenderer": {"mesh": mesh, "materials": ["ZoneGlow"], "castShadows": False}},
                 position=(0, pad_y, 0), scale=pad_scale)] + posts(size[0], size[2], post_h), active=False)
 

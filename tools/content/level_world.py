@@ -64,15 +64,15 @@ WORLD_MATERIALS = [
     _mat("WorldSand", "#d9c58f", "world_grass"),
     _mat("WorldSeaBed", "#4f5b4a"),
     _mat("WorldRock", "#8b8478", "world_asphalt"),
-    _mat("WorldPaving", "#9a958b", "world_asphalt"),
-    _mat("WorldConcrete", "#a6a59f", "world_asphalt"),
+    _mat("WorldPaving", "#8c887e", "world_asphalt"),
+    _mat("WorldConcrete", "#8e8d87", "world_asphalt"),
     _mat("WorldGravel", "#a39878", "world_asphalt"),
     _mat("WorldAsphalt", "#45474c", "world_asphalt"),
     _mat("WorldLineWhite", "#f1efe6"),
     _mat("WorldLineYellow", "#f2c12e"),
-    _mat("WorldSidewalk", "#c9c3b6", "world_asphalt"),
+    _mat("WorldSidewalk", "#aaa498", "world_asphalt"),
     _mat("WorldKerb", "#8e8b85"),
-    _mat("WorldWater", "#2f7ea3", emission="#06121a"),
+    _mat("WorldWater", "#1d5e7e"),
     _mat("WorldFacadeA", "#e8d9bf", "world_facade"),
     _mat("WorldFacadeB", "#d7a184", "world_facade"),
     _mat("WorldFacadeC", "#b9c7d2", "world_facade"),
@@ -101,7 +101,7 @@ WORLD_MATERIALS = [
     _mat("WorldCraneYellow", "#f0b51c"),
     _mat("WorldCraneDark", "#3d4147"),
     _mat("WorldQuayStone", "#8c8a83", "world_asphalt"),
-    _mat("WorldQuayTop", "#b3aea3", "world_asphalt"),
+    _mat("WorldQuayTop", "#9a958a", "world_asphalt"),
     _mat("WorldBollard", "#2f3236"),
     _mat("WorldShed", "#8e99a3", "world_corrugated"),
     _mat("WorldShedRoof", "#5e666e"),
@@ -515,8 +515,8 @@ def civilians(rng):
     k = 0
     for loop in walks:
         total = sum(math.dist(loop[i], loop[(i + 1) % len(loop)]) for i in range(len(loop)))
-        for j in range(6):
-            pos, nxt, d = _along(loop, total * j / 6 + rng.uniform(0, 30))
+        for j in range(4):
+            pos, nxt, d = _along(loop, total * j / 4 + rng.uniform(0, 30))
             pts = [[p[0], wm.WALK_Y, p[1]] for p in loop[nxt:] + loop[:nxt]]
             kids.append(person("Walker%02d" % k, (pos[0], wm.WALK_Y, pos[1]), math.degrees(math.atan2(d[0], d[1])),
                                rng.choice(shirts), skin=rng.choice(["WorldSkin", "WorldSkinDark"]), walk=pts))

@@ -569,7 +569,8 @@ def door_leaf_mesh():
     w = STATION_DOOR / 2
     m.box("DoorSteel", (w / 2, STATION_DOOR_H / 2, 0), (w - 0.05, STATION_DOOR_H, 0.15))
     for k in range(4):
-        m.box("DoorStripe", (w / 2, 0.8 + k * 1.3, -0.09), (w - 0.3, 0.12, 0.03))
+        for face in (-0.09, 0.09):
+            m.box("DoorStripe", (w / 2, 0.8 + k * 1.3, face), (w - 0.3, 0.12, 0.03))
     return m
 
 
