@@ -35,6 +35,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/MeshFactory.h"
 #include "engine/scene/Assets.h"
 #include "engine/scene/Binding.h"
 #include "engine/scene/SceneLoader.h"
@@ -76,8 +77,12 @@ std::unique_ptr<Engine> freshEngine(int mission) {
     if (mission > 0) Prefs::setInt("Selected_level", mission);
     game::GameConstants::resetForNewProcess();
     auto e = std::make_unique<Engine>(EngineOptions{true, 1});
+    MeshFactory::installMaker(contentDir());  // as the game does: meshes from the content folder
     e->scenes().setBuildList({"Splash", "Main_Menu", "Level1"});
-    SceneLoader(contentDir()).install(e->scenes());
+    SceneLoader(contentDir()).install(e->scenes(), [](const std::string& name, const std::vector<SceneIssue>& issues) {
+        for (size_t i = 0; i < issues.size() && i < 5; ++i)
+            std::fprintf(stderr, "scene %s: %s\n", name.c_str(), issues[i].text().c_str());
+    });
     return e;
 }
 

@@ -1,10 +1,12 @@
 #include "engine/render/MeshFactory.h"
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "engine/core/Log.h"
 #include "engine/scene/Assets.h"
@@ -196,6 +198,36 @@ std::shared_ptr<Mesh> MeshFactory::terrain(const std::vector<float>& heights, in
     return b.done();
 }
 
+namespace {
+
+// The words of one line of an OBJ file, left to right.
+struct ObjLine {
+    std::string_view rest;
+
+    static bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+    bool word(std::string_view& out) {
+        size_t i = 0;
+        while (i < rest.size() && space(rest[i])) ++i;
+        size_t j = i;
+        while (j < rest.size() && !space(rest[j])) ++j;
+        out = rest.substr(i, j - i);
+        rest = rest.substr(j);
+        return !out.empty();
+    }
+
+    // A whole word that is a finite number (a leading + allowed).
+    bool number(float& out) {
+        std::string_view w;
+        if (!word(w)) return false;
+        if (w.size() > 1 && w[0] == '+' && w[1] != '-') w.remove_prefix(1);
+        auto [ptr, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
+        return ec == std::errc() && ptr == w.data() + w.size() && std::isfinite(out);
+    }
+};
+
+}  // namespace
+
 std::shared_ptr<Mesh> MeshFactory::parseObj(const std::string& text, std::string& error) {
     std::vector<Vec3> pos, nrm;
     std::vector<Vec2> uvs;
@@ -204,38 +236,44 @@ std::shared_ptr<Mesh> MeshFactory::parseObj(const std::string& text, std::string
     size_t slot = 0;
     mesh->submeshes.resize(1);
     std::map<std::tuple<int, int, int>, uint32_t> shared;
-    std::istringstream in(text);
-    std::string line;
     int lineNo = 0;
     auto fail = [&](const std::string& why) {
         error = "line " + std::to_string(lineNo) + ": " + why;
         return nullptr;
     };
-    while (std::getline(in, line)) {
+    // Lines and their words are read in place: a world model has hundreds of
+    // thousands of lines, and a stream per line made loading the level slow.
+    ObjLine ls;
+    std::string_view tag;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
         ++lineNo;
-        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-        std::istringstream ls(line);
-        std::string tag;
-        if (!(ls >> tag)) continue;
+        if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        ls = ObjLine{line};
+        if (!ls.word(tag)) continue;
         if (tag == "v" || tag == "vn") {
             Vec3 p;
-            if (!(ls >> p.x >> p.y >> p.z)) return fail("expected three numbers");
+            if (!ls.number(p.x) || !ls.number(p.y) || !ls.number(p.z)) return fail("expected three numbers");
             p.z = -p.z;  // mirror into the left-handed frame
             (tag == "v" ? pos : nrm).push_back(p);
         } else if (tag == "vt") {
             Vec2 t;
-            if (!(ls >> t.x >> t.y)) return fail("expected two numbers");
+            if (!ls.number(t.x) || !ls.number(t.y)) return fail("expected two numbers");
             uvs.push_back({t.x, 1 - t.y});  // images are stored top row first
         } else if (tag == "usemtl") {
-            std::string name;
-            ls >> name;
-            auto [it, fresh] = slots.emplace(name, slots.size());
+            std::string_view word;
+            ls.word(word);
+            auto [it, fresh] = slots.emplace(std::string(word), slots.size());
             if (fresh && it->second >= mesh->submeshes.size()) mesh->submeshes.resize(it->second + 1);
             slot = it->second;
         } else if (tag == "f") {
             std::vector<uint32_t> poly;
-            std::string corner;
-            while (ls >> corner) {
+            std::string_view word;
+            while (ls.word(word)) {
+                const std::string corner(word);
                 int ix[3] = {0, 0, 0};
                 size_t start = 0;
                 for (int k = 0; k < 3 && start <= corner.size(); ++k) {

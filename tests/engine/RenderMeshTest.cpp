@@ -147,6 +147,23 @@ TEST(RenderMesh, ObjFilesAreMirroredIntoTheGameFrameWithSlotsPerMaterial) {
     }
 }
 
+// Files as exporters write them: CRLF line ends, tabs, signed and exponent numbers,
+// comments after the data; words that are not numbers are refused, NaN included.
+TEST(RenderMesh, ObjNumbersAndSeparators) {
+    std::string err;
+    auto m = MeshFactory::parseObj("v\t+1.5 -2e1 .25 # a corner\r\nv 0 0 0\r\nv 0 1 0\r\n\r\nf 1 2 3\r\n", err);
+    ASSERT_TRUE(m) << err;
+    ASSERT_EQ(m->vertices.size(), 3u);
+    EXPECT_FLOAT_EQ(m->boundsMax.x, 1.5f);
+    EXPECT_FLOAT_EQ(m->boundsMin.y, -20.0f);
+    EXPECT_FLOAT_EQ(m->boundsMin.z, -0.25f);  // mirrored
+    for (const char* text : {"v 1.5abc 0 0\n", "v nan 0 0\n", "v 0 inf 0\n", "v 1e99 0 0\n", "vt 0\n", "v 0 0 -\n"}) {
+        err.clear();
+        EXPECT_FALSE(MeshFactory::parseObj(std::string(text) + "v 0 0 0\nv 0 1 0\nf 1 2 3\n", err)) << text;
+        EXPECT_NE(err.find("line 1: expected"), std::string::npos) << "\"" << err << "\" for " << text;
+    }
+}
+
 TEST(RenderMesh, MeshAssetsByNameAndObjFilesInsideTheContentFolder) {
     auto dir = std::filesystem::temp_directory_path() / ("tc_render_mesh_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "meshes");
