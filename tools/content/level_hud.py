@@ -415,7 +415,7 @@ def heli_arrow(name="HeliArrow", position=(0, 4.5, 3)):
 def chase_rig():
     return obj("TailMainCam", {"ChaseCamera": {"distance": 10, "height": 5}}, [
         obj("Rig", children=[
-            obj("Camera", {"Camera": {"fieldOfView": 60, "farClip": 500}}, position=(0, 1.0, -5)),
+            obj("Camera", {"Camera": {"fieldOfView": 60, "farClip": 500}}, position=(0, 2.5, -9), rotation=(4, 0, 0)),
         ]),
     ], tag="MainCamera", active=False)
 

@@ -15,6 +15,7 @@ AIR_ZONE_TEMPLATE = "templates/mission/air_zone.json"
 WATER_ZONE_TEMPLATE = "templates/mission/water_zone.json"
 
 GAMEPLAY = "/GamePlay"
+WORLD_SHIP = "/World/Port/CruiseShipProp"
 
 
 def xz(name):
@@ -43,7 +44,7 @@ MISSIONS = {
     2: dict(
         title="Prisoner pick-up",
         timer=200, cut=4.0,
-        first=("car", 1), spawn=((-170, 10), 90),
+        first=("car", 1), spawn=((-170, -3), 90),
         zones=[("road", (3, 150), 0), ("road", (300, 338), 0)],
         legs=[[(-150, -3), (-20, -3), (-3, 10), (3, 30), (3, 150)],
               [(3, 280), (10, 297), (30, 303), (240, 303), (262, 303), (290, 312), (300, 338)]],
@@ -61,6 +62,7 @@ MISSIONS = {
               [(480, -60), (500, 60), (510, 250), (540, 420), (560, 470)]],
         middle="Prisoners aboard. Take the helm and pilot the ship to the island",
         ship_at=((470, -100), 0),
+        dummy_ship="world",
         zone1_shown=True,
         set_pieces=["quay_guard"],
         shot=((280, 12, 360), (15, 150, 0)),
@@ -75,7 +77,6 @@ MISSIONS = {
         middle="Jet ski delivered. Drive the truck out of the port",
         trailer_at=((395, -150), 270),
         dummy_truck=((395, -150), 270),
-        dummy_ship=((470, -100), 0),
         shot=((500, 8, -440), (10, -30, 0)),
     ),
     5: dict(
@@ -114,7 +115,7 @@ MISSIONS = {
         trailer_at=((470, -100), 0),
         ship_at=((470, -100), 0),
         dummy_truck=((-470, -280), 90),
-        dummy_ship=((470, -100), 0),
+        dummy_ship="world",
     ),
     8: dict(
         title="Car by air",
@@ -132,12 +133,12 @@ MISSIONS = {
         title="Cruise ship",
         timer=260, cut=0.0,
         first=("ship", 5), spawn=((560, 470), 180),
-        zones=[("sea", (470, -100), 180), ("road", (300, 338), 0)],
-        legs=[[(540, 420), (510, 250), (490, 60), (470, -60), (470, -100)],
-              [(380, -60), (340, -20), (260, -3), (253, 10), (253, 290), (262, 303), (290, 312), (300, 338)]],
+        zones=[("sea", (472, 25), 180), ("road", (300, 338), 0)],
+        legs=[[(540, 420), (510, 250), (485, 110), (472, 50), (472, 25)],
+              [(370, -3), (262, -3), (253, 10), (253, 290), (262, 297), (290, 312), (300, 338)]],
         middle="Ship berthed. Drive the truck to the prison",
-        trailer_at=((395, -60), 270),
-        dummy_truck=((395, -60), 270),
+        trailer_at=((395, -3), 270),
+        dummy_truck=((395, -3), 270),
         set_pieces=["prison_camera"],
     ),
     10: dict(
@@ -359,14 +360,18 @@ def group(n, m, make_vehicle, make_prop, jetski_water=None):
 
     # Static carrier models.
     def prop_or_empty(key, kind, name):
+        if m.get(key) == "world":
+            return None
         if key in m:
             p, h = m[key]
             k = "sea" if kind == "dummy_ship" else "road"
             return make_prop(kind, name, marker("At", p, h, k, lift=0.0)["position"], h, True)
         return obj(name, active=False)
-    kids.append(prop_or_empty("dummy_truck", "dummy_carrier", "DummyTruck"))
-    kids.append(prop_or_empty("dummy_ship", "dummy_ship", "DummySubmarine"))
-    kids.append(prop_or_empty("dummy_heli", "dummy_heli", "DummyHeli"))
+    for key, kind, name in (("dummy_truck", "dummy_carrier", "DummyTruck"), ("dummy_ship", "dummy_ship", "DummySubmarine"),
+                            ("dummy_heli", "dummy_heli", "DummyHeli")):
+        p = prop_or_empty(key, kind, name)
+        if p:
+            kids.append(p)
     # The truck hidden when missions 3 and 7 switch to the ship: the first vehicle.
     kids.append(obj("TruckProp", active=False))
 
@@ -381,7 +386,9 @@ def group(n, m, make_vehicle, make_prop, jetski_water=None):
         "Helicontrol": "/UI/HeliControl", "TailMainCam": "/TailMainCam",
         "GpButtons": "@GP_BUTTONS", "shipGP_Buttons": "@SHIP_BUTTONS",
         "resetButton": "/UI/ResetButton",
-        "DummyTruck": "DummyTruck", "DummySubmarine": "DummySubmarine", "DummyHeli": "DummyHeli",
+        "DummyTruck": "DummyTruck", "DummyHeli": "DummyHeli",
+        # The static ship at the berth is the world's own where the drivable one takes its place.
+        "DummySubmarine": WORLD_SHIP if m.get("dummy_ship") == "world" else "DummySubmarine",
         "Truck": "Vehicles/Slot0" if n in (3,) else "TruckProp",
         "cutSceneDelay": m["cut"],
     }

@@ -605,7 +605,8 @@ def jetski(water=JETSKI_WATER):
 
 
 def ship(joystick=SHIP_JOYSTICK):
-    """Slot 5: the cruise ship. Children: 0 Model (bobbing), 1 HullCollider,
+    """Slot 5: the cruise ship. Its hull collider stays above the sea's fail volumes,
+    which start 3 m under the surface. Children: 0 Model (bobbing), 1 HullCollider,
     2 ShipCamera (hidden until the ship hand-over), 3 Audio."""
     model = obj("Model", {"Boat": {"waveSpeed": 0.6, "moveDis": 0.25}}, [
         obj("Ship", renderer(mesh_name("ship"), ["VehShipHull", "VehShipWhite", "VehGlass", "VehShipDeck",
@@ -616,7 +617,7 @@ def ship(joystick=SHIP_JOYSTICK):
         "Rigidbody": {"mass": 200000, "drag": 1, "angularDrag": 5, "useGravity": False, "isKinematic": True},
         "SubmarineController": {"ForwardSpeed": 12, "BackWardSpeed": 4, "turnSpeed": 15, "UpSpeed": 2,
                                 "DownSpeed": 2, "Movable": ".", "Joystick": joystick},
-    }, [model, collider("HullCollider", (18, 10, 96), (0, 1, 2)), cam,
+    }, [model, collider("HullCollider", (18, 9, 96), (0, 2.5, 2)), cam,
         obj("Audio", {"AudioSource": [{"clip": "engine_hum", "loop": True, "playOnStart": True, "pitch": 0.45,
                                        "volume": 0.3}, {"clip": "horn", "volume": 0.8, "pitch": 0.6}]})])
 

@@ -285,7 +285,11 @@ def port(port_mesh, boxes, ship_mesh):
     c, s = wm.ship_collider()
     return obj("Port", children=[
         obj("Structures", {"MeshRenderer": _renderer(port_mesh, wm.PORT_SLOTS)}, _boxes("Block", boxes)),
-        obj("Quay", {"BoxCollider": {"size": list(wm.quay_block()[1])}}, position=wm.quay_block()[0]),
+        # In 100 m pieces: rays against one very long box (the wheels' rays) come out
+        # a third of a metre off.
+        obj("Quay", children=_boxes("Piece", [((wm.quay_block()[0][0], wm.quay_block()[0][1], z + 50),
+                                               (wm.quay_block()[1][0], wm.quay_block()[1][1], 100))
+                                              for z in range(-WORLD_HALF, WORLD_HALF, 100)])),
         obj("CruiseShipProp", {"MeshRenderer": _renderer(ship_mesh, wm.SHIP_SLOTS),
                                "BoxCollider": {"center": list(c), "size": list(s)}},
             position=(sx, sy, sz), rotation=(0, 0, 0)),
@@ -523,7 +527,7 @@ def civilians(rng):
             k += 1
     # People standing about: at the shops, the police station, the port gate, the depot.
     spots = [(-200, -11), (-120, 11), (-60, -11), (-250, 11), (-143, 20), (-157, 20), (330, -8), (300, -290),
-             (-420, -232), (-400, -232), (80, 12), (150, -12), (400, 100), (400, 160)]
+             (-420, -236), (-380, -236), (80, 12), (150, -12), (400, 100), (400, 160)]
     for i, (x, z) in enumerate(spots):
         kids.append(person("Person%02d" % i, (x, wm.WALK_Y, z), rng.uniform(0, 360), rng.choice(shirts),
                            trousers=rng.choice(["WorldJeans", "WorldTrousers"]),
@@ -571,7 +575,7 @@ def props(rng):
     # Set 2: crates and barrels at the port and the depot, market stalls on the promenade.
     m2 = wm.Mesh(["Crate", "Barrel", "Awning", "Crate"])
     boxes2 = []
-    for x, z in ((320, -200), (350, -110), (370, -60), (-470, -300), (-410, -330)):
+    for x, z in ((320, -200), (350, -110), (370, -60), (-505, -300), (-410, -330)):
         for k in range(5):
             m2.box("Crate", (x + (k % 3) * 1.3, 0.6 + (k // 3) * 1.2, z), (1.2, 1.2, 1.2))
         for k in range(4):

@@ -720,10 +720,11 @@ def depot_mesh():
     m = Mesh(DEPOT_SLOTS)
     boxes = []
     # A warehouse on the south side, the yard office, a fuel canopy.
-    m.box("Warehouse", (-450, 6, -355), (70, 12, 26), uv_scale=(0.8, 12), top_slot="WarehouseRoof")
-    boxes.append(((-450, 6, -355), (70, 12, 26)))
-    for k in range(5):
-        m.box("Stripe", (-477 + k * 13, 2.5, -341.9), (8, 5, 0.1))
+    # The warehouse stands east of the helipad (DepotPad), clear of its rotor circle.
+    m.box("Warehouse", (-400, 6, -356), (50, 12, 24), uv_scale=(0.8, 12), top_slot="WarehouseRoof")
+    boxes.append(((-400, 6, -356), (50, 12, 24)))
+    for k in range(4):
+        m.box("Stripe", (-418 + k * 12, 2.5, -343.9), (8, 5, 0.1))
     m.box("Office", (-395, 3.5, -240), (16, 7, 12), uv_scale=(BAY, FLOOR), top_slot="WarehouseRoof")
     boxes.append(((-395, 3.5, -240), (16, 7, 12)))
     m.box("FuelCanopy", (-490, 5.5, -250), (14, 0.8, 20))
