@@ -24,6 +24,7 @@ struct AppOptions {
     bool autoplayNext = false;       // later missions through the next-mission button
     bool autoplayFromMenu = false;   // the first mission chosen on the menu
     double autoplayLimit = 900;      // game seconds before a mission is given up
+    bool autoplayTrace = false;      // log the driver's progress every second
     struct Screenshot {
         std::string file;
         double seconds = 0;

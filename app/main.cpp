@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     app.add_flag("--autoplay-from-menu", o.autoplayFromMenu, "Autoplay: choose the first mission on the menu");
     app.add_option("--autoplay-limit", o.autoplayLimit, "Autoplay: game seconds before a mission is given up")
         ->check(CLI::Range(1.0, 1.0e5));
+    app.add_flag("--autoplay-trace", o.autoplayTrace, "Autoplay: log the driver's progress every second");
     std::vector<std::string> shotFiles;
     std::vector<double> shotTimes;
     app.add_option("--screenshot", shotFiles, "Screenshot file (pair with --at)");

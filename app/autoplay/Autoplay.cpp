@@ -81,6 +81,34 @@ tc::UIButton* boundButton(tc::Scene& scene, const std::string& component, const 
     return nullptr;
 }
 
+// World-aligned bounds of box colliders.
+struct Box {
+    tc::Vec3 lo, hi;
+    bool overlaps(const Box& o, float margin) const {
+        for (int i = 0; i < 3; ++i)
+            if (lo[i] - margin > o.hi[i] || o.lo[i] - margin > hi[i]) return false;
+        return true;
+    }
+};
+
+// The boxes on an object (and, for a vehicle, on its children tagged "Player").
+void addBoxes(tc::SceneObject& o, std::vector<Box>& out, bool playerParts) {
+    if (!o.activeInScene()) return;
+    if (!playerParts || o.compareTag("Player"))
+        for (auto* c : o.getComponents<tc::BoxCollider>()) {
+            Box b{tc::Vec3(1e30f), tc::Vec3(-1e30f)};
+            for (int k = 0; k < 8; ++k) {
+                tc::Vec3 corner = c->center + c->size * 0.5f * tc::Vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1);
+                tc::Vec3 w = o.transform().transformPoint(corner);
+                b.lo = glm::min(b.lo, w);
+                b.hi = glm::max(b.hi, w);
+            }
+            out.push_back(b);
+        }
+    if (playerParts)
+        for (tc::SceneObject* ch : o.children()) addBoxes(*ch, out, true);
+}
+
 void tap(tc::UIButton& b) {
     tc::Scene::guarded(&b, "tap", [&] { b.tap(); });
 }
@@ -109,6 +137,7 @@ struct Autoplay::State {
     tc::SceneObject* vehicle = nullptr;
     double noControlsSince = -1;
     double crashTime = -1;
+    double nextTrace = 0;
     RouteTracker route;
     CarPilot car;
     ShipPilot ship;
@@ -429,6 +458,16 @@ void Autoplay::State::drive(game::LevelsArchitecture& dir, double now) {
     }
     noControlsSince = -1;
 
+    if (o.trace && now >= nextTrace) {
+        nextTrace = now + 1;
+        const tc::Vec3 p = vehicle->transform().position();
+        const tc::Vec3 t = route.ahead(10);
+        char line[200];
+        std::snprintf(line, sizeof line, "autoplay: t=%.1f leg %d %s at (%.1f, %.1f, %.1f) %.1f km/h, %.0f m left, toward (%.0f, %.0f, %.0f)",
+                      now - missionStart, leg, kind == Kind::Car ? "car" : (kind == Kind::Ship ? "ship" : "helicopter"), p.x, p.y, p.z,
+                      carController ? carController->speedKmh() : 0.0f, route.remaining(), t.x, t.y, t.z);
+        tc::Log::write(line);
+    }
     switch (kind) {
         case Kind::Car:
             car.drive(*carController, route, now);
@@ -474,17 +513,19 @@ void Autoplay::State::holdControls() {
 std::string Autoplay::State::failReason(game::Gameplay_Script_Handler& ctl, game::LevelsArchitecture* dir) {
     if (crashTime >= 0) return "failed: crash";
     if (auto* t = ctl.object().getComponent<game::TimeScript>(); t && t->TimerVal <= 0) return "failed: countdown";
-    if (vehicle) {
-        // Inside (or at the edge of) a water volume?
-        const tc::Vec3 p = vehicle->transform().position();
+    tc::SceneObject* v = vehicle;
+    if (!v && dir) currentKind(*dir, v);
+    if (v) {
+        // Does a box of the vehicle reach into a water volume?
+        std::vector<Box> mine;
+        addBoxes(*v, mine, true);
         for (tc::SceneObject* o : scene->allObjects()) {
             if (!o->activeInScene() || !o->getComponent<game::Water_TriggreScript>()) continue;
-            for (auto* box : o->getComponents<tc::BoxCollider>()) {
-                tc::Vec3 local = o->transform().inverseTransformPoint(p) - box->center;
-                tc::Vec3 half = box->size * 0.5f + tc::Vec3(2, 2, 2);
-                if (std::abs(local.x) <= half.x && std::abs(local.y) <= half.y && std::abs(local.z) <= half.z)
-                    return "failed: water";
-            }
+            std::vector<Box> water;
+            addBoxes(*o, water, false);
+            for (const Box& w : water)
+                for (const Box& b : mine)
+                    if (w.overlaps(b, 1.0f)) return "failed: water";
         }
     }
     if (dir)

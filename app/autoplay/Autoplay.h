@@ -24,6 +24,8 @@ struct AutoplayOptions {
     bool fromMenu = false;
     // Game seconds a mission may last before the driver gives up on it.
     double timeLimit = 900;
+    // A line in the log every second of game time: leg, vehicle, place, speed.
+    bool trace = false;
     // Replaces the route of a leg of a mission: {mission, leg} -> world points.
     std::map<std::pair<int, int>, std::vector<tc::Vec3>> routes;
 };

@@ -20,6 +20,7 @@ int runAutoplayMode(const AppOptions& options, tc::Engine& engine) {
     ao.viaNextButton = options.autoplayNext;
     ao.fromMenu = options.autoplayFromMenu;
     ao.timeLimit = options.autoplayLimit;
+    ao.trace = options.autoplayTrace;
     autoplay::Autoplay driver(engine, ao);
     driver.install();
 

@@ -119,6 +119,7 @@ void CarPilot::reset() {
     slowSince_ = -1;
     reverseUntil_ = -1;
     stuckTries_ = 0;
+    offset_ = 0;
 }
 
 void CarPilot::hold(tc::CarController& car) {
@@ -152,7 +153,15 @@ bool CarPilot::drive(tc::CarController& car, RouteTracker& route, double now) {
     // Pure pursuit: steer toward a point ahead on the route, further ahead when fast.
     const float mps = std::abs(kmh) / 3.6f;
     const float look = std::clamp(5.0f + 0.6f * mps, 6.0f, 16.0f);
-    const tc::Vec3 target = left < look ? route.end() : route.ahead(look);
+    tc::Vec3 target = left < look ? route.end() : route.ahead(look);
+    if (offset_ != 0 && (left < offsetEnd_ || left < 15)) offset_ = 0;
+    if (offset_ != 0) {
+        tc::Vec3 dir = flat(route.ahead(look + 2) - route.ahead(look));
+        if (glm::length(dir) > 1e-3f) {
+            dir = glm::normalize(dir);
+            target += tc::Vec3(dir.z, 0, -dir.x) * offset_;
+        }
+    }
     const float err = bearingError(tf.forward(), pos, target);
     const float steer = std::clamp(err / 22.0f, -1.0f, 1.0f);
 
@@ -175,6 +184,9 @@ bool CarPilot::drive(tc::CarController& car, RouteTracker& route, double now) {
             reverseUntil_ = now + 2.5;
             reverseSteer_ = steer >= 0 ? -1.0f : 1.0f;
             slowSince_ = -1;
+            // Right of the route first, then left, wider each time round.
+            offset_ = (stuckTries_ % 2 ? 1.0f : -1.0f) * (3.5f + 1.5f * float((stuckTries_ - 1) / 2));
+            offsetEnd_ = left - 30;
         }
     } else {
         slowSince_ = -1;

@@ -61,6 +61,10 @@ private:
     double reverseUntil_ = -1;
     float reverseSteer_ = 0;
     int stuckTries_ = 0;
+    // After backing off, the car passes what held it up beside the route: `offset_`
+    // metres to the right (negative: left) until `offsetEnd_` metres of route are left.
+    float offset_ = 0;
+    float offsetEnd_ = 0;
 };
 
 // The ship, through the joystick of its controls: turn on the spot toward the next
