@@ -37,7 +37,8 @@ struct Mix {
             case Wave::Sine: return std::sin(phase);
             case Wave::Triangle: {
                 // 2/pi * asin(sin(phase)): the phase folded into [-pi/2, pi/2].
-                const double x = std::fmod(phase + kPi / 2, 2 * kPi);
+                double x = phase + kPi / 2;
+                x -= 2 * kPi * std::floor(x / (2 * kPi));
                 return 2.0 / kPi * (x < kPi ? x - kPi / 2 : 3 * kPi / 2 - x);
             }
             case Wave::Square: {

@@ -177,6 +177,10 @@ struct PhysicsWorld::Impl {
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
         world->setGravity(btVector3(0, -9.81f, 0));
         world->getPairCache()->setOverlapFilterCallback(&filter);
+        // Each step refreshes the bounds of the active objects only: static geometry
+        // sleeps, and the scene sync refreshes a static collider's bounds itself when
+        // its transform changes.
+        world->setForceUpdateAllAabbs(false);
         world->getDispatchInfo().m_useContinuous = true;
         // Push overlapping bodies apart without adding velocity, so that a body
         // landing hard does not bounce off the penetration it made.
@@ -347,6 +351,7 @@ struct PhysicsWorld::Impl {
             r.object->setCollisionShape(r.shape.get());
             r.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
             r.object->setWorldTransform(pose);
+            r.object->setActivationState(ISLAND_SLEEPING);  // as Bullet leaves static bodies
             addObject(r, kStaticTrigger);
         } else {
             btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, r.shape.get());

@@ -94,6 +94,28 @@ TEST(PhysicsTriggers, LeavingGivesOneLeaveAndStopsTheStays) {
     EXPECT_EQ(z.zoneLog->count("enter"), 1);
 }
 
+// Static geometry is not refreshed by the steps: moving it by its transform must
+// still carry its trigger volume and its solid surface to the new place.
+TEST(PhysicsTriggers, StaticZoneAndGroundMovedByTheirTransformsGoWithThem) {
+    ZoneScene z;
+    z.t.seconds(1);
+    ASSERT_EQ(z.zoneLog->count("enter"), 1);
+    // The zone goes to a place its old bounds do not reach; the car follows it there.
+    z.zone->transform().setPosition({30, 2, 0});
+    z.t.seconds(0.5);
+    EXPECT_EQ(z.zoneLog->count("leave"), 1);
+    z.car->transform().setPosition({30, 1, 0});
+    z.t.seconds(0.5);
+    EXPECT_EQ(z.zoneLog->count("enter"), 2);
+    // A ray finds the ground where it now is, far from where it was.
+    SceneObject* ground = z.t.scene->findByPath("/Ground");
+    ASSERT_NE(ground, nullptr);
+    ground->transform().setPosition({400, -10.5f, 0});
+    RaycastHit hit;
+    ASSERT_TRUE(z.world().raycast({400, 5, 0}, {0, -1, 0}, 100, &hit));
+    EXPECT_NEAR(hit.point.y, -10, 1e-3f);
+}
+
 // Whatever takes the body out of the world, the zone hears one leave at once and
 // nothing after.
 TEST(PhysicsTriggers, BodyLeavingTheWorldInsideTheZoneGivesALeave) {
