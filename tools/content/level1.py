@@ -71,6 +71,12 @@ def main():
     # The controller picks entry n for mission n; entry 0 is never chosen.
     mission_paths = ["/Levels/Mission1"] + [f"/Levels/Mission{n}" for n in range(1, 12)]
     hud = level_hud.hud(mission_paths, truck="/Levels/Mission1/Vehicles/Slot2")
+    for o in hud:
+        if o["name"] == "GamePlay":
+            # Day light moves once the player starts; one of the world's prop sets per play.
+            o["components"]["Gameplay_Script_Handler"].update({
+                "skyboxrotation": True, "lts": "/World/DayLight",
+                "LevelProps": ["/World/Props/Set0", "/World/Props/Set1", "/World/Props/Set2"]})
     levels = level_missions.groups(level_vehicles.vehicle, level_vehicles.prop, resolver(),
                                    level_vehicles.jetski_water)
     # In the helicopter legs the chase rig (and the arrows riding it) is hidden: the
