@@ -32,6 +32,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
@@ -133,9 +134,12 @@ void report(const std::string& key, const FrameTimes& t) {
     figure(key + ".cpu_p99_us", percentile(t.cpuUs, 0.99));
     figure(key + ".frames", double(t.us.size()));
     figure(key + ".physics_steps_per_frame", t.us.empty() ? 0 : double(t.physicsSteps) / double(t.us.size()));
-    figure(key + ".objects", Engine::current() && Engine::current()->scene()
-                                 ? double(Engine::current()->scene()->objectCount())
-                                 : 0);
+    Scene* scene = Engine::current() ? Engine::current()->scene() : nullptr;
+    figure(key + ".objects", scene ? double(scene->objectCount()) : 0);
+    if (auto* world = scene ? scene->findSystem<PhysicsWorld>() : nullptr) {
+        figure(key + ".bodies", double(world->bodyCount()));
+        figure(key + ".colliders", double(world->colliderCount()));
+    }
 }
 
 // The objective dialog's OK, found as a player finds it: the active button bound to
