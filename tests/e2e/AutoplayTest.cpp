@@ -262,7 +262,8 @@ TEST(AutoplayCampaign, EveryMissionCompletesOnAFreshStore) {
     EXPECT_EQ(o.status, 0) << o.out << o.err;
     auto table = rows(o.out);
     ASSERT_EQ(table.size(), 11u) << o.out;
-    int unlock = 1;
+    // Each row against the one before, so that one mission that fails is reported alone.
+    int xp = 0, unlock = 1;
     for (size_t i = 0; i < table.size(); ++i) {
         SCOPED_TRACE(table[i].second);
         EXPECT_EQ(table[i].first, int(i) + 1);
@@ -272,10 +273,16 @@ TEST(AutoplayCampaign, EveryMissionCompletesOnAFreshStore) {
         std::string cell;
         while (std::getline(line, cell, '|')) cells.push_back(cell);
         ASSERT_EQ(cells.size(), 6u);
-        EXPECT_NE(cells[1].find("completed"), std::string::npos);
-        EXPECT_EQ(std::stoi(cells[4]), 500 * (int(i) + 1));
-        ++unlock;
+        const bool completed = cells[1].find("completed") != std::string::npos;
+        EXPECT_TRUE(completed);
+        if (completed) {
+            xp += 500;
+            if (table[i].first == unlock) ++unlock;
+        }
+        EXPECT_EQ(std::stoi(cells[4]), xp);
         EXPECT_EQ(std::stoi(cells[5]), unlock);
+        xp = std::stoi(cells[4]);
+        unlock = std::stoi(cells[5]);
     }
     std::printf("campaign: %.1f s of wall time\n%s", wall, o.err.c_str());
 }
@@ -289,6 +296,18 @@ TEST(AutoplayCampaign, DoingNothingFailsByTheCountdown) {
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].result, "failed: countdown");
     EXPECT_EQ(results[0].xp, 0);
+}
+
+TEST(AutoplayCampaign, FirstMissionChosenOnTheMenu) {
+    if (!contentHasLevel1()) GTEST_SKIP() << "content/scenes/Level1.json is not there yet";
+    Game g(kContent);
+    AutoplayOptions o = missions({1});
+    o.fromMenu = true;  // the play button, then mission 1 on the level selection
+    auto results = g.play(o);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].result, "completed");
+    EXPECT_EQ(results[0].xp, 500);
+    EXPECT_EQ(results[0].unlockLevel, 2);
 }
 
 TEST(AutoplayCampaign, NextMissionButtonAfterMissionFiveStartsMissionSix) {
