@@ -23,6 +23,7 @@
 #include "game/frontend/TruckPaint.h"
 #include "game/gameplay/GameConstants.h"
 #include "game/gameplay/Gameplay_Script_Handler.h"
+#include "game/gameplay/TimeScript.h"
 #include "game/services/OutsideServices.h"
 #include "tests/reliability/Proc.h"
 
@@ -224,9 +225,12 @@ TEST(StoredValues, CompletingAMissionSaturatesInsteadOfOverflowing) {
         SCOPED_TRACE(c.name);
         SceneRun run("Level1", c.prefs);
         ASSERT_TRUE(run.loaded) << (Log::count() ? Log::lines().back() : "");
-        run.seconds(1);
         SceneObject* gp = run.find("/GamePlay");
         ASSERT_NE(gp, nullptr);
+        // A number without a mission leaves the countdown at 0, which fails at once and
+        // would shut out the completion measured here: give it time.
+        if (auto* timer = gp->getComponent<game::TimeScript>(); timer && timer->TimerVal <= 0) timer->TimerVal = 60;
+        run.seconds(1);
         auto* controller = gp->getComponent<game::Gameplay_Script_Handler>();
         ASSERT_NE(controller, nullptr);
         Scene::guarded(controller, "test", [&] { controller->level_complete_dailoug(); });

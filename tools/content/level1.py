@@ -69,7 +69,7 @@ def main():
     level_vehicles.write_templates(CONTENT)
 
     # The controller picks entry n for mission n; entry 0 is never chosen.
-    mission_paths = ["/Levels/Mission1"] + [f"/Levels/Mission{n}" for n in range(1, 12)]
+    mission_paths = ["/Levels/NoMission"] + [f"/Levels/Mission{n}" for n in range(1, 12)]
     hud = level_hud.hud(mission_paths, truck="/Levels/Mission1/Vehicles/Slot2")
     for o in hud:
         if o["name"] == "GamePlay":
@@ -79,9 +79,14 @@ def main():
                 "LevelProps": ["/World/Props/Set0", "/World/Props/Set1", "/World/Props/Set2"]})
     levels = level_missions.groups(level_vehicles.vehicle, level_vehicles.prop, resolver(),
                                    level_vehicles.jetski_water)
+    # Entry 0 of the controller's list: a number 0 activates this empty group, so the
+    # scene runs with no mission, as for any number without one.
+    levels["children"].insert(0, obj("NoMission", active=False))
     # In the helicopter legs the chase rig (and the arrows riding it) is hidden: the
     # helicopter brings its own arrow, which the director turns to the open zone.
     for g in levels["children"]:
+        if "components" not in g:
+            continue
         f = g["components"]["LevelsArchitecture"]
         if "HelicopterData" in f:
             g["children"].append(obj("HeliArrowRig", {"FollowTargetCamera": {
