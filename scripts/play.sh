@@ -12,4 +12,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 echo "No display found: running the headless autoplay demo of all eleven missions."
 echo "To play, run this command again from a desktop session (or with DISPLAY set)."
-exec "$BUILD_DIR/transport-cadet" --headless --autoplay 1-11 "$@"
+# The demo keeps its progress in a folder of its own: a player's saves are never touched.
+DEMO_DATA="$(mktemp -d)"
+trap 'rm -rf "$DEMO_DATA"' EXIT
+"$BUILD_DIR/transport-cadet" --headless --autoplay 1-11 --data-dir "$DEMO_DATA" "$@"

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Writes the splash scene and the menu scene (main menu, level selection, garage,
 settings, about, rating, loading) into content/scenes/."""
+import json
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from scenekit import obj, rect, full, call, text, image, button, write  # noqa: E402
+from level_vehicles import VEHICLE_MATERIALS  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..", "content", "scenes")
 
@@ -16,10 +19,10 @@ BLUE, GREEN, ORANGE, RED, GREY = "#2f6fd6", "#2e9e4f", "#e58a1f", "#c83a32", "#5
 PANEL = [0.06, 0.08, 0.12, 0.86]
 
 MATERIALS = [
-    {"name": "MenuGrass", "color": "#5f8f3e"},
+    {"name": "MenuGrass", "color": "#4a7430"},
     {"name": "MenuAsphalt", "color": "#3b3d42"},
     {"name": "MenuLine", "color": "#e8e2c8", "lit": False},
-    {"name": "MenuConcrete", "color": "#a7a39a"},
+    {"name": "MenuConcrete", "color": "#77746d"},
     {"name": "TruckRed", "color": "#c8302a"},
     {"name": "TruckBlue", "color": "#2458b8"},
     {"name": "TruckYellow", "color": "#e2b21c"},
@@ -39,20 +42,27 @@ def mesh(name, kind, mat, position=(0, 0, 0), rotation=(0, 0, 0), scale=(1, 1, 1
 
 
 def truck(name, paint, active=True):
-    """A tractor unit with a flat trailer, about 14 units long, facing +z."""
-    wheels = []
-    for i, (x, z) in enumerate([(-1.2, 4.2), (1.2, 4.2), (-1.2, 1.6), (1.2, 1.6), (-1.2, -4.0), (1.2, -4.0),
-                                (-1.2, -5.4), (1.2, -5.4)]):
-        wheels.append(mesh(f"Wheel{i}", "cylinder", "TyreRubber", (x, 0.55, z), (0, 0, 90), (1.1, 0.22, 1.1)))
-    return obj(name, active=active, children=[
-        mesh("Chassis", "box", "TrailerSteel", (0, 0.9, 0), scale=(2.2, 0.35, 12)),
-        mesh("Cab", "box", paint, (0, 2.1, 4.3), scale=(2.5, 2.3, 2.4)),
-        mesh("Windscreen", "box", "TruckGlass", (0, 2.6, 5.52), scale=(2.2, 1.0, 0.05)),
-        mesh("Grille", "box", "TruckChrome", (0, 1.4, 5.52), scale=(1.8, 0.6, 0.05)),
-        mesh("Tank", "cylinder", "TruckChrome", (1.35, 1.15, 2.8), (90, 0, 0), (0.5, 0.6, 0.5)),
-        mesh("Trailer", "box", paint, (0, 2.2, -2.2), scale=(2.5, 2.4, 7.6)),
-        mesh("TrailerStripe", "box", "TruckChrome", (0, 1.3, -2.2), scale=(2.52, 0.15, 7.62)),
-    ] + wheels)
+    """A garage truck: the game's truck model in paint variant `paint` (0, 1, 2), as a
+    plain model (no paint components: each garage truck keeps its own colours)."""
+    path = os.path.join(os.path.dirname(__file__), "..", "..", "content", "templates", "vehicles", "truck_prop.json")
+    with open(path) as f:
+        t = json.loads(re.sub(r"^\s*//.*$", "", f.read(), flags=re.M))
+
+    def plain(o):
+        out = {k: v for k, v in o.items() if k not in ("components", "children", "tag", "assets")}
+        mr = o.get("components", {}).get("MeshRenderer")
+        if mr:
+            mats = [m.replace("VehPaint0", f"VehPaint{paint}") for m in mr["materials"]]
+            out["components"] = {"MeshRenderer": dict(mr, materials=mats)}
+        kids = [plain(c) for c in o.get("children", []) if c.get("components", {}).get("MeshRenderer") or c.get("children")]
+        if kids:
+            out["children"] = kids
+        return out
+    o = plain(t)
+    o["name"] = name
+    if not active:
+        o["active"] = False
+    return o
 
 
 def helicopter():
@@ -74,8 +84,8 @@ def backdrop():
     turntable and a cargo helicopter circling overhead."""
     turntable = obj("Turntable", {"rotatingyaxis": {}}, [
         obj("Untilt", rotation=(90, 0, 0), children=[
-            truck("Truck0", "TruckRed"), truck("Truck1", "TruckBlue", active=False),
-            truck("Truck2", "TruckYellow", active=False)]),
+            truck("Truck0", 0), truck("Truck1", 1, active=False),
+            truck("Truck2", 2, active=False)]),
     ], position=(0, 0.2, 0))
     circling = obj("HeliOrbit", {"rotatingyaxis": {}}, [obj("Untilt", rotation=(90, 0, 0), children=[helicopter()])],
                    position=(0, 0, 10))
@@ -280,7 +290,7 @@ def menu_scene():
         "level": [f"/UI/LevelSelection/Level{n}" for n in range(1, 12)],
         "soundManagerGamePlayhandler": SOUND, "RateusDialoge": "/UI/Rate", "Setting": "/UI/Settings",
         "aboutus": "/UI/About", "videoNotAvailable": "/UI/NoVideo"}})
-    return {"_generator": "frontend_scenes.py", "assets": {"materials": MATERIALS},
+    return {"_generator": "frontend_scenes.py", "assets": {"materials": MATERIALS + VEHICLE_MATERIALS},
             "objects": [obj("Backdrop", children=backdrop()), sound, controller, ui]}
 
 
