@@ -1,4 +1,5 @@
 #include "app/HeadlessMode.h"
+#include "app/ScriptJoystick.h"
 
 #include <cstdio>
 
@@ -6,7 +7,6 @@
 #include "engine/core/Log.h"
 #include "engine/scene/ScenarioRunner.h"
 #include "engine/scene/StateDump.h"
-#include "packages/joystick/Joystick.h"
 
 int runHeadlessMode(const AppOptions& options, tc::Engine& engine) {
     tc::StateDump dump;
@@ -36,13 +36,7 @@ int runHeadlessMode(const AppOptions& options, tc::Engine& engine) {
 
     const double dt = 1.0 / options.frameRate;
     tc::ScenarioRunner runner(engine, dt, dump.isOpen() ? &dump : nullptr);
-    runner.joystick = [](tc::SceneObject& o, float h, float v) {
-        auto* j = o.getComponent<tc::Joystick>();
-        if (!j) return false;
-        j->setHeld(h != 0 || v != 0);
-        j->setDeflection(h, v);
-        return true;
-    };
+    connectScriptJoystick(runner);
     try {
         runner.run(script);
     } catch (const tc::ScriptError& e) {

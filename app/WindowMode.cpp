@@ -1,4 +1,5 @@
 #include "app/WindowMode.h"
+#include "app/ScriptJoystick.h"
 
 #include <SDL.h>
 
@@ -25,7 +26,6 @@
 #include "engine/ui/UiBackend.h"
 #include "engine/ui/UiSystem.h"
 #include "packages/ads/AdsService.h"
-#include "packages/joystick/Joystick.h"
 
 #ifndef TC_CONTENT_DIR
 #define TC_CONTENT_DIR "content"
@@ -148,13 +148,7 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
             try {
                 tc::ScenarioScript script = tc::ScenarioScript::parseFile(options.script);
                 tc::ScenarioRunner runner(engine, 1.0 / 60.0);
-                runner.joystick = [](tc::SceneObject& o, float h, float v) {
-                    auto* j = o.getComponent<tc::Joystick>();
-                    if (!j) return false;
-                    j->setHeld(h != 0 || v != 0);
-                    j->setDeflection(h, v);
-                    return true;
-                };
+                connectScriptJoystick(runner);
                 struct WindowClosed {};
                 runner.stepFrame = [&](double dt) {
                     if (!running) throw WindowClosed{};
