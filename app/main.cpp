@@ -8,11 +8,12 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/render/MeshFactory.h"
 #include "engine/prefs/SqlitePrefStore.h"
+#include "engine/render/MeshFactory.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/Notice.h"
 #include "packages/ads/AdsService.h"
+#include "packages/ads/AnalyticsLog.h"
 
 #ifndef TC_CONTENT_DIR
 #define TC_CONTENT_DIR "content"
@@ -56,7 +57,10 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < shotFiles.size(); ++i) o.screenshots.push_back({shotFiles[i], shotTimes[i]});
 
     if (o.headless) tc::Log::setEcho(true);
-    tc::Prefs::setStore(tc::SqlitePrefStore::open(o.dataDir.empty() ? tc::defaultDataDir() : o.dataDir));
+    const std::string dataDir = o.dataDir.empty() ? tc::defaultDataDir() : o.dataDir;
+    tc::Prefs::setStore(tc::SqlitePrefStore::open(dataDir));
+    // Analytics events are kept in a table beside the saves.
+    tc::AdsService::setAnalyticsLog(tc::SqliteAnalyticsLog::open(dataDir));
 
     // Meshes made from files (OBJ models) come from the content folder in every mode.
     tc::MeshFactory::installMaker(o.content.empty() ? std::string(TC_CONTENT_DIR) : o.content);

@@ -158,7 +158,9 @@ OpenResult checkSchema(sqlite3* db, std::string& reason) {
         return OpenResult::Ok;
     }
 
-    if (appId != kApplicationId || objects != std::set<std::string>{"prefs"}) {
+    // Our file carries our id and the prefs table; the game's packages may keep tables
+    // of their own beside it (the analytics events), which are theirs to read.
+    if (appId != kApplicationId || !objects.count("prefs")) {
         reason = "not a preference file of this game";
         return OpenResult::Damaged;
     }

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/prefs/SqlitePrefStore.h"
 #include "packages/ads/AdsService.h"
 #include "tests/support/TestEngine.h"
 
@@ -223,6 +224,31 @@ TEST(AnalyticsLog, SqliteTableSurvivesReopening) {
     EXPECT_EQ(sqlite3_column_int(st, 0), 2);
     sqlite3_finalize(st);
     sqlite3_close(db);
+    std::filesystem::remove_all(dir);
+}
+
+// The events share the file with the player's progress: a store that finds them there
+// must keep the progress, not take the file for a foreign one and move it aside.
+TEST(AnalyticsLog, TheStoreKeepsProgressBesideTheEventsTable) {
+    tc::Log::clear();
+    auto dir = freshDir("shared");
+    {
+        auto store = tc::SqlitePrefStore::open(dir.string());
+        ASSERT_TRUE(store->write(tc::PrefEntry{"XP", 1500}));
+        auto log = tc::SqliteAnalyticsLog::open(dir.string());
+        log->add({2.0, "Level_Complete_1"});
+    }
+    for (int reopen = 0; reopen < 2; ++reopen) {
+        auto store = tc::SqlitePrefStore::open(dir.string());
+        auto xp = store->read("XP");
+        ASSERT_TRUE(xp.has_value()) << reopen;
+        EXPECT_EQ(std::get<int>(xp->value), 1500);
+        auto log = tc::SqliteAnalyticsLog::open(dir.string());
+        EXPECT_EQ(log->events().size(), 1u);
+    }
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find("damaged"), std::string::npos) << e.path();
+    EXPECT_FALSE(tc::Log::contains("damaged"));
     std::filesystem::remove_all(dir);
 }
 
