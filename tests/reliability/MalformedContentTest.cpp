@@ -95,7 +95,9 @@ TEST_F(MalformedContent, AGameThatMeetsABrokenSceneShowsWhereAndStaysUp) {
     const std::string content = root + "/content";
     fs::create_directories(content + "/scenes");
     fs::copy_file(kContent + "/scenes/Main_Menu.json", content + "/scenes/Main_Menu.json");
-    if (fileExists(kContent + "/video")) fs::copy(kContent + "/video", content + "/video", fs::copy_options::recursive);
+    // The menu's own films and models come along; only the gameplay scene is broken.
+    for (const char* dir : {"/video", "/meshes"})
+        if (fileExists(kContent + dir)) fs::copy(kContent + dir, content + dir, fs::copy_options::recursive);
     writeTemplates(content);
     const std::string script = root + "/play.script";
     spit(script,
