@@ -245,6 +245,20 @@ const std::map<std::string, Recipe>& recipes() {
              m.note(0.08, 0.22, midi(84), 0.3, Wave::Square, 0.003, 0.08, 9);
              return m.finish(0.7);
          }},
+        {"handbrake",
+         [] {
+             // The air brake: a short hiss that dies away.
+             Mix m(0.6);
+             m.drum(0, 0.6, 5000, 3500, 0.0, 0.45, 5);
+             return m.finish(0.7);
+         }},
+        {"hit",
+         [] {
+             // A dull knock, for something struck by a vehicle.
+             Mix m(0.3);
+             m.drum(0, 0.3, 140, 55, 0.7, 0.25, 14);
+             return m.finish(0.8);
+         }},
         {"music_menu", musicMenu},
         {"music_selection", musicSelection},
         {"music_gameplay", musicGameplay},

@@ -360,7 +360,7 @@ def sound():
         src("Ring", "ring"),
         src("Dialog", "dialog"),
         src("Horn", "horn", volume=0.8),
-        src("Handbrake", "click", volume=0.5),
+        src("Handbrake", "handbrake", volume=0.6),
     ])
 
 

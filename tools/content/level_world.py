@@ -501,7 +501,7 @@ def person(name, pos, heading, shirt, trousers="WorldJeans", skin="WorldSkin", h
             {"t": 0, "position": at, "euler": [0, heading, 0]},
             {"t": 0.3, "position": at, "euler": [-35, heading, 0]},
             {"t": 0.8, "position": [at[0], at[1] + 0.15, at[2]], "euler": [-88, heading, 0]}])]}
-        comps["AudioSource"] = {"clip": "cue_fail", "volume": 0.5, "spatial": True}
+        comps["AudioSource"] = {"clip": "hit", "volume": 0.8, "spatial": True}
         comps["CivillianHitTriger"] = {"HitSound": "."}
     else:
         comps["CivillianHitTriger"] = {}
