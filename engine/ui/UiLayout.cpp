@@ -33,6 +33,15 @@ glm::mat3 rotationCcw(float degrees) {
     return m;
 }
 
+glm::mat3 tilt(const SceneObject& o, Vec2 pivot) {
+    const Vec3 e = o.transform().localEulerAngles();
+    if (e.x == 0 && e.y == 0 && e.z == 0) return glm::mat3(1.0f);
+    glm::mat3 squash(1.0f);
+    squash[0][0] = std::abs(std::cos(glm::radians(e.y)));
+    squash[1][1] = std::abs(std::cos(glm::radians(e.x)));
+    return translation(pivot) * rotationCcw(e.z) * squash * translation(-pivot);
+}
+
 Vec2 apply(const glm::mat3& m, Vec2 p) {
     glm::vec3 r = m * glm::vec3(p, 1.0f);
     return {r.x, r.y};
@@ -78,7 +87,10 @@ void walk(SceneObject& o, const Frame& parent, std::vector<UiElement>& out) {
         Vec2 offset{0, 0};
         for (auto& c : o.components())
             if (auto* t = dynamic_cast<UiPointerTarget*>(c.get()); t && c->enabled()) offset += t->uiDrawOffset();
-        mine.draw = parent.draw * turn * translation(offset);
+        // The object's own rotation shows as a tilt of what is drawn (a pedal pressed down
+        // about x looks shorter, a button turned about y narrower, about z it turns);
+        // where it can be touched stays the rect itself.
+        mine.draw = parent.draw * turn * translation(offset) * tilt(o, pivotPos);
         UiElement e;
         e.object = &o;
         e.rect = r;

@@ -437,3 +437,37 @@ TEST(UICanvas, TextIsRecordedWithItsRectangleAndScaledSize) {
 }
 
 }  // namespace
+
+// A control's own rotation (the driving pedals tilt when pressed) shows in what is
+// drawn: about x it is foreshortened in height, about y in width, about z it turns;
+// where it can be touched does not change.
+TEST(UICanvas, AnObjectsRotationTiltsItsDrawingButNotItsHitArea) {
+    struct Case {
+        Vec3 euler;
+        float width, height;
+    } cases[] = {
+        {{0, 0, 0}, 200, 100}, {{60, 0, 0}, 200, 50}, {{0, 60, 0}, 100, 100}, {{0, 0, 90}, 100, 200},
+    };
+    for (const Case& c : cases) {
+        UiFixture t;
+        Platform::setScreenSize(960, 640);
+        auto& pedal = t.button("Pedal", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100});
+        pedal.transform().setLocalEulerAngles(c.euler);
+        t.start();
+        t.frames(1);
+        ASSERT_FALSE(UiSystem::drawList().empty());
+        const auto& item = UiSystem::drawList().back();
+        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+        for (Vec2 p : item.points) {
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+        SCOPED_TRACE(std::to_string(c.euler.x) + "," + std::to_string(c.euler.y) + "," + std::to_string(c.euler.z));
+        EXPECT_NEAR(x1 - x0, c.width, 0.01f);
+        EXPECT_NEAR(y1 - y0, c.height, 0.01f);
+        EXPECT_NEAR((x0 + x1) / 2, 480, 0.01f);  // about its pivot
+        EXPECT_NEAR((y0 + y1) / 2, 320, 0.01f);
+        // The corner of the rect is still the pedal's to touch.
+        EXPECT_EQ(t.hitName({385, 280}), "Pedal");
+    }
+}
