@@ -67,6 +67,23 @@ struct PartsFilter : btOverlapFilterCallback {
     }
 };
 
+// Pairs with a trigger side have no effect on the motion; only their state after the
+// last substep of a fixed step makes the step's trigger events. The dispatcher skips
+// their narrowphase in the earlier substeps.
+struct StepDispatcher : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool triggersDue = true;
+
+    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+        if (!static_cast<StepDispatcher&>(d).triggersDue) {
+            auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+            auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+            if (!a->hasContactResponse() || !b->hasContactResponse()) return;
+        }
+        btCollisionDispatcher::defaultNearCallback(pair, d, info);
+    }
+};
+
 Vec3 worldScale(const Transform& t) {
     Mat4 m = t.worldMatrix();
     return {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))};
@@ -149,7 +166,7 @@ struct PhysicsWorld::Impl {
     PhysicsWorld& owner;
     Scene& scene;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
-    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<StepDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
@@ -171,7 +188,8 @@ struct PhysicsWorld::Impl {
 
     explicit Impl(PhysicsWorld& w, Scene& s) : owner(w), scene(s) {
         config = std::make_unique<btDefaultCollisionConfiguration>();
-        dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+        dispatcher = std::make_unique<StepDispatcher>(config.get());
+        dispatcher->setNearCallback(&StepDispatcher::nearCallback);
         broadphase = std::make_unique<btDbvtBroadphase>();
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
@@ -634,8 +652,10 @@ struct PhysicsWorld::Impl {
             if (i > 0)
                 for (auto& bp : bodies)
                     if (!bp->triggers.empty()) moveTriggers(*bp);
+            dispatcher->triggersDue = i == n - 1;
             world->stepSimulation(h, 0, h);
         }
+        dispatcher->triggersDue = true;
         for (auto& bp : bodies) {
             BodyRecord& b = *bp;
             b.force.setZero();
