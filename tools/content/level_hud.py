@@ -301,7 +301,9 @@ def mini_map():
 
 def ui():
     gp_buttons = obj("GpButtons", children=[
-        key("Horn", bottom_left((86, 86), (20, 160)), "HORN", on_click=[gp("HornSoundClicked")], size=18,
+        # In the top row with the view button: the wheeled buttons stay on when a mission
+        # switches to the ship, whose stick takes the lower left.
+        key("Horn", top_left((64, 64), (222, -14)), "HORN", on_click=[gp("HornSoundClicked")], size=16,
             active=False, k="h"),
         key("Camera", top_left((64, 64), (154, -14)), "VIEW", on_click=[gp("change_camera_prespective")],
             size=16, active=False, k="c"),
