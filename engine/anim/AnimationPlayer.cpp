@@ -47,12 +47,23 @@ void AnimationPlayer::onStart() {
     if (!playOnStart.empty()) play(playOnStart);
 }
 
-namespace {
-void sample(const AnimClip& c, float t, Vec3& pos, Quat& rot) {
+const Quat& AnimationPlayer::KeyRotation::of(const Vec3& e) {
+    if (!valid || e != euler) {
+        euler = e;
+        rotation = quatFromEuler(e);
+        valid = true;
+    }
+    return rotation;
+}
+
+// The pose at time t. The rotations of the two keys in use are kept from the last
+// frame, one slot for even keys and one for odd ones, so moving on to the next pair
+// keeps the shared key (checked against the keys' angles, so edited keys are seen).
+void AnimationPlayer::sample(const AnimClip& c, float t, Vec3& pos, Quat& rot) {
     const auto& k = c.keys;
     if (k.size() == 1 || t <= k.front().t) {
         pos = k.front().position;
-        rot = quatFromEuler(k.front().euler);
+        rot = keyRot_[0].of(k.front().euler);
         return;
     }
     for (size_t i = 1; i < k.size(); ++i) {
@@ -60,14 +71,13 @@ void sample(const AnimClip& c, float t, Vec3& pos, Quat& rot) {
             float span = k[i].t - k[i - 1].t;
             float u = span > 0 ? (t - k[i - 1].t) / span : 1;
             pos = glm::mix(k[i - 1].position, k[i].position, u);
-            rot = glm::slerp(quatFromEuler(k[i - 1].euler), quatFromEuler(k[i].euler), u);
+            rot = glm::slerp(keyRot_[(i - 1) & 1].of(k[i - 1].euler), keyRot_[i & 1].of(k[i].euler), u);
             return;
         }
     }
     pos = k.back().position;
-    rot = quatFromEuler(k.back().euler);
+    rot = keyRot_[(k.size() - 1) & 1].of(k.back().euler);
 }
-}  // namespace
 
 void AnimationPlayer::applyPose() {
     const AnimClip* c = find(current_);

@@ -46,6 +46,15 @@ public:
 private:
     const AnimClip* find(const std::string& name) const;
     void applyPose();
+    void sample(const AnimClip& c, float t, Vec3& pos, Quat& rot);
+    // A key's rotation, made again only when the angles differ from the last ones.
+    struct KeyRotation {
+        Vec3 euler{0, 0, 0};
+        Quat rotation{1, 0, 0, 0};
+        bool valid = false;
+        const Quat& of(const Vec3& e);
+    };
+    KeyRotation keyRot_[2];
     std::string current_;
     bool playing_ = false;
     float time_ = 0;

@@ -28,9 +28,13 @@ std::vector<Vec3> PathFollower::waypoints() const {
 
 void PathFollower::onFrame() {
     if (paused_ || finished_ || speed <= 0) return;
-    std::vector<Vec3> pts = waypoints();
-    if (pts.empty()) return;
-    if (target_ >= int(pts.size())) target_ = 0;
+    // Only the points this frame reaches are read (a marker's world position walks its
+    // parents), not the whole path.
+    SceneObject* markers = path.get();
+    const size_t count = markers ? markers->childCount() : points.size();
+    if (count == 0) return;
+    auto point = [&](int i) { return markers ? markers->child(size_t(i))->transform().position() : points[size_t(i)]; };
+    if (target_ >= int(count)) target_ = 0;
 
     const float dt = Time::deltaTime();
     float budget = speed * dt;
@@ -39,8 +43,9 @@ void PathFollower::onFrame() {
     // Walk through as many points as this frame's distance reaches, so speed holds
     // however close the points are; a bound on the steps keeps degenerate paths (all
     // points in one place) from spinning.
-    for (size_t steps = 0; budget > 0 && steps <= pts.size(); ++steps) {
-        Vec3 to = pts[size_t(target_)] - pos;
+    for (size_t steps = 0; budget > 0 && steps <= count; ++steps) {
+        const Vec3 at = point(target_);
+        Vec3 to = at - pos;
         float len = glm::length(to);
         if (len > 1e-6f) heading = to / len;
         if (len > budget) {
@@ -48,9 +53,9 @@ void PathFollower::onFrame() {
             budget = 0;
             break;
         }
-        pos = pts[size_t(target_)];
+        pos = at;
         budget -= len;
-        if (target_ + 1 < int(pts.size())) {
+        if (target_ + 1 < int(count)) {
             ++target_;
         } else if (loop) {
             target_ = 0;

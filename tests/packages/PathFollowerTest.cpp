@@ -121,6 +121,28 @@ TEST(PathFollower, ThePathCanBeTheChildrenOfAPathObject) {
     expectNear(r.car->transform().forward(), {-1, 0, 0});
 }
 
+TEST(PathFollower, AMarkerMovedOnTheWayMovesThePath) {
+    Route r;
+    auto& path = r.t.scene->createObject("Path");
+    SceneObject* marks[2] = {};
+    int i = 0;
+    for (Vec3 p : {Vec3{0, 0, 10}, Vec3{0, 0, 20}}) {
+        marks[i] = &r.t.scene->createObject("P", &path);
+        marks[i++]->transform().setLocalPosition(p);
+    }
+    r.f->path = &path;
+    r.f->loop = false;
+    r.go(60);  // 5 units toward the first point
+    expectNear(r.car->transform().position(), {0, 0, 5});
+    marks[1]->transform().setLocalPosition({10, 0, 10});  // the next point, not yet reached
+    r.go(60 * 3);  // 5 to the first point, 10 on to the moved one
+    expectNear(r.car->transform().position(), {10, 0, 10});
+    expectNear(r.car->transform().forward(), {1, 0, 0});
+    r.go(10);
+    EXPECT_TRUE(r.f->finished());
+    expectNear(r.car->transform().position(), {10, 0, 10});
+}
+
 TEST(PathFollower, TurnsGraduallyWithATurnSpeedAndStaysLevelWhenAsked) {
     Route r;
     r.f->points = {{0, 0, 1}, {100, 0, 1}};
