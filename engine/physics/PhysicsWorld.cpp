@@ -184,6 +184,10 @@ struct PhysicsWorld::Impl {
     bool closing = false;
 
     std::vector<Contact> current;  // pairs in contact after the last step, sorted
+    // Counts changes of `current` and of the live colliders; events re-check their pair
+    // only after one.
+    uint64_t contactChanges = 0;
+    uint64_t eventsBuiltAt = 0;
     std::vector<PendingEvent> events;
 
     explicit Impl(PhysicsWorld& w, Scene& s) : owner(w), scene(s) {
@@ -766,6 +770,9 @@ struct PhysicsWorld::Impl {
         ColliderRecord* self = find(selfId);
         ColliderRecord* other = find(otherId);
         if (!self || !other) return;
+        // The pairs of this step's events are current until something changes them.
+        if (checkCurrent && contactChanges != eventsBuiltAt && !isCurrent(ct)) return;
+        uint64_t seen = contactChanges;
         SceneObject* objs[2] = {&self->collider->object(), nullptr};
         if (self->owner && &self->owner->rb->object() != objs[0]) objs[1] = &self->owner->rb->object();
         Collision col;
@@ -784,10 +791,13 @@ struct PhysicsWorld::Impl {
             for (auto& c : o->components()) comps.push_back(c.get());
             for (Component* c : comps) {
                 // A callback may have ended the pair or removed either side.
-                self = find(selfId);
-                other = find(otherId);
-                if (!self || !other) return;
-                if (checkCurrent && !isCurrent(ct)) return;
+                if (contactChanges != seen) {
+                    seen = contactChanges;
+                    self = find(selfId);
+                    other = find(otherId);
+                    if (!self || !other) return;
+                    if (checkCurrent && !isCurrent(ct)) return;
+                }
                 if (!c->activeAndEnabled()) continue;
                 Collider& oc = *other->collider;
                 switch (kind) {
@@ -831,6 +841,7 @@ struct PhysicsWorld::Impl {
             }
         }
         current = std::move(now);
+        eventsBuiltAt = ++contactChanges;
         events.clear();
         events.reserve(leaves.size() + enters.size() + stays.size());
         for (auto* list : {&leaves, &enters, &stays})
@@ -854,6 +865,7 @@ struct PhysicsWorld::Impl {
             }
         for (const Contact& c : current)
             if (c.a == r.id || c.b == r.id) ends.push_back({c.trigger ? EventKind::Leave : EventKind::End, c});
+        ++contactChanges;
         current.erase(std::remove_if(current.begin(), current.end(),
                                      [&](const Contact& c) { return c.a == r.id || c.b == r.id; }),
                       current.end());
@@ -943,6 +955,7 @@ void PhysicsWorld::removeCollider(Collider& c) {
     if (!r) return;
     impl_->unplace(*r);
     impl_->live.erase(r->id);
+    ++impl_->contactChanges;
     c.handle = nullptr;
     auto& v = impl_->colliders;
     v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.get() == r; }), v.end());
