@@ -165,6 +165,26 @@ bool CarPilot::drive(tc::CarController& car, RouteTracker& route, double now) {
     const float err = bearingError(tf.forward(), pos, target);
     const float steer = std::clamp(err / 22.0f, -1.0f, 1.0f);
 
+    // A last point beside the car, inside the circle it drives with the wheel full
+    // over, cannot be reached going forward (it would circle it for ever): back up
+    // with the wheel the other way, which swings the nose toward it, then try again.
+    if (toEnd < 25 && std::abs(steer) >= 1 && mps > 0.5f) {
+        const float endErr = std::abs(bearingError(tf.forward(), pos, route.end()));
+        const auto* rb = car.object().getComponent<tc::Rigidbody>();
+        const float yaw = rb ? std::abs(rb->angularVelocity().y) : 0.0f;
+        if (endErr > 45 && yaw > 0.05f) {
+            const float turning = mps / yaw;
+            const float needed = toEnd / (2 * std::sin(endErr * kPi / 180));
+            if (needed < 0.9f * turning) {
+                reverseUntil_ = now + 2.5;
+                reverseSteer_ = err >= 0 ? -1.0f : 1.0f;
+                slowSince_ = -1;
+                car.setInput(-0.8f, reverseSteer_, false);
+                return false;
+            }
+        }
+    }
+
     // Speed: a cruise, less before corners and when pointing away, and a braking
     // curve that ends on the last point.
     float wanted = 50.0f;

@@ -78,7 +78,7 @@ public:
 private:
     Scene& scene_;
     std::unique_ptr<Impl> impl_;
-    int substeps_ = 4;
+    int substeps_ = 2;
     uint64_t steps_ = 0;
 };
 

@@ -69,7 +69,14 @@ TEST(VehicleCar, SettlesOnItsWheels) {
     // Wheel centres sit at the wheel objects with the springs at rest length; four
     // springs of stiffness 30 (per unit of the car's mass) compress by g / 120.
     EXPECT_NEAR(s.car->transform().position().y, 0.4f - 9.81f / 120, 0.01f);
-    EXPECT_LT(glm::length(s.rb->velocity()), 0.05f);
+    // At rest means it stays put. The body's velocity read between steps is no measure
+    // of that: the springs' push comes after gravity within a step, so a car at rest
+    // reads one substep of gravity upward.
+    Vec3 before = s.car->transform().position();
+    s.t.seconds(1);
+    EXPECT_LT(glm::length(s.car->transform().position() - before), 0.002f);
+    Vec3 v = s.rb->velocity();
+    EXPECT_LT(glm::length(Vec3(v.x, 0, v.z)), 0.01f);
     for (Wheel* w : s.cc->wheels()) EXPECT_TRUE(w->grounded());
     EXPECT_EQ(s.cc->wheels().size(), 4u);
 }
