@@ -18,7 +18,10 @@ namespace {
 
 constexpr int kMaxLights = 4;
 
-// Shaders use only what both GLSL 3.30 core and GLSL ES 3.00 accept.
+// Shaders use only what both GLSL 3.30 core and GLSL ES 3.00 accept. A software
+// rasteriser runs both sides of a branch for every pixel, texture reads included, so
+// the choices that stay the same for a whole draw (texture, lighting, shadows) are
+// compiled in as variants of the program rather than tested in the shader.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -56,9 +59,9 @@ in vec2 vUv;
 in vec4 vShadow;
 uniform vec4 uColor;
 uniform vec3 uEmission;
-uniform int uLit;
-uniform int uTextured;
+#if TEXTURED
 uniform sampler2D uTex;
+#endif
 uniform int uLightCount;
 uniform vec3 uLightDir[4];
 uniform vec3 uLightColor[4];
@@ -69,10 +72,13 @@ uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform int uShadowLight;
+#if SHADOWED
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
+#endif
 out vec4 fragColor;
 
+#if SHADOWED
 float sunVisible() {
     vec3 s = vShadow.xyz / vShadow.w;
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
@@ -83,12 +89,16 @@ float sunVisible() {
               + texture(uShadowMap, s + vec3(0.5 * t, 0.5 * t, 0.0));
     return sum * 0.25;
 }
+#endif
 
 void main() {
     vec4 base = uColor;
-    if (uTextured != 0) base *= texture(uTex, vUv);
+#if TEXTURED
+    base *= texture(uTex, vUv);
+#endif
     vec3 rgb = base.rgb;
-    if (uLit != 0) {
+#if LIT
+    {
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;
         vec3 amb = n.y >= 0.0 ? mix(uAmbEquator, uAmbSky, n.y) : mix(uAmbEquator, uAmbGround, -n.y);
@@ -96,11 +106,14 @@ void main() {
         for (int i = 0; i < 4; ++i) {
             if (i >= uLightCount) break;
             float d = max(dot(n, -uLightDir[i]), 0.0);
+#if SHADOWED
             if (i == uShadowLight && d > 0.0) d *= sunVisible();
+#endif
             light += uLightColor[i] * d;
         }
         rgb *= light;
     }
+#endif
     rgb += uEmission;
     float dist = length(vWorld - uCamPos);
     float fog = clamp((uFogRange.y - dist) / max(uFogRange.y - uFogRange.x, 1e-4), 0.0, 1.0);
@@ -133,7 +146,9 @@ void main() {
     // One triangle that covers the screen.
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
     vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    // On the far plane: drawn after the opaque objects, the depth test leaves only the
+    // pixels they did not cover.
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
@@ -145,8 +160,9 @@ uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uBottom;
 uniform vec3 uTint;
-uniform int uTextured;
+#if TEXTURED
 uniform sampler2D uTex;
+#endif
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 out vec4 fragColor;
@@ -154,17 +170,16 @@ void main() {
     vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
     vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
     vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
-    vec3 rgb;
-    if (uTextured != 0) {
-        float u = atan(dir.x, dir.z) * 0.15915494 + 0.5;
-        float v = acos(clamp(dir.y, -1.0, 1.0)) * 0.31830989;
-        rgb = texture(uTex, vec2(u, v)).rgb * uTint;
-    } else {
-        float y = dir.y;
-        rgb = y >= 0.0 ? mix(uHorizon, uTop, pow(y, 0.6)) : mix(uHorizon, uBottom, pow(-y, 0.5));
-        float s = max(dot(dir, -uSunDir), 0.0);
-        rgb += uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.18);
-    }
+#if TEXTURED
+    float u = atan(dir.x, dir.z) * 0.15915494 + 0.5;
+    float v = acos(clamp(dir.y, -1.0, 1.0)) * 0.31830989;
+    vec3 rgb = texture(uTex, vec2(u, v)).rgb * uTint;
+#else
+    float y = dir.y;
+    vec3 rgb = mix(uHorizon, y >= 0.0 ? uTop : uBottom, pow(abs(y), y >= 0.0 ? 0.6 : 0.5));
+    float s = max(dot(dir, -uSunDir), 0.0);
+    rgb += uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 12.0) * 0.18);
+#endif
     fragColor = vec4(rgb, 1.0);
 }
 )";
@@ -205,10 +220,10 @@ out vec4 fragColor;
 void main() { fragColor = vec4(uColor.rgb, uColor.a * (1.0 - 0.7 * vAlong)); }
 )";
 
-GLuint compile(GLenum type, const char* body, std::string& error) {
+GLuint compile(GLenum type, const char* defines, const char* body, std::string& error) {
     GLuint s = glCreateShader(type);
-    const char* parts[2] = {glslVersionLine(), body};
-    glShaderSource(s, 2, parts, nullptr);
+    const char* parts[3] = {glslVersionLine(), defines, body};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -222,10 +237,10 @@ GLuint compile(GLenum type, const char* body, std::string& error) {
     return s;
 }
 
-GLuint link(const char* vs, const char* fs, std::string& error) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+GLuint link(const char* vs, const char* fs, const char* defines, std::string& error) {
+    GLuint v = compile(GL_VERTEX_SHADER, "", vs, error);
     if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    GLuint f = compile(GL_FRAGMENT_SHADER, defines, fs, error);
     if (!f) {
         glDeleteShader(v);
         return 0;
@@ -276,10 +291,23 @@ struct GpuTexture {
 
 Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
+// Variants of the mesh program: a sum of these bits. Unlit materials ignore the sun's
+// shadow, so the unlit variants have no shadowed form.
+enum MeshVariant { kTextured = 1, kLit = 2, kShadowed = 4, kMeshVariants = 8 };
+
+bool meshVariantExists(int key) { return (key & kLit) || !(key & kShadowed); }
+
+std::string meshDefines(int key) {
+    return std::string("#define TEXTURED ") + (key & kTextured ? "1" : "0") + "\n#define LIT " +
+           (key & kLit ? "1" : "0") + "\n#define SHADOWED " + (key & kShadowed ? "1" : "0") + "\n";
+}
+
 }  // namespace
 
 struct Renderer::Impl {
-    Program mesh, shadow, sky, particle;
+    Program mesh[kMeshVariants], shadow, sky[2], particle;  // sky[1]: textured
+    int meshInUse = -1;      // variant bound for the current view, -1: none yet
+    unsigned sceneSet = 0;   // variants that have the current view's uniforms
     GLuint emptyVao = 0, instanceVbo = 0, particleVao = 0, particleVbo = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;
@@ -301,7 +329,9 @@ struct Renderer::Impl {
     ~Impl() {
         for (auto& [k, m] : meshes) release(m);
         for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
-        for (Program* p : {&mesh, &shadow, &sky, &particle})
+        for (Program& p : mesh)
+            if (p.id) glDeleteProgram(p.id);
+        for (Program* p : {&shadow, &sky[0], &sky[1], &particle})
             if (p->id) glDeleteProgram(p->id);
         GLuint vaos[] = {emptyVao, particleVao};
         glDeleteVertexArrays(2, vaos);
@@ -500,19 +530,31 @@ struct Renderer::Impl {
         shadowOn = true;
     }
 
-    void setMaterial(const Material& m, const std::shared_ptr<Texture>& tex) {
-        glUniform4f(mesh["uColor"], m.color.r, m.color.g, m.color.b, m.color.a);
-        glUniform3f(mesh["uEmission"], m.emission.r, m.emission.g, m.emission.b);
-        glUniform1i(mesh["uLit"], m.lit ? 1 : 0);
+    // Binds the variant the material needs (with the view's uniforms the first time in
+    // this view) and sets the material's own uniforms and texture.
+    void setMaterial(const Material& m, const std::shared_ptr<Texture>& tex, const RenderFrame& f, const CameraView& v) {
         GLuint t = tex ? texture(tex) : 0;
+        int key = (t ? kTextured : 0) | (m.lit ? kLit : 0) | (m.lit && shadowOn ? kShadowed : 0);
+        Program& p = mesh[key];
+        if (key != meshInUse) {
+            glUseProgram(p.id);
+            meshInUse = key;
+            if (!(sceneSet & (1u << key))) {
+                sceneUniforms(p, f, v);
+                sceneSet |= 1u << key;
+            }
+        }
+        glUniform4f(p["uColor"], m.color.r, m.color.g, m.color.b, m.color.a);
+        glUniform3f(p["uEmission"], m.emission.r, m.emission.g, m.emission.b);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, t);
-        glUniform1i(mesh["uTextured"], t ? 1 : 0);
     }
 
     void drawSky(const RenderFrame& f, const CameraView& v) {
         static const Material fallback;
         const Material& m = f.settings.skybox ? *f.settings.skybox : fallback;
+        GLuint t = texture(m.texture);
+        Program& sky = this->sky[t ? 1 : 0];
         glUseProgram(sky.id);
         Mat4 inv = glm::inverse(v.viewProjection);
         glUniformMatrix4fv(sky["uInvViewProj"], 1, GL_FALSE, glm::value_ptr(inv));
@@ -520,11 +562,9 @@ struct Renderer::Impl {
         glUniform3fv(sky["uHorizon"], 1, glm::value_ptr(rgb(m.skyHorizon)));
         glUniform3fv(sky["uBottom"], 1, glm::value_ptr(rgb(m.skyBottom)));
         glUniform3fv(sky["uTint"], 1, glm::value_ptr(rgb(m.color)));
-        GLuint t = texture(m.texture);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, t);
         glUniform1i(sky["uTex"], 0);
-        glUniform1i(sky["uTextured"], t ? 1 : 0);
         Vec3 sunDir{0, -1, 0}, sunColor{0, 0, 0};
         if (!f.lights.empty()) {
             sunDir = f.lights[0].direction;
@@ -532,16 +572,18 @@ struct Renderer::Impl {
         }
         glUniform3fv(sky["uSunDir"], 1, glm::value_ptr(sunDir));
         glUniform3fv(sky["uSunColor"], 1, glm::value_ptr(sunColor));
-        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++stats.drawCalls;
         glDepthMask(GL_TRUE);
+        meshInUse = -1;
     }
 
-    void sceneUniforms(const RenderFrame& f, const CameraView& v) {
-        glUseProgram(mesh.id);
+    void sceneUniforms(Program& mesh, const RenderFrame& f, const CameraView& v) {
         glUniformMatrix4fv(mesh["uViewProj"], 1, GL_FALSE, glm::value_ptr(v.viewProjection));
         glUniformMatrix4fv(mesh["uShadowMatrix"], 1, GL_FALSE, glm::value_ptr(shadowMatrix));
         glUniform3fv(mesh["uCamPos"], 1, glm::value_ptr(v.position));
@@ -580,7 +622,7 @@ struct Renderer::Impl {
         return d.material->texture;
     }
 
-    void drawItems(const std::vector<DrawItem>& items, size_t base, bool group) {
+    void drawItems(const RenderFrame& f, const CameraView& v, const std::vector<DrawItem>& items, size_t base, bool group) {
         auto same = [group](const DrawItem& a, const DrawItem& b) {
             return group && a.mesh == b.mesh && a.submesh == b.submesh && a.material == b.material;
         };
@@ -589,7 +631,7 @@ struct Renderer::Impl {
             GpuMesh& g = meshes[d.mesh];
             if (!g.vao || d.submesh >= g.ranges.size()) return;
             if (d.material != current) {
-                setMaterial(*d.material, textureOf(d));
+                setMaterial(*d.material, textureOf(d), f, v);
                 current = d.material;
             }
             glBindVertexArray(g.vao);
@@ -633,7 +675,7 @@ struct Renderer::Impl {
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
-bool Renderer::ready() const { return impl_->mesh.id != 0; }
+bool Renderer::ready() const { return impl_->mesh[0].id != 0; }
 const Renderer::Stats& Renderer::stats() const { return impl_->stats; }
 const RenderFrame& Renderer::lastFrame() const { return impl_->frame; }
 
@@ -642,13 +684,20 @@ bool Renderer::init(std::string& error) {
     struct {
         Program& p;
         const char *vs, *fs;
-    } programs[] = {{I.mesh, kMeshVertex, kMeshFragment},
-                    {I.shadow, kShadowVertex, kShadowFragment},
-                    {I.sky, kSkyVertex, kSkyFragment},
-                    {I.particle, kParticleVertex, kParticleFragment}};
+        std::string defines;
+    } programs[] = {{I.shadow, kShadowVertex, kShadowFragment, ""},
+                    {I.sky[0], kSkyVertex, kSkyFragment, "#define TEXTURED 0\n"},
+                    {I.sky[1], kSkyVertex, kSkyFragment, "#define TEXTURED 1\n"},
+                    {I.particle, kParticleVertex, kParticleFragment, ""}};
     for (auto& p : programs) {
-        p.p.id = link(p.vs, p.fs, error);
+        p.p.id = link(p.vs, p.fs, p.defines.c_str(), error);
         if (!p.p.id) return false;
+    }
+    // The mesh variants last: ready() asks for the first one.
+    for (int key = kMeshVariants - 1; key >= 0; --key) {
+        if (!meshVariantExists(key)) continue;
+        I.mesh[key].id = link(kMeshVertex, kMeshFragment, meshDefines(key).c_str(), error);
+        if (!I.mesh[key].id) return false;
     }
     glGenVertexArrays(1, &I.emptyVao);
     glGenBuffers(1, &I.instanceVbo);
@@ -705,12 +754,7 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
         glViewport(v.viewport[0], v.viewport[1], v.viewport[2], v.viewport[3]);
         glScissor(v.viewport[0], v.viewport[1], v.viewport[2], v.viewport[3]);
         glDepthMask(GL_TRUE);
-        if (v.clearDepthOnly) {
-            glClear(GL_DEPTH_BUFFER_BIT);
-        } else {
-            glClear(GL_DEPTH_BUFFER_BIT);
-            I.drawSky(f, v);
-        }
+        glClear(GL_DEPTH_BUFFER_BIT);
 
         I.instanceData.clear();
         for (auto& d : v.opaque) I.instanceData.push_back(d.model);
@@ -724,13 +768,19 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
         // The view matrix mirrors z, which turns outward faces clockwise on screen.
         glFrontFace(GL_CW);
         glDisable(GL_BLEND);
-        I.sceneUniforms(f, v);
-        I.drawItems(v.opaque, 0, true);
+        I.meshInUse = -1;
+        I.sceneSet = 0;
+        I.drawItems(f, v, v.opaque, 0, true);
+        // The sky fills what the opaque objects left, under the transparent ones.
+        if (!v.clearDepthOnly) I.drawSky(f, v);
 
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        if (!v.transparent.empty()) I.drawItems(v.transparent, v.opaque.size(), false);
+        if (!v.transparent.empty()) {
+            glEnable(GL_CULL_FACE);
+            I.drawItems(f, v, v.transparent, v.opaque.size(), false);
+        }
         glDisable(GL_CULL_FACE);
         I.particles(v);
         glDepthMask(GL_TRUE);
