@@ -195,6 +195,9 @@ struct PhysicsWorld::Impl {
         dispatcher = std::make_unique<StepDispatcher>(config.get());
         dispatcher->setNearCallback(&StepDispatcher::nearCallback);
         broadphase = std::make_unique<btDbvtBroadphase>();
+        // A moving body's bounds reach half its size ahead, so the tree re-inserts it
+        // every few steps rather than at each one (cars move past the margin each step).
+        broadphase->setVelocityPrediction(0.5f);
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
         world->setGravity(btVector3(0, -9.81f, 0));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
@@ -22,9 +23,24 @@ constexpr float kTwoPi = 6.28318530718f;
 constexpr float kSteerRate = 120;  // degrees per second toward the wanted angle
 
 // Wheel rays see solid geometry only: not triggers, not the car itself.
+//
+// A ray goes through the world once per wheel per fixed step. In the later Bullet
+// steps of the same fixed step a wheel that stood on static ground meets the plane
+// it touched then (the wheel has moved a few centimetres; terrain and roads are flat
+// at that scale). A wheel in the air, or on something that moves, casts every time.
 struct WheelRaycaster : btVehicleRaycaster {
     btDynamicsWorld* world = nullptr;
     const btCollisionObject* self = nullptr;
+    const PhysicsWorld* physics = nullptr;
+
+    struct Contact {
+        const btCollisionObject* object = nullptr;  // static ground hit at the step's first cast
+        btVector3 point, normal;
+    };
+    std::vector<Contact> contacts;  // one per wheel, in Bullet's order of casting
+    size_t wheels = 0;
+    size_t next = 0;                // which wheel casts next
+    uint64_t step = ~uint64_t(0);
 
     struct Closest : btCollisionWorld::ClosestRayResultCallback {
         const btCollisionObject* self;
@@ -36,7 +52,7 @@ struct WheelRaycaster : btVehicleRaycaster {
         }
     };
 
-    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+    void* cast(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
         Closest cb(from, to, self);
         world->rayTest(from, to, cb);
         if (!cb.hasHit()) return nullptr;
@@ -44,6 +60,41 @@ struct WheelRaycaster : btVehicleRaycaster {
         result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
         result.m_distFraction = cb.m_closestHitFraction;
         return const_cast<btCollisionObject*>(cb.m_collisionObject);
+    }
+
+    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+        if (wheels == 0 || !physics) return cast(from, to, result);
+        contacts.resize(wheels);
+        uint64_t now = physics->stepCount();
+        bool first = now != step;
+        if (first) {
+            step = now;
+            next = 0;
+        }
+        bool firstOfWheel = next < wheels;
+        Contact& c = contacts[next % wheels];
+        ++next;
+        if (firstOfWheel || !c.object) {
+            void* hit = cast(from, to, result);
+            auto* o = static_cast<const btCollisionObject*>(hit);
+            bool still = o && o->isStaticObject() && !o->isKinematicObject();
+            c.object = firstOfWheel && still ? o : nullptr;
+            if (c.object) {
+                c.point = result.m_hitPointInWorld;
+                c.normal = result.m_hitNormalInWorld;
+            }
+            return hit;
+        }
+        btVector3 ray = to - from;
+        btScalar across = ray.dot(c.normal);
+        if (across >= btScalar(-1e-6)) return nullptr;
+        btScalar f = (c.point - from).dot(c.normal) / across;
+        if (f > 1) return nullptr;  // lifted off the ground
+        f = std::max(f, btScalar(0));
+        result.m_hitPointInWorld = from + ray * f;
+        result.m_hitNormalInWorld = c.normal;
+        result.m_distFraction = f;
+        return const_cast<btCollisionObject*>(c.object);
     }
 };
 
@@ -107,6 +158,7 @@ bool CarController::ensureVehicle() {
     v->generation = gen;
     v->raycaster.world = &world.dynamics();
     v->raycaster.self = chassis;
+    v->raycaster.physics = &world;
     v->vehicle = std::make_unique<btRaycastVehicle>(v->tuning, chassis, &v->raycaster);
     v->vehicle->setCoordinateSystem(0, 1, 2);
 
@@ -138,6 +190,7 @@ bool CarController::ensureVehicle() {
         info.m_maxSuspensionForce = mass * 9.81f * 6;
         v->wheels.emplace_back(w);
     }
+    v->raycaster.wheels = v->wheels.size();
     world.dynamics().addAction(v->vehicle.get());
     vehicle_ = std::move(v);
     return true;

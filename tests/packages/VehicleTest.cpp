@@ -431,3 +431,35 @@ TEST(VehicleDeterminism, TwoDrivesGiveBitIdenticalResults) {
 }
 
 }  // namespace
+
+// Driven off the end of a raised deck, the wheels lose the ground while the car falls
+// and find the lower ground when it lands (the wheels' contact of one moment is not
+// carried on past the edge).
+TEST(VehicleCar, DrivesOffALedgeAndLandsOnItsWheels) {
+    tctest::TestEngine t;
+    tctest::ground(*t.scene);
+    const float deckTop = 1.5f;
+    tctest::staticBox(*t.scene, "Deck", {0, deckTop / 2, 0}, {6, deckTop, 30});  // ends at z = 15
+    auto& car = buildCar(*t.scene, {0, deckTop + 0.9f, 0});
+    auto& cc = *car.getComponent<CarController>();
+    t.start();
+    t.seconds(1);
+    cc.accelerateDown();
+    bool airborne = false;
+    int frames = 0;
+    while (car.transform().position().z < 25 && frames < 60 * 10) {
+        t.frames(1);
+        ++frames;
+        bool any = false;
+        for (Wheel* w : cc.wheels()) any = any || w->grounded();
+        if (!any && car.transform().position().y < deckTop + 0.2f && car.transform().position().y > 0.8f) airborne = true;
+    }
+    ASSERT_LT(frames, 60 * 10) << "never got past the edge; z = " << car.transform().position().z;
+    EXPECT_TRUE(airborne) << "wheels kept the deck's contact in the air";
+    cc.accelerateUp();
+    cc.brakeDown();
+    t.seconds(4);
+    EXPECT_NEAR(car.transform().position().y, 0.4f - 9.81f / 120, 0.03f);
+    EXPECT_GT(car.transform().up().y, 0.95f);
+    for (Wheel* w : cc.wheels()) EXPECT_TRUE(w->grounded());
+}
