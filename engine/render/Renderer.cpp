@@ -82,12 +82,23 @@ out vec4 fragColor;
 float sunVisible() {
     vec3 s = vShadow.xyz / vShadow.w;
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+    // The mean of four bilinear comparisons half a texel either side of s, taken as
+    // the nine texels they cover, each compared once: per axis the weights are
+    // (1 - g) / 2, 1 / 2 and g / 2 around the texel c nearest to s.
     float t = uShadowTexel;
-    float sum = texture(uShadowMap, s + vec3(-0.5 * t, -0.5 * t, 0.0))
-              + texture(uShadowMap, s + vec3(0.5 * t, -0.5 * t, 0.0))
-              + texture(uShadowMap, s + vec3(-0.5 * t, 0.5 * t, 0.0))
-              + texture(uShadowMap, s + vec3(0.5 * t, 0.5 * t, 0.0));
-    return sum * 0.25;
+    vec2 u = s.xy / t;
+    vec2 c = floor(u);
+    vec2 g = u - c;
+    vec3 wx = vec3(1.0 - g.x, 1.0, g.x) * 0.5;
+    vec3 wy = vec3(1.0 - g.y, 1.0, g.y) * 0.5;
+    vec3 p = vec3((c + 0.5) * t, s.z);
+    vec3 row0 = vec3(textureOffset(uShadowMap, p, ivec2(-1, -1)), textureOffset(uShadowMap, p, ivec2(0, -1)),
+                     textureOffset(uShadowMap, p, ivec2(1, -1)));
+    vec3 row1 = vec3(textureOffset(uShadowMap, p, ivec2(-1, 0)), texture(uShadowMap, p),
+                     textureOffset(uShadowMap, p, ivec2(1, 0)));
+    vec3 row2 = vec3(textureOffset(uShadowMap, p, ivec2(-1, 1)), textureOffset(uShadowMap, p, ivec2(0, 1)),
+                     textureOffset(uShadowMap, p, ivec2(1, 1)));
+    return dot(wy, vec3(dot(wx, row0), dot(wx, row1), dot(wx, row2)));
 }
 #endif
 
@@ -435,8 +446,9 @@ struct Renderer::Impl {
         shadowSize = size;
         glBindTexture(GL_TEXTURE_2D, shadowTex);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        // One comparison per texel; the shader weighs them (see sunVisible).
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);

@@ -313,6 +313,23 @@ TEST_F(RenderPixels, TransparentMaterialBlendsOverWhatIsBehind) {
     EXPECT_PRED3(near, centre(), (Rgb{128, 0, 128}), 3) << centre();
 }
 
+TEST_F(RenderPixels, TransparentMaterialBlendsOverTheSkyAndOpaqueHidesIt) {
+    // A pane with only sky behind it, 2 m ahead and 0.8 m up: 0.4 / tan(30 deg) of the
+    // way from the centre to the top edge.
+    auto glass = material({1, 0, 0, 0.5f}, false);
+    glass->transparent = true;
+    auto& pane = addBox("Glass", {0, 1.8f, -3}, glass);
+    pane.object().transform().setLocalScale({0.6f, 0.2f, 0.05f});
+    draw();
+    const int paneY = int(kH / 2 * (1 - 0.4f / std::tan(glm::radians(30.0f))));
+    Rgb sky = bytes(kSky);
+    Rgb mixed{(255 + sky.r) / 2, sky.g / 2, sky.b / 2};
+    EXPECT_PRED3(near, at(kW / 2, paneY), mixed, 4) << at(kW / 2, paneY);
+    // The sky leaves what an opaque object covers alone, and fills round it.
+    EXPECT_TRUE(isRed(centre()));
+    EXPECT_PRED3(near, at(2, kH / 2), sky, 6) << at(2, kH / 2);
+}
+
 TEST_F(RenderPixels, AmbientGradientLightsFacesBySkyEquatorAndGround) {
     light_->intensity = 0;
     auto& rs = RenderSettings::current();
