@@ -189,6 +189,19 @@ std::optional<JsonDocument> JsonDocument::parse(std::string text, Problem& probl
         auto [l, c] = d.positionOfOffset(e.byte > 0 ? e.byte - 1 : 0);
         problem = {l, c, plainParseMessage(e.what())};
         return std::nullopt;
+    } catch (const Value::out_of_range& e) {
+        // A number too large for a double (1e999). The parser names the number but not
+        // its place: the first spot where that text stands is where it was read.
+        const std::string what = e.what();
+        const std::string lead = "number overflow parsing '";
+        size_t from = what.find(lead), offset = 0;
+        if (from != std::string::npos && what.size() > from + lead.size() + 1) {
+            size_t hit = d.text_.find(what.substr(from + lead.size(), what.size() - from - lead.size() - 1));
+            if (hit != std::string::npos) offset = hit;
+        }
+        auto [l, c] = d.positionOfOffset(offset);
+        problem = {l, c, from != std::string::npos ? what.substr(from) : what};
+        return std::nullopt;
     }
     if (scan.duplicate) {
         auto [l, c] = d.positionOfOffset(scan.duplicate->first);

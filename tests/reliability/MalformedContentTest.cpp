@@ -44,6 +44,8 @@ const std::vector<Broken> kBroken = {
      "    \"onClick\": [{\"target\": \".\", \"call\": \"UIImage.explode\"}]}}}]}",
      "", 3, 17, "unknown method in a binding: UIImage.explode"},
     {"nesting thousands of levels deep", kDeep, "", 1, 12 + 256, "nesting deeper than 256"},
+    {"number beyond a double", "{\"objects\": [\n  {\"name\": \"A\", \"layer\": 1e999}]}", "", 2, 26,
+     "number overflow parsing '1e999'"},
 };
 
 void writeTemplates(const std::string& content) {
