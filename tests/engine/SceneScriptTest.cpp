@@ -168,7 +168,9 @@ TEST(SceneScript, BadLinesNameTheirLine) {
 
 struct FixtureRun {
     tctest::TestEngine t;
-    std::string dumpFile = ::testing::TempDir() + "scene_script_dump.jsonl";
+    // One file per test: CTest runs the tests of this fixture side by side.
+    std::string dumpFile = ::testing::TempDir() + "scene_script_dump_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".jsonl";
     StateDump dump;
     ScenarioRunner runner{t.engine, 1.0 / 60, &dump};
 
