@@ -9,6 +9,7 @@
 #include "app/autoplay/Pilots.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -177,6 +178,15 @@ Autoplay::Autoplay(tc::Engine& engine, AutoplayOptions options)
 Autoplay::~Autoplay() = default;
 
 void Autoplay::install() {
+    // Every mission starts from the run's random numbers, whatever was played before it
+    // in this process: a campaign played twice gives the same table twice.
+    if (tc::SceneManager::Loader inner = s_->engine.scenes().loader()) {
+        const uint64_t seed = s_->engine.seed();
+        s_->engine.scenes().setLoader([inner, seed](const std::string& name, int buildIndex) {
+            if (name == "Level1") tc::Random::seed(seed);
+            return inner(name, buildIndex);
+        });
+    }
     std::weak_ptr<State> weak = s_;
     s_->engine.scenes().sceneStarted.push_back([weak](tc::Scene&) {
         if (auto s = weak.lock()) ++s->sceneGen;

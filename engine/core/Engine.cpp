@@ -15,6 +15,9 @@ Engine::Engine(EngineOptions options) : options_(options), previous_(g_current) 
     Time::reset();
     Input::reset();
     Random::seed(options.seed);
+    // A new scene's physics starts on a whole step: what the previous scene left of a step
+    // would otherwise shift every step of the next one by a different fraction of a frame.
+    scenes_.sceneStarted.push_back([this](Scene&) { accumulator_ = 0; });
 }
 
 Engine::~Engine() {

@@ -42,6 +42,7 @@ public:
     const SceneManager& scenes() const { return scenes_; }
     Scene* scene() const { return scenes_.active(); }
     bool headless() const { return options_.headless; }
+    uint64_t seed() const { return options_.seed; }
 
     // One frame of the order above, with the given real duration.
     void frame(double realDt);

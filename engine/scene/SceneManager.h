@@ -22,6 +22,7 @@ public:
     int indexOf(const std::string& name) const;  // -1 when not listed
     std::string nameAt(int index) const;           // "" when out of range
     void setLoader(Loader loader) { loader_ = std::move(loader); }
+    const Loader& loader() const { return loader_; }
 
     void loadAtOnce(const std::string& name);
     void loadAtOnce(int buildIndex);
