@@ -418,16 +418,16 @@ private:
     }
 
     // "Type" is the first component of that type, "Type[2]" the third.
-    void overrideComponent(const Doc& d, const std::string& spec, const Value& fields, const std::string& ptr,
+    void overrideComponent(const Doc& d, const std::string& selector, const Value& fields, const std::string& ptr,
                            SceneObject& target) {
-        std::string type = spec;
+        std::string type = selector;
         size_t index = 0;
-        if (size_t b = spec.find('['); b != std::string::npos && spec.back() == ']') {
-            type = spec.substr(0, b);
+        if (size_t b = selector.find('['); b != std::string::npos && selector.back() == ']') {
+            type = selector.substr(0, b);
             try {
-                index = std::stoul(spec.substr(b + 1, spec.size() - b - 2));
+                index = std::stoul(selector.substr(b + 1, selector.size() - b - 2));
             } catch (const std::exception&) {
-                issue(d, ptr, "bad component index in \"" + spec + "\"");
+                issue(d, ptr, "bad component index in \"" + selector + "\"");
                 return;
             }
         }
@@ -444,7 +444,7 @@ private:
                 break;
             }
         if (!found) {
-            issue(d, ptr, "object " + target.path() + " has no component " + spec);
+            issue(d, ptr, "object " + target.path() + " has no component " + selector);
             return;
         }
         if (!fields.is_object()) {

@@ -15,7 +15,7 @@ using namespace tc;
 
 namespace {
 
-struct CarSpec {
+struct CarShape {
     float mass = 1500;
     float halfTrack = 0.8f, halfBase = 1.3f;
     int axles = 2;  // trucks have three
@@ -23,26 +23,26 @@ struct CarSpec {
 };
 
 // A car: body object with a chassis box, wheels as child objects at axle height.
-SceneObject& buildCar(Scene& s, Vec3 pos, const CarSpec& spec = {}, const std::string& name = "Car") {
+SceneObject& buildCar(Scene& s, Vec3 pos, const CarShape& shape = {}, const std::string& name = "Car") {
     auto& car = s.createObject(name);
     car.transform().setPosition(pos);
     car.setTag("Player");
-    car.addComponent<Rigidbody>().setMass(spec.mass);
+    car.addComponent<Rigidbody>().setMass(shape.mass);
     auto& chassis = car.addComponent<BoxCollider>();
-    chassis.size = {spec.halfTrack * 2 + 0.2f, 0.6f, spec.halfBase * 2 + 1.2f};
+    chassis.size = {shape.halfTrack * 2 + 0.2f, 0.6f, shape.halfBase * 2 + 1.2f};
     chassis.center = {0, 0.45f, 0};
     auto& cc = car.addComponent<CarController>();
     cc.keyboard = true;
-    for (int a = 0; a < spec.axles; ++a) {
-        float z = spec.halfBase - 2 * spec.halfBase * float(a) / float(spec.axles - 1);
+    for (int a = 0; a < shape.axles; ++a) {
+        float z = shape.halfBase - 2 * shape.halfBase * float(a) / float(shape.axles - 1);
         for (int side = -1; side <= 1; side += 2) {
             auto& w = s.createObject("Wheel" + std::to_string(a) + (side < 0 ? "L" : "R"), &car);
-            w.transform().setLocalPosition({float(side) * spec.halfTrack, 0, z});
+            w.transform().setLocalPosition({float(side) * shape.halfTrack, 0, z});
             auto& wheel = w.addComponent<Wheel>();
-            wheel.radius = spec.radius;
+            wheel.radius = shape.radius;
             wheel.suspensionRest = 0.3f;
             wheel.steered = a == 0;
-            wheel.powered = a == spec.axles - 1;
+            wheel.powered = a == shape.axles - 1;
         }
     }
     return car;
@@ -352,13 +352,13 @@ TEST(VehicleTruck, DrivesUpARampOntoADeckAndStaysParked) {
         } else {
             deck = &tctest::staticBox(*t.scene, "Deck", {0, deckTop - 0.2f, 24}, {3, 0.4f, 20});
         }
-        CarSpec spec;
-        spec.mass = 9000;
-        spec.axles = 3;
-        spec.halfBase = 2.2f;
-        spec.halfTrack = 1.0f;
-        spec.radius = 0.5f;
-        auto& truck = buildCar(*t.scene, {0, 1.0f, 0}, spec, "Truck");
+        CarShape shape;
+        shape.mass = 9000;
+        shape.axles = 3;
+        shape.halfBase = 2.2f;
+        shape.halfTrack = 1.0f;
+        shape.radius = 0.5f;
+        auto& truck = buildCar(*t.scene, {0, 1.0f, 0}, shape, "Truck");
         auto& cargo = t.scene->createObject("Cargo", &truck);
         cargo.transform().setLocalPosition({0, 1.6f, -0.5f});
         cargo.addComponent<BoxCollider>().size = {1.8f, 1.4f, 3};

@@ -62,8 +62,8 @@ json lastDump(const std::string& file) {
     return last.empty() ? json() : json::parse(last);
 }
 
-RunSpec menuRun(const std::string& dataDir, const std::string& dump) {
-    RunSpec r;
+RunArgs menuRun(const std::string& dataDir, const std::string& dump) {
+    RunArgs r;
     r.args = {"--headless", "--scene", kMenu, "--frames", "30"};
     if (!dump.empty()) r.args.insert(r.args.end(), {"--dump", dump});
     if (!dataDir.empty()) r.args.insert(r.args.end(), {"--data-dir", dataDir});
@@ -150,7 +150,7 @@ TEST_F(HostileFiles, AFolderThatCannotBeWrittenLeavesEverythingAsItWas) {
         const std::string dump = root + "/ro-dump/d.jsonl";
         fs::create_directories(root + "/ro-dump");
         ::chmod((root + "/ro-dump").c_str(), 0777);
-        RunSpec r = menuRun(data, dump);
+        RunArgs r = menuRun(data, dump);
         r.asNobody = true;  // root writes anywhere
         Outcome o = runIn(root + "/ro-dump", kGame, r);
         ASSERT_EQ(o.status, 0) << o.out;
@@ -188,7 +188,7 @@ TEST_F(HostileFiles, AFullDiskLosesNothingAlreadySaved) {
     const std::string script = root + "/big.script";
     spit(script, "frames 5\nset-pref string Notes " + std::string(300000, 'n') + "\nset-pref int XP 99\nframes 5\n");
     // No state dump in this run: the size limit holds for every file it writes.
-    RunSpec r = menuRun(data, "");
+    RunArgs r = menuRun(data, "");
     r.args.insert(r.args.end(), {"--script", script});
     r.fileSizeLimit = rlim_t(fs::file_size(data + "/prefs.sqlite"));
     Outcome o = runIn(root, kGame, r);
@@ -237,7 +237,7 @@ TEST_F(HostileFiles, TheDataFolderFollowsXdgDataHomeOrTheHomeDefault) {
         fs::remove_all(root + "/home");
         fs::remove_all(root + "/xdg");
         fs::create_directories(root + "/home");
-        RunSpec r = menuRun("", root + "/xdg.jsonl");
+        RunArgs r = menuRun("", root + "/xdg.jsonl");
         r.env = {{"HOME", root + "/home"}, {"XDG_DATA_HOME", c.xdg}};
         r.args.insert(r.args.end(), {"--script", root + "/xp.script"});
         spit(root + "/xp.script", "set-pref int XP 700\n");

@@ -74,7 +74,7 @@ TEST_F(MalformedContent, TheSceneCheckerNamesFileLineAndColumnAndFails) {
         SCOPED_TRACE(b.kind);
         const std::string scene = content + "/scenes/Broken.json";
         spit(scene, b.text);
-        RunSpec r;
+        RunArgs r;
         r.args = {"--content", content, scene};
         Outcome o = runIn(root, kBin + "/scenecheck", r);
         EXPECT_EQ(o.status, 1) << o.out;
@@ -84,7 +84,7 @@ TEST_F(MalformedContent, TheSceneCheckerNamesFileLineAndColumnAndFails) {
     }
     // The checker itself survives what it checks, including the deep file in a folder.
     spit(content + "/scenes/Broken.json", kDeep);
-    RunSpec folder;
+    RunArgs folder;
     folder.args = {content};
     Outcome o = runIn(root, kBin + "/scenecheck", folder);
     EXPECT_EQ(o.status, 1) << o.out;
@@ -110,7 +110,7 @@ TEST_F(MalformedContent, AGameThatMeetsABrokenSceneShowsWhereAndStaysUp) {
         const std::string scene = content + "/scenes/Level1.json";
         spit(scene, b.text);
         const std::string dump = root + "/dump.jsonl";
-        RunSpec r;
+        RunArgs r;
         r.args = {"--headless", "--content", content, "--scene", "Main_Menu", "--data-dir", root + "/data",
                   "--script", script, "--dump", dump};
         Outcome o = runIn(root, kGame, r);
@@ -144,7 +144,7 @@ TEST_F(MalformedContent, DeeplyNestedScriptValuesDoNotCrashTheGame) {
         SCOPED_TRACE(l.substr(0, 60));
         const std::string script = root + "/deep.script";
         spit(script, "frames 2\n" + l + "\nframes 2\n");
-        RunSpec r;
+        RunArgs r;
         r.args = {"--headless", "--scene", "Main_Menu", "--data-dir", root + "/data", "--script", script};
         Outcome o = runIn(root, kGame, r);
         EXPECT_EQ(o.signal, 0) << o.out.substr(0, 2000);

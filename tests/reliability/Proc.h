@@ -64,7 +64,7 @@ inline void removeTree(const std::string& dir) {
     fs::remove_all(dir, ec);
 }
 
-struct RunSpec {
+struct RunArgs {
     std::vector<std::string> args;                                    // without the program
     std::vector<std::pair<std::string, std::optional<std::string>>> env;  // set, or unset when nullopt
     std::optional<rlim_t> fileSizeLimit;                              // bytes a written file may reach
@@ -80,7 +80,7 @@ struct Outcome {
     bool exited() const { return status >= 0; }
 };
 
-inline Outcome runProgram(const std::string& program, const RunSpec& r, const std::string& outFile) {
+inline Outcome runProgram(const std::string& program, const RunArgs& r, const std::string& outFile) {
     std::vector<std::string> argvS{program};
     argvS.insert(argvS.end(), r.args.begin(), r.args.end());
     std::vector<std::string> envS;
@@ -133,7 +133,7 @@ inline Outcome runProgram(const std::string& program, const RunSpec& r, const st
 }
 
 // Output file named after the running test, in the test's own folder.
-inline Outcome runIn(const std::string& dir, const std::string& program, const RunSpec& r) {
+inline Outcome runIn(const std::string& dir, const std::string& program, const RunArgs& r) {
     return runProgram(program, r, dir + "/output.txt");
 }
 

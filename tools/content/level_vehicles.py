@@ -148,23 +148,23 @@ def wheel_model(name, radius, width, rims="VehHub"):
     return name, m
 
 
-def wheels(spec, steer_front=True):
+def wheels(setup, steer_front=True):
     """Wheel objects for axles [(z, powered, steered, friction)]: Wheel on the object,
     the tyre model a child spun by TireRotation from the wheel's rate."""
     out = []
-    r, w, half = spec["radius"], spec["width"], spec["halfTrack"]
-    for a, (z, powered, steered, friction) in enumerate(spec["axles"]):
+    r, w, half = setup["radius"], setup["width"], setup["halfTrack"]
+    for a, (z, powered, steered, friction) in enumerate(setup["axles"]):
         for side, tag in ((-1, "L"), (1, "R")):
-            offsets = [0.0] if not spec.get("twin") or steered else [-w * 0.55, w * 0.55]
+            offsets = [0.0] if not setup.get("twin") or steered else [-w * 0.55, w * 0.55]
             tyres = []
             for k, off in enumerate(offsets):
                 tyres.append(obj(f"Tyre{k}" if len(offsets) > 1 else "Tyre",
-                                 dict(renderer(mesh_name(spec["wheelMesh"]), ["VehTyre", "VehHub"]),
+                                 dict(renderer(mesh_name(setup["wheelMesh"]), ["VehTyre", "VehHub"]),
                                       TireRotation={"Wheel": ".."}),
                                  position=(side * off, 0, 0)))
             out.append(obj(f"Wheel{a}{tag}", {"Wheel": {
-                "radius": r, "suspensionRest": spec.get("rest", 0.3), "suspensionStiffness": spec.get("stiffness", 30),
-                "suspensionDamping": spec.get("damping", 4.4), "friction": friction, "steered": steered,
+                "radius": r, "suspensionRest": setup.get("rest", 0.3), "suspensionStiffness": setup.get("stiffness", 30),
+                "suspensionDamping": setup.get("damping", 4.4), "friction": friction, "steered": steered,
                 "powered": powered, "animateModel": False}}, tyres,
                 position=(side * half, r, z)))
     return out
@@ -255,12 +255,12 @@ def truck_model():
     return m
 
 
-TRUCK_SPEC = {
+TRUCK_SETUP = {
     "radius": 0.52, "width": 0.4, "halfTrack": 1.0, "wheelMesh": "wheel_truck", "twin": True,
     "axles": [(3.3, False, True, 2.6), (-2.0, True, False, 2.6), (-3.4, True, False, 2.6)],
     "rest": 0.3, "stiffness": 30, "damping": 4.4,
 }
-CARRIER_SPEC = {
+CARRIER_SETUP = {
     "radius": 0.52, "width": 0.4, "halfTrack": 1.0, "wheelMesh": "wheel_truck", "twin": True,
     # Trailer axles slip sideways more readily, or the long rigid truck would not turn.
     "axles": [(7.0, False, True, 2.6), (3.6, True, False, 2.6), (-6.2, False, False, 0.45),
@@ -494,12 +494,12 @@ WHEEL_MODELS = dict([wheel_model("wheel_truck", 0.52, 0.4), wheel_model("wheel_j
 
 # ---- vehicles --------------------------------------------------------------------
 
-def wheeled(name, body_children, spec, mass, drive, colliders, engine_pitch, extra_children=(),
+def wheeled(name, body_children, setup, mass, drive, colliders, engine_pitch, extra_children=(),
             center_of_mass=None):
     rb = {"mass": mass, "drag": 0.05, "angularDrag": 0.5}
     if center_of_mass is not None:
         rb["centerOfMass"] = list(center_of_mass)
-    kids = list(body_children) + colliders + [obj("Wheels", children=wheels(spec))]
+    kids = list(body_children) + colliders + [obj("Wheels", children=wheels(setup))]
     kids.append(audio(engine_pitch))
     kids += list(extra_children)
     return obj(name, {"Rigidbody": rb, "CarController": drive}, kids)
@@ -513,7 +513,7 @@ def truck():
     """Slot 0 (and 4): the prisoner truck. Children: 0 Body (painted), 1 Chassis and
     2 Cargo colliders, 3 Wheels, 4 Audio."""
     body = obj("Body", dict(renderer(mesh_name("truck_body"), truck_materials()), **paint_components()))
-    return wheeled("Truck", [body], TRUCK_SPEC, 9000,
+    return wheeled("Truck", [body], TRUCK_SETUP, 9000,
                    {"motorTorque": 46000, "brakeTorque": 45000, "handbrakeTorque": 45000, "maxSteerAngle": 34,
                     "topSpeed": 80},
                    [collider("ChassisCollider", (2.4, 1.0, 9.2), (0, 1.05, 0)),
@@ -525,7 +525,7 @@ def carrier():
     """Slot 2: the car carrier. Children: 0 Body (painted), 1 Cab and 2 Trailer
     colliders, 3 Wheels, 4 Audio, 5 Cargo (the cars on its decks)."""
     body = obj("Body", dict(renderer(mesh_name("carrier_body"), truck_materials()), **paint_components()))
-    return wheeled("Carrier", [body], CARRIER_SPEC, 16000,
+    return wheeled("Carrier", [body], CARRIER_SETUP, 16000,
                    {"motorTorque": 95000, "brakeTorque": 90000, "handbrakeTorque": 80000, "maxSteerAngle": 38,
                     "topSpeed": 75},
                    [collider("CabCollider", (2.5, 2.4, 7.0), (0, 2.0, 5.0)),
@@ -533,7 +533,7 @@ def carrier():
                    extra_children=[carrier_cargo()], center_of_mass=(0, 0.8, 0))
 
 
-def car_like(name, mesh, materials, spec, mass, drive, collider_size, shot_from, engine_pitch):
+def car_like(name, mesh, materials, setup, mass, drive, collider_size, shot_from, engine_pitch):
     """Jeep and car. Children: 0 Body, 1 BodyCollider, 2 Wheels, 3 Audio, 4-6 lamps
     and driver, 7 OpeningShot."""
     body = obj("Body", renderer(mesh, materials))
@@ -541,14 +541,14 @@ def car_like(name, mesh, materials, spec, mass, drive, collider_size, shot_from,
     fillers = [obj("HeadLamps"), obj("TailLamps"),
                obj("Driver", renderer("capsule", ["VehRider"]), position=(-0.38, 1.05, -0.1), scale=(0.42, 0.3, 0.42))]
     shot = opening_shot(shot_from, (0, 0.9, 0))
-    return wheeled(name, [body], spec, mass, drive, [col], engine_pitch, extra_children=fillers + [shot],
+    return wheeled(name, [body], setup, mass, drive, [col], engine_pitch, extra_children=fillers + [shot],
                    center_of_mass=(0, 0.45, 0.1))
 
 
-JEEP_SPEC = {"radius": 0.42, "width": 0.32, "halfTrack": 0.78, "wheelMesh": "wheel_jeep",
+JEEP_SETUP = {"radius": 0.42, "width": 0.32, "halfTrack": 0.78, "wheelMesh": "wheel_jeep",
              "axles": [(1.35, True, True, 2.6), (-1.35, True, False, 2.6)], "rest": 0.28, "stiffness": 32,
              "damping": 4.0}
-CAR_SPEC = {"radius": 0.34, "width": 0.24, "halfTrack": 0.74, "wheelMesh": "wheel_car",
+CAR_SETUP = {"radius": 0.34, "width": 0.24, "halfTrack": 0.74, "wheelMesh": "wheel_car",
             "axles": [(1.35, False, True, 2.6), (-1.35, True, False, 2.6)], "rest": 0.34, "stiffness": 34,
             "damping": 4.0}
 
@@ -556,18 +556,18 @@ CAR_SPEC = {"radius": 0.34, "width": 0.24, "halfTrack": 0.74, "wheelMesh": "whee
 def jeep():
     return car_like("Jeep", mesh_name("jeep_body"),
                     ["VehArmy", "VehArmyDark", "VehGlass", "VehCanvas", "VehLamp", "VehTailLamp", "VehTyre",
-                     "VehChrome"], JEEP_SPEC, 1800,
+                     "VehChrome"], JEEP_SETUP, 1800,
                     {"motorTorque": 6500, "brakeTorque": 8000, "handbrakeTorque": 8000, "maxSteerAngle": 34,
                      "topSpeed": 110}, (1.8, 1.3, 3.9), (-4.5, 1.6, 6.5), 1.0)
 
 
 def car(color="VehCarRed"):
-    return car_like("Car", mesh_name("car_body"), car_materials(color), CAR_SPEC, 1400,
+    return car_like("Car", mesh_name("car_body"), car_materials(color), CAR_SETUP, 1400,
                     {"motorTorque": 5500, "brakeTorque": 6000, "handbrakeTorque": 6000, "maxSteerAngle": 34,
                      "topSpeed": 120}, (1.8, 1.0, 4.4), (-4.2, 1.4, 6.2), 1.15)
 
 
-JETSKI_SPEC = {"radius": 0.3, "width": 0.2, "halfTrack": 0.4, "wheelMesh": "wheel_car",
+JETSKI_SETUP = {"radius": 0.3, "width": 0.2, "halfTrack": 0.4, "wheelMesh": "wheel_car",
                "axles": [(0.9, False, True, 1.8), (-0.9, True, False, 1.8)], "rest": 0.2, "stiffness": 40,
                "damping": 4.0}
 
@@ -590,7 +590,7 @@ def jetski(water=JETSKI_WATER):
         tyre("FrontTyres", 0.9), tyre("RearTyres", -0.9),
     ])
     body = [collider("HullCollider", (1.1, 0.5, 2.8), (0, 0.55, 0)),
-            obj("Wheels", children=wheels(JETSKI_SPEC)), audio(1.4, 0.3),
+            obj("Wheels", children=wheels(JETSKI_SETUP)), audio(1.4, 0.3),
             obj("Wake", renderer("box", ["VehFoam"], shadows=False), position=(0, 0.05, -2.3), scale=(1.0, 0.02, 1.8)),
             obj("SprayL", renderer("box", ["VehFoam"], shadows=False), position=(-0.7, 0.12, 0.6),
                 rotation=(0, -20, -25), scale=(0.1, 0.05, 1.0)),
@@ -678,11 +678,11 @@ def dummy_carrier():
                         scale=(0.9, 0.1, ramp_len / math.cos(math.radians(angle)) + 0.3)))
         kids.append(obj(f"Rail{'L' if s < 0 else 'R'}", {"BoxCollider": {"size": [0.1, 1.2, 12.0],
                                                                          "center": [s * 1.25, low + 0.6, -4.6]}}))
-    for a, (z, *_rest) in enumerate(CARRIER_SPEC["axles"]):
+    for a, (z, *_rest) in enumerate(CARRIER_SETUP["axles"]):
         for s in (-1, 1):
             kids.append(obj(f"Tyre{a}{'L' if s < 0 else 'R'}",
                             renderer(mesh_name("wheel_truck"), ["VehTyre", "VehHub"]),
-                            position=(s * CARRIER_SPEC["halfTrack"], CARRIER_SPEC["radius"], z)))
+                            position=(s * CARRIER_SETUP["halfTrack"], CARRIER_SETUP["radius"], z)))
     return obj("DummyCarrier", children=kids)
 
 
@@ -710,10 +710,10 @@ def truck_prop():
     """A parked prisoner truck, painted like the player's, with static colliders."""
     kids = [obj("Body", dict(renderer(mesh_name("truck_body"), truck_materials()), **paint_components())),
             obj("Collider", {"BoxCollider": {"size": [2.5, 3.2, 9.2], "center": [0, 1.9, 0]}})]
-    for a, (z, *_rest) in enumerate(TRUCK_SPEC["axles"]):
+    for a, (z, *_rest) in enumerate(TRUCK_SETUP["axles"]):
         for s in (-1, 1):
             kids.append(obj(f"Tyre{a}{'L' if s < 0 else 'R'}", renderer(mesh_name("wheel_truck"), ["VehTyre", "VehHub"]),
-                            position=(s * TRUCK_SPEC["halfTrack"], TRUCK_SPEC["radius"], z)))
+                            position=(s * TRUCK_SETUP["halfTrack"], TRUCK_SETUP["radius"], z)))
     return obj("TruckProp", children=kids)
 
 
