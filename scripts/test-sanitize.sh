@@ -25,18 +25,7 @@ cleanup() {
   rm -rf "$TMP"
 }
 trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-  for n in $(seq 141 190); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-      XVFB_PID=$!
-      export DISPLAY=":$n"
-      sleep 1
-      break
-    fi
-  done
-fi
-export LIBGL_ALWAYS_SOFTWARE=1
+. scripts/private-display.sh 141 190
 
 # Mesa's software GL driver is dlopen()ed with the first context and unloaded when the
 # display closes, before LeakSanitizer looks at the heap. The driver's own caches then
