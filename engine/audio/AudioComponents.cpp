@@ -45,14 +45,14 @@ void AudioSource::play() {
     if (state_ == State::Paused) {
         state_ = State::Playing;
         syncVoice();
-        AudioDevice::resume(voice_);
+        if (!clipPending_) AudioDevice::resume(voice_);
         return;
     }
     state_ = State::Playing;
     position_ = 0;
     ++starts_;
     syncVoice();
-    if (voice_ && clip) AudioDevice::play(voice_, *clip, 0);
+    clipPending_ = voice_ && clip && !AudioDevice::play(voice_, *clip, 0);
 }
 
 void AudioSource::pause() {
@@ -64,6 +64,7 @@ void AudioSource::pause() {
 void AudioSource::stop() {
     state_ = State::Stopped;
     position_ = 0;
+    clipPending_ = false;
     AudioDevice::stop(voice_);
 }
 
@@ -102,6 +103,9 @@ void AudioSource::onFrame() {
         else
             stop();
     }
+    // A long clip made on a worker joins in where the source has got to by now.
+    if (clipPending_ && state_ == State::Playing && clip && clip->ready())
+        clipPending_ = voice_ && !AudioDevice::play(voice_, *clip, position_);
 }
 
 bool AudioListener::anyEnabled() {

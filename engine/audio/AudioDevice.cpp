@@ -108,14 +108,25 @@ void AudioDevice::destroyVoice(uint32_t voice) {
     alDeleteSources(1, &v);
 }
 
-void AudioDevice::play(uint32_t voice, AudioClip& clip, float offsetSeconds) {
-    if (!real() || !voice) return;
+bool AudioDevice::play(uint32_t voice, AudioClip& clip, float offsetSeconds) {
+    if (!real() || !voice) return true;
+    if (!clip.ready()) {
+        if (clip.length > kMakeAtOnceSeconds) {
+            clip.prepareInBackground();
+            alSourceStop(voice);
+            alSourcei(voice, AL_BUFFER, 0);
+            if (!clip.ready()) return false;
+        } else {
+            clip.prepare();
+        }
+    }
     ALuint b = bufferFor(clip);
     alSourceStop(voice);
     alSourcei(voice, AL_BUFFER, ALint(b));
-    if (!b) return;
+    if (!b) return true;
     alSourcef(voice, AL_SEC_OFFSET, std::max(0.0f, offsetSeconds));
     alSourcePlay(voice);
+    return true;
 }
 
 void AudioDevice::pause(uint32_t voice) {

@@ -21,7 +21,10 @@ public:
     // One voice per playing source; 0 is "none" (and all the silent device gives).
     static uint32_t createVoice();
     static void destroyVoice(uint32_t voice);
-    static void play(uint32_t voice, AudioClip& clip, float offsetSeconds);
+    // A clip not made yet is made now when it is short (heard at once); a long one is
+    // made on a worker and false is returned: play again once clip.ready().
+    static bool play(uint32_t voice, AudioClip& clip, float offsetSeconds);
+    static constexpr float kMakeAtOnceSeconds = 2.0f;
     static void pause(uint32_t voice);
     static void resume(uint32_t voice);
     static void stop(uint32_t voice);

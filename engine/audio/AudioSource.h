@@ -50,6 +50,7 @@ private:
     float position_ = 0;
     int starts_ = 0;
     bool startedOnce_ = false;
+    bool clipPending_ = false;  // playing, with the device waiting for the clip's samples
 };
 
 // Hears the scene. With every listener off (or none), nothing is heard. The first

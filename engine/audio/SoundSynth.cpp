@@ -22,7 +22,8 @@ double midi(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 struct Mix {
     std::vector<float> buf;
     uint32_t seed = 12345;
-    explicit Mix(double seconds) : buf(size_t(std::lround(seconds * SoundSynth::kSampleRate)), 0.0f) {}
+    static size_t frames(double seconds) { return size_t(std::lround(seconds * SoundSynth::kSampleRate)); }
+    explicit Mix(double seconds) : buf(frames(seconds), 0.0f) {}
 
     float noise() {
         seed = seed * 1664525u + 1013904223u;
@@ -104,26 +105,26 @@ struct Mix {
         }
     }
 
-    std::shared_ptr<AudioClip> finish(double peak) {
+    // The mix scaled so that its loudest sample is peak of full scale.
+    std::vector<int16_t> finish(double peak) const {
         float m = 0;
         for (float v : buf) m = std::max(m, std::fabs(v));
         const float g = m > 0 ? float(peak) / m : 0;
-        auto clip = std::make_shared<AudioClip>();
-        clip->sampleRate = SoundSynth::kSampleRate;
-        clip->samples.resize(buf.size());
-        for (size_t i = 0; i < buf.size(); ++i) clip->samples[i] = int16_t(std::lround(buf[i] * g * 32767.0f));
-        clip->length = float(buf.size()) / float(SoundSynth::kSampleRate);
-        return clip;
+        std::vector<int16_t> out(buf.size());
+        for (size_t i = 0; i < buf.size(); ++i) out[i] = int16_t(std::lround(buf[i] * g * 32767.0f));
+        return out;
     }
 };
 
 // Chords as MIDI notes (root position triads) for the loops.
 using Chord = std::vector<int>;
 
-std::shared_ptr<AudioClip> musicMenu() {
+// The three loops are four bars of four beats.
+constexpr double kMenuBeat = 0.6, kSelectionBeat = 0.5, kGameplayBeat = 60.0 / 128.0;
+
+void musicMenu(Mix& m) {
     // Calm: pad chords, a bell melody and a soft bass; 100 beats a minute, four bars.
-    const double beat = 0.6;
-    Mix m(16 * beat);
+    const double beat = kMenuBeat;
     const Chord chords[4] = {{60, 64, 67}, {55, 59, 62}, {57, 60, 64}, {53, 57, 60}};  // C G Am F
     for (int bar = 0; bar < 4; ++bar) {
         const double t = bar * 4 * beat;
@@ -133,13 +134,11 @@ std::shared_ptr<AudioClip> musicMenu() {
     }
     const int melody[16] = {76, 74, 72, 74, 74, 71, 67, 71, 72, 76, 79, 76, 77, 76, 72, 69};
     for (int i = 0; i < 16; ++i) m.note(i * beat, beat * 0.95, midi(melody[i]), 0.18, Wave::Bell, 0.005, 0.1, 2.5);
-    return m.finish(0.8);
 }
 
-std::shared_ptr<AudioClip> musicSelection() {
+void musicSelection(Mix& m) {
     // Light: plucked arpeggios over a walking bass, a shaker; 120 beats a minute.
-    const double beat = 0.5;
-    Mix m(16 * beat);
+    const double beat = kSelectionBeat;
     const Chord chords[4] = {{65, 69, 72}, {67, 71, 74}, {64, 67, 71}, {69, 72, 76}};  // F G Em Am
     for (int bar = 0; bar < 4; ++bar) {
         const double t = bar * 4 * beat;
@@ -150,13 +149,11 @@ std::shared_ptr<AudioClip> musicSelection() {
         for (int k = 0; k < 4; ++k) m.note(t + k * beat, beat * 0.9, midi(c[0] - 24 + (k == 2 ? 7 : 0)), 0.28, Wave::Triangle, 0.01, 0.08);
         for (int k = 0; k < 8; ++k) m.drum(t + k * beat / 2, 0.05, 8000, 8000, 0.0, k % 2 ? 0.05 : 0.08, 60);
     }
-    return m.finish(0.8);
 }
 
-std::shared_ptr<AudioClip> musicGameplay() {
+void musicGameplay(Mix& m) {
     // Driving: kick and snare, an eighth-note bass, a bright lead; 128 beats a minute.
-    const double beat = 60.0 / 128.0;
-    Mix m(16 * beat);
+    const double beat = kGameplayBeat;
     const Chord chords[4] = {{57, 60, 64}, {53, 57, 60}, {60, 64, 67}, {55, 59, 62}};  // Am F C G
     const int lead[16] = {76, 72, 69, 72, 77, 72, 69, 72, 76, 79, 76, 72, 74, 71, 67, 71};
     for (int bar = 0; bar < 4; ++bar) {
@@ -174,94 +171,92 @@ std::shared_ptr<AudioClip> musicGameplay() {
         }
     }
     for (int i = 0; i < 16; ++i) m.note(i * beat, beat * 0.8, midi(lead[i]), 0.12, Wave::Square, 0.005, 0.06, 3);
-    return m.finish(0.8);
 }
 
-using Recipe = std::function<std::shared_ptr<AudioClip>()>;
+// A sound: its length, its loudest sample (of full scale) and what is mixed into it.
+struct Recipe {
+    double seconds;
+    double peak;
+    void (*fill)(Mix&);
+
+    std::vector<int16_t> samples() const {
+        Mix m(seconds);
+        fill(m);
+        return m.finish(peak);
+    }
+};
 
 const std::map<std::string, Recipe>& recipes() {
     static const std::map<std::string, Recipe> r = {
         {"click",
-         [] {
-             Mix m(0.06);
+         {0.06, 0.7, [](Mix& m) {
              m.note(0, 0.06, 1600, 0.6, Wave::Sine, 0.001, 0.02, 70);
              m.drum(0, 0.006, 5000, 5000, 0, 0.4, 200);
-             return m.finish(0.7);
-         }},
+         }}},
         {"horn",
-         [] {
-             Mix m(0.9);
+         {0.9, 0.85, [](Mix& m) {
              m.note(0, 0.9, 233.1, 0.5, Wave::Saw, 0.02, 0.1, 0, 0.003);
              m.note(0, 0.9, 293.7, 0.4, Wave::Saw, 0.02, 0.1, 0, 0.003);
-             return m.finish(0.85);
-         }},
+         }}},
         {"engine_hum",
-         [] {
-             // Whole cycles of every partial in one second: it loops without a seam.
-             Mix m(1.0);
+         {1.0, 0.7, [](Mix& m) {
+             // Whole cycles of every partial in one second: it loops without a seam. It
+             // is made when a vehicle first starts, so the partials come from one sine
+             // and cosine per sample (sin kx = 2 cos x sin (k-1)x - sin (k-2)x).
              for (size_t i = 0; i < m.buf.size(); ++i) {
                  const double t = double(i) / SoundSynth::kSampleRate;
                  const double chug = 0.75 + 0.25 * std::sin(2 * kPi * 25 * t);
-                 double s = 0;
-                 for (int k = 1; k <= 8; ++k) s += std::sin(2 * kPi * 50 * k * t) / (k * 0.8);
+                 const double x = 2 * kPi * 50 * t, c2 = 2 * std::cos(x);
+                 double prev = 0, cur = std::sin(x), s = 0;
+                 for (int k = 1; k <= 8; ++k) {
+                     s += cur / (k * 0.8);
+                     const double next = c2 * cur - prev;
+                     prev = cur;
+                     cur = next;
+                 }
                  m.buf[i] = float(s * chug);
              }
-             return m.finish(0.7);
-         }},
+         }}},
         {"heli_rotor",
-         [] {
-             Mix m(1.0);
+         {1.0, 0.75, [](Mix& m) {
              for (int k = 0; k < 10; ++k) m.drum(k * 0.1, 0.1, 90, 60, 0.7, 0.5, 35);
              for (size_t i = 0; i < m.buf.size(); ++i)
                  m.buf[i] += float(0.12 * std::sin(2 * kPi * 140 * double(i) / SoundSynth::kSampleRate));
-             return m.finish(0.75);
-         }},
+         }}},
         {"cue_complete",
-         [] {
-             Mix m(1.4);
+         {1.4, 0.85, [](Mix& m) {
              const int notes[4] = {72, 76, 79, 84};
              for (int i = 0; i < 4; ++i) m.note(i * 0.12, 1.4 - i * 0.12, midi(notes[i]), 0.3, Wave::Bell, 0.004, 0.3, 2.2);
-             return m.finish(0.85);
-         }},
+         }}},
         {"cue_fail",
-         [] {
-             Mix m(1.3);
+         {1.3, 0.85, [](Mix& m) {
              const int notes[3] = {67, 66, 65};
              for (int i = 0; i < 3; ++i) m.note(i * 0.25, 0.24, midi(notes[i]), 0.35, Wave::Triangle, 0.01, 0.06);
              m.note(0.75, 0.55, midi(64), 0.35, Wave::Triangle, 0.01, 0.3, 0, 0.012);
-             return m.finish(0.85);
-         }},
+         }}},
         {"ring",
-         [] {
-             Mix m(0.6);
+         {0.6, 0.8, [](Mix& m) {
              m.note(0, 0.6, midi(88), 0.4, Wave::Bell, 0.002, 0.15, 5);
              m.note(0.06, 0.54, midi(95), 0.25, Wave::Bell, 0.002, 0.15, 6);
-             return m.finish(0.8);
-         }},
+         }}},
         {"dialog",
-         [] {
-             Mix m(0.3);
+         {0.3, 0.7, [](Mix& m) {
              m.note(0, 0.1, midi(79), 0.3, Wave::Square, 0.003, 0.03, 12);
              m.note(0.08, 0.22, midi(84), 0.3, Wave::Square, 0.003, 0.08, 9);
-             return m.finish(0.7);
-         }},
+         }}},
         {"handbrake",
-         [] {
+         {0.6, 0.7, [](Mix& m) {
              // The air brake: a short hiss that dies away.
-             Mix m(0.6);
              m.drum(0, 0.6, 5000, 3500, 0.0, 0.45, 5);
-             return m.finish(0.7);
-         }},
+         }}},
         {"hit",
-         [] {
+         {0.3, 0.8, [](Mix& m) {
              // A dull knock, for something struck by a vehicle.
-             Mix m(0.3);
              m.drum(0, 0.3, 140, 55, 0.7, 0.25, 14);
-             return m.finish(0.8);
-         }},
-        {"music_menu", musicMenu},
-        {"music_selection", musicSelection},
-        {"music_gameplay", musicGameplay},
+         }}},
+        {"music_menu", {16 * kMenuBeat, 0.8, musicMenu}},
+        {"music_selection", {16 * kSelectionBeat, 0.8, musicSelection}},
+        {"music_gameplay", {16 * kGameplayBeat, 0.8, musicGameplay}},
     };
     return r;
 }
@@ -280,7 +275,15 @@ const bool installed = [] {
 
 std::shared_ptr<AudioClip> SoundSynth::make(const std::string& name) {
     auto it = recipes().find(name);
-    if (it != recipes().end()) return it->second();
+    if (it != recipes().end()) {
+        // Only the length now; the samples when the clip is first played (prepare()).
+        const Recipe* r = &it->second;
+        auto clip = std::make_shared<AudioClip>();
+        clip->sampleRate = kSampleRate;
+        clip->length = float(Mix::frames(r->seconds)) / float(kSampleRate);
+        clip->makeLater([r] { return r->samples(); });
+        return clip;
+    }
     const std::string ext = ".wav";
     if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0 &&
         !soundFolder().empty() && name.find("..") == std::string::npos) {

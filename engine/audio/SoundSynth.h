@@ -13,7 +13,9 @@ namespace tc {
 class SoundSynth {
 public:
     static constexpr int kSampleRate = 22050;
-    static std::shared_ptr<AudioClip> make(const std::string& name);  // nullptr: unknown name
+    // nullptr: unknown name. A synthesized clip comes with its length; its samples are
+    // made when it is first played (AudioClip::prepare), so naming one costs nothing.
+    static std::shared_ptr<AudioClip> make(const std::string& name);
     static std::vector<std::string> names();
     // Also reads "<name>.wav" files from this folder for names ending in ".wav".
     static void setSoundFolder(const std::string& folder);

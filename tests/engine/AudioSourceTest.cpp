@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -177,16 +179,115 @@ TEST_P(AudioStates, HeardVolumeIsClampedAndNothingWithEveryListenerOff) {
     EXPECT_FALSE(AudioListener::anyEnabled());
 }
 
+// Clips made when first played: a long one on a worker that the test holds back until
+// it lets it finish, so that "still being made" is certain and not a race.
+TEST_P(AudioStates, ClipsMadeOnFirstPlayKeepTheSourceOnItsTimeline) {
+    tctest::TestEngine t;
+    t.scene->createObject("Camera").addComponent<AudioListener>();
+    auto& music = t.scene->createObject("Music").addComponent<AudioSource>();
+    auto& cue = t.scene->createObject("Cue").addComponent<AudioSource>();
+    auto tone = [](float seconds) {
+        std::vector<int16_t> v(size_t(seconds * 22050));
+        for (size_t i = 0; i < v.size(); ++i) v[i] = int16_t(8000 * std::sin(double(i) * 0.1));
+        return v;
+    };
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<int> musicMade{0}, cueMade{0};
+    auto longClip = std::make_shared<AudioClip>();
+    longClip->length = 4.0f;
+    longClip->makeLater([&, gate] {
+        gate.wait_for(std::chrono::seconds(20));  // bounded: a maker run on the game's thread must not hang it
+        ++musicMade;
+        return tone(4.0f);
+    });
+    auto shortClip = std::make_shared<AudioClip>();
+    shortClip->length = 0.5f;
+    shortClip->makeLater([&] {
+        ++cueMade;
+        return tone(0.5f);
+    });
+    music.clip = longClip;
+    music.loop = true;
+    cue.clip = shortClip;
+    t.start();
+
+    cue.play();
+    music.play();
+    if (real()) {
+        EXPECT_EQ(cueMade, 1) << "a short clip is made at once";
+        EXPECT_TRUE(shortClip->ready());
+        EXPECT_TRUE(AudioDevice::voicePlaying(cue.voice()));
+        EXPECT_TRUE(longClip->preparing());
+    } else {
+        EXPECT_FALSE(shortClip->ready()) << "the silent device never needs the samples";
+        EXPECT_FALSE(longClip->preparing());
+    }
+    // The source's state and position run on while its clip is made.
+    t.frames(30);
+    EXPECT_EQ(music.state(), AudioSource::State::Playing);
+    EXPECT_NEAR(music.time(), 0.5f, 1e-4f);
+    EXPECT_FALSE(longClip->ready());
+    EXPECT_FALSE(AudioDevice::voicePlaying(music.voice()));
+    music.pause();
+    t.frames(6);
+    EXPECT_NEAR(music.time(), 0.5f, 1e-4f);
+    music.play();
+    EXPECT_EQ(music.starts(), 1) << "resumed, not started again";
+
+    release.set_value();
+    if (real()) {
+        longClip->prepare();  // waits for the worker
+        t.frames(1);
+        EXPECT_TRUE(AudioDevice::voicePlaying(music.voice()));
+        EXPECT_GE(AudioDevice::voiceOffset(music.voice()), 0.5f) << "joins in where the source is";
+        EXPECT_EQ(musicMade, 1);
+        EXPECT_EQ(longClip->samples.size(), size_t(4 * 22050));
+    } else {
+        t.frames(1);
+        EXPECT_EQ(musicMade, 0);
+        EXPECT_TRUE(longClip->samples.empty());
+    }
+    EXPECT_NEAR(music.time(), 0.5f + 1.0f / 60.0f, 1e-4f);
+
+    // Stopped while still being made: it does not start by itself when the clip is ready.
+    auto slow = std::make_shared<AudioClip>();
+    slow->length = 3.0f;
+    std::promise<void> release2;
+    std::shared_future<void> gate2 = release2.get_future().share();
+    slow->makeLater([&, gate2] {
+        gate2.wait_for(std::chrono::seconds(20));
+        return tone(3.0f);
+    });
+    music.stop();
+    music.clip = slow;
+    music.play();
+    music.stop();
+    release2.set_value();
+    slow->prepare();
+    t.frames(2);
+    EXPECT_EQ(music.state(), AudioSource::State::Stopped);
+    EXPECT_FALSE(AudioDevice::voicePlaying(music.voice()));
+    EXPECT_EQ(slow->samples.size(), size_t(3 * 22050));
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, AudioStates, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "OpenAL" : "Silent"; });
 
 TEST(AudioClips, EverySynthesizedSoundIsAudibleAndLoopsJoinWithoutAClick) {
     const std::vector<std::string> want = {"click", "horn", "engine_hum", "heli_rotor", "cue_complete", "cue_fail",
-                                           "ring", "dialog", "music_menu", "music_selection", "music_gameplay"};
+                                           "ring", "dialog", "handbrake", "hit", "music_menu", "music_selection", "music_gameplay"};
     for (const std::string& name : want) {
         auto c = Assets::find<AudioClip>(name);
         ASSERT_TRUE(c) << name;
+        // Named, not made: the length is known before the samples are.
+        EXPECT_FALSE(c->ready()) << name;
+        EXPECT_TRUE(c->samples.empty()) << name;
+        const float length = c->length;
+        c->prepare();
+        ASSERT_TRUE(c->ready()) << name;
         ASSERT_FALSE(c->samples.empty()) << name;
+        EXPECT_EQ(c->length, length) << name;
         EXPECT_NEAR(c->length, float(c->samples.size()) / float(c->sampleRate), 1e-6f) << name;
         int peak = 0;
         double energy = 0;
