@@ -155,6 +155,7 @@ void Scene::destroyNow(SceneObject& o) {
         auto& sib = o.parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());
         o.parent_ = nullptr;
+        o.transform_.parentChanged();
     } else {
         rootRemoved(o);
     }

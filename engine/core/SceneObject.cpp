@@ -89,6 +89,7 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorld) {
         scene_->rootRemoved(*this);
     }
     parent_ = newParent;
+    transform_.parentChanged();
     if (parent_)
         parent_->children_.push_back(this);
     else

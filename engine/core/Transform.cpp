@@ -53,9 +53,14 @@ void Transform::setPosition(const Vec3& pos) {
 }
 
 Quat Transform::rotation() const {
-    Transform* p = parent();
-    if (!p) return localRotation_;
-    return p->rotation() * localRotation_;
+    // A root clears its mark as well: a clean child must never sit under a parent
+    // marked all stale, or marking would stop above it.
+    if (stale_ & kRotation) {
+        Transform* p = parent();
+        worldRotation_ = p ? p->rotation() * localRotation_ : localRotation_;
+        stale_ &= uint8_t(~kRotation);
+    }
+    return worldRotation_;
 }
 
 void Transform::setRotation(const Quat& q) {
@@ -109,6 +114,12 @@ void Transform::lookAt(const Vec3& target, const Vec3& worldUp) {
     setRotation(lookRotation(d, worldUp));
 }
 
+void Transform::markStale() {
+    if (stale_ == kAll) return;
+    stale_ = kAll;
+    for (SceneObject* child : object_->children()) child->transform().markStale();
+}
+
 Mat4 Transform::localMatrix() const {
     Mat4 m = glm::translate(Mat4(1.0f), localPosition_);
     m = m * glm::mat4_cast(localRotation_);
@@ -116,16 +127,26 @@ Mat4 Transform::localMatrix() const {
     return m;
 }
 
-Mat4 Transform::worldMatrix() const {
-    Transform* p = parent();
-    return p ? p->worldMatrix() * localMatrix() : localMatrix();
+const Mat4& Transform::worldMatrix() const {
+    if (stale_ & kMatrix) {
+        Transform* p = parent();
+        world_ = p ? p->worldMatrix() * localMatrix() : localMatrix();
+        stale_ &= uint8_t(~kMatrix);
+    }
+    return world_;
+}
+
+const Mat4& Transform::worldToLocalMatrix() const {
+    if (stale_ & kInverse) {
+        worldInverse_ = glm::inverse(worldMatrix());
+        stale_ &= uint8_t(~kInverse);
+    }
+    return worldInverse_;
 }
 
 Vec3 Transform::transformPoint(const Vec3& p) const { return Vec3(worldMatrix() * Vec4(p, 1.0f)); }
 
-Vec3 Transform::inverseTransformPoint(const Vec3& p) const {
-    return Vec3(glm::inverse(worldMatrix()) * Vec4(p, 1.0f));
-}
+Vec3 Transform::inverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocalMatrix() * Vec4(p, 1.0f)); }
 
 Vec3 Transform::transformDirection(const Vec3& d) const { return rotation() * d; }
 

@@ -11,6 +11,12 @@ enum class Space { Self, World };
 // Position, rotation and scale of a scene object relative to its parent. Part of the
 // scene object itself (not a separate component); references to it live as long as
 // the object.
+//
+// The world matrix, its inverse and the world rotation are kept once made and made
+// again only after this transform or one above it changed: every change of the local
+// pose and every change of parent marks the object and everything below it stale.
+// Stale objects only ever have stale objects below them, so marking stops at the
+// first one that already is.
 class Transform {
 public:
     explicit Transform(SceneObject& owner) : object_(&owner) {}
@@ -49,7 +55,8 @@ public:
     void lookAt(const Vec3& target, const Vec3& worldUp = kUp);
 
     Mat4 localMatrix() const;
-    Mat4 worldMatrix() const;
+    const Mat4& worldMatrix() const;
+    const Mat4& worldToLocalMatrix() const;
     Vec3 transformPoint(const Vec3& p) const;
     Vec3 inverseTransformPoint(const Vec3& p) const;
     Vec3 transformDirection(const Vec3& d) const;
@@ -60,8 +67,21 @@ public:
     uint64_t changeCount() const { return changes_; }
 
 private:
-    void touched() { ++changes_; }
+    friend class SceneObject;
+    friend class Scene;
+    void touched() {
+        ++changes_;
+        markStale();
+    }
+    // The parent changed (the hierarchy calls this): the world pose is stale below here.
+    void parentChanged() { markStale(); }
+    void markStale();
+    enum : uint8_t { kMatrix = 1, kInverse = 2, kRotation = 4, kAll = 7 };
     SceneObject* object_;
+    mutable Mat4 world_{1.0f};
+    mutable Mat4 worldInverse_{1.0f};
+    mutable Quat worldRotation_{1, 0, 0, 0};
+    mutable uint8_t stale_ = kAll;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
