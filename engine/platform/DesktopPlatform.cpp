@@ -4,15 +4,13 @@
 #include <SDL.h>
 
 #include "engine/core/Log.h"
+#include "engine/platform/GraphicsMemory.h"
 #include "engine/platform/SdlInput.h"
 #include "engine/platform/VideoPlayer.h"
 #include "engine/ui/UiBackend.h"
 
 namespace tc {
 namespace {
-
-constexpr GLenum kNvxDedicatedKb = 0x9047;   // GPU_MEMORY_INFO_DEDICATED_VIDMEM_NVX
-constexpr GLenum kAtiTextureFreeKb = 0x87FC;  // TEXTURE_FREE_MEMORY_ATI
 
 class WindowSink : public VideoPlayer::Sink {
 public:
@@ -116,15 +114,9 @@ void DesktopPlatform::playVideo(const std::string& file, std::function<void()> o
 
 int DesktopPlatform::graphicsMemoryMB() {
     if (memoryMB_) return memoryMB_;
-    memoryMB_ = -1;
+    // Asked again later when there is no context yet to ask.
     if (!glContext_ || !SDL_GL_GetCurrentContext()) return -1;
-    GLint kb[4] = {0, 0, 0, 0};
-    if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
-        glGetIntegerv(kNvxDedicatedKb, kb);
-    } else if (epoxy_has_gl_extension("GL_ATI_meminfo")) {
-        glGetIntegerv(kAtiTextureFreeKb, kb);  // the free pool is what this driver tells
-    }
-    if (kb[0] > 0) memoryMB_ = kb[0] / 1024;
+    memoryMB_ = graphicsMemoryFromDriver(queryDriverMemory()).value_or(-1);
     return memoryMB_;
 }
 
