@@ -32,5 +32,6 @@ struct AppOptions {
     std::vector<Screenshot> screenshots;
     std::optional<double> quitAfter;  // window mode: quit at this game time (seconds)
     bool fullscreen = false;
+    int windowWidth = 0, windowHeight = 0;  // window mode: the window's size; 0 = the default
     bool noAds = false;
 };

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/DesktopPlatform.h"
+#include "engine/platform/FrameClock.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Screenshot.h"
 #include "engine/platform/Window.h"
@@ -51,6 +53,10 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         tc::Window window;
         tc::WindowOptions wo;
         wo.fullscreen = options.fullscreen;
+        if (options.windowWidth > 0 && options.windowHeight > 0) {
+            wo.width = options.windowWidth;
+            wo.height = options.windowHeight;
+        }
         std::string error;
         if (!window.open(wo, error)) {
             std::fprintf(stderr, "%s (use --headless to run without a display)\n", error.c_str());
@@ -82,9 +88,11 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         });
         engine.frameEnd.push_back([] { tc::Notice::update(tc::Time::unscaledDeltaTime()); });
 
+        // The drawable's size, taken once a frame before the frame runs.
+        tc::DrawableSize frameSize = window.syncScreenSize();
         engine.renderers.push_back([&](tc::Scene& s) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            renderer.render(s, window.width(), window.height());
+            renderer.render(s, frameSize.width, frameSize.height);
         });
         engine.frameEnd.push_back([] {
             if (tc::UiBackend::ready()) tc::UiBackend::render();
@@ -99,7 +107,8 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
                 glReadBuffer(GL_BACK);
                 std::string err;
-                if (tc::Screenshot::save(s.file, window.width(), window.height(), err))
+                const tc::DrawableSize size = window.drawableSize();
+                if (tc::Screenshot::save(s.file, size.width, size.height, err))
                     tc::Log::write("screenshot " + s.file + " at " + std::to_string(now) + " s");
                 else
                     std::fprintf(stderr, "screenshot failed: %s\n", err.c_str());
@@ -116,8 +125,7 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
             status = 1;
         }
 
-        const double ticks = double(SDL_GetPerformanceFrequency());
-        Uint64 last = SDL_GetPerformanceCounter();
+        tc::FrameClock clock(SDL_GetPerformanceFrequency(), SDL_GetPerformanceCounter());
         bool running = status == 0;
         // One pass of the loop: events, then (unless minimised) a frame of dt seconds,
         // or of the real time since the last frame when dt is 0.
@@ -129,17 +137,16 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
                 tc::SdlInput::handleEvent(e);
             }
             if (!running) return;
-            if (window.minimized() && fixedDt == 0) {
+            const std::optional<double> dt = clock.next(SDL_GetPerformanceCounter(), window.minimized(), fixedDt);
+            if (!dt) {
                 // Nothing is drawn and game time stands still until the window is back.
                 SDL_WaitEventTimeout(nullptr, 100);
-                last = SDL_GetPerformanceCounter();
                 return;
             }
-            Uint64 now = SDL_GetPerformanceCounter();
-            double dt = fixedDt > 0 ? fixedDt : double(now - last) / ticks;
-            last = now;
+            frameSize = window.syncScreenSize();
+            tc::UiBackend::setDisplaySize(frameSize.width, frameSize.height);
             if (tc::UiBackend::ready()) tc::UiBackend::beginFrame();
-            engine.frame(dt);
+            engine.frame(*dt);
             window.swap();
         };
 
@@ -158,7 +165,7 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
                     runner.run(script);
                 } catch (const WindowClosed&) {
                 }
-                last = SDL_GetPerformanceCounter();
+                clock.restart(SDL_GetPerformanceCounter());
             } catch (const tc::ScriptError& e) {
                 std::fprintf(stderr, "%s\n", e.what());
                 status = 2;

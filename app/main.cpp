@@ -19,6 +19,21 @@
 #define TC_CONTENT_DIR "content"
 #endif
 
+namespace {
+
+// "1600x900" into its two numbers; false for anything else or a size out of range.
+bool parseWindowSize(const std::string& text, int& width, int& height) {
+    unsigned w = 0, h = 0;
+    char x = 0, rest = 0;
+    if (std::sscanf(text.c_str(), "%5u%c%5u%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X')) return false;
+    if (w < 160 || h < 160 || w > 16384 || h > 16384) return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     AppOptions o;
     CLI::App app{"Transport Cadet"};
@@ -48,10 +63,17 @@ int main(int argc, char** argv) {
     app.add_option("--quit-after", o.quitAfter, "Window mode: quit at this many seconds of game time")
         ->check(CLI::Range(0.0, 1.0e6));
     app.add_flag("--fullscreen", o.fullscreen, "Full-screen window");
+    std::string windowSize;
+    app.add_option("--window-size", windowSize, "Window mode: the window's size in pixels, WIDTHxHEIGHT (default 1280x720)");
     app.add_flag("--no-ads", o.noAds, "Show no ads");
     CLI11_PARSE(app, argc, argv);
     if (shotFiles.size() != shotTimes.size()) {
         std::fprintf(stderr, "every --screenshot needs its --at SECONDS\n");
+        return 1;
+    }
+    if (!windowSize.empty() && !parseWindowSize(windowSize, o.windowWidth, o.windowHeight)) {
+        std::fprintf(stderr, "--window-size wants WIDTHxHEIGHT, each from 160 to 16384 (for example 1600x900), not \"%s\"\n",
+                     windowSize.c_str());
         return 1;
     }
     for (size_t i = 0; i < shotFiles.size(); ++i) o.screenshots.push_back({shotFiles[i], shotTimes[i]});

@@ -49,13 +49,19 @@ bool held(const std::string& key, const std::string& source) {
     return it != st().holders.end() && it->second.count(source);
 }
 
-// Window coordinates to screen pixels (they differ on high-density displays).
+// Window coordinates to screen pixels (they differ on high-density displays). SDL's
+// own pixels-per-point ratio is used, not the screen size over SDL's window size: the
+// two sizes can disagree (a full-screen request no window manager carried out) while
+// the pointer still moves over the window as it really is.
 Vec2 toScreen(Uint32 windowId, float x, float y) {
     SDL_Window* w = windowId ? SDL_GetWindowFromID(windowId) : nullptr;
-    int ww = 0, wh = 0;
-    if (w) SDL_GetWindowSize(w, &ww, &wh);
-    if (ww <= 0 || wh <= 0) return {x, y};
-    return {x * float(Platform::screenWidth()) / float(ww), y * float(Platform::screenHeight()) / float(wh)};
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    if (w) {
+        SDL_GetWindowSize(w, &ww, &wh);
+        SDL_GL_GetDrawableSize(w, &dw, &dh);
+    }
+    if (ww <= 0 || wh <= 0 || dw <= 0 || dh <= 0) return {x, y};
+    return {x * float(dw) / float(ww), y * float(dh) / float(wh)};
 }
 
 const char* buttonKey(Uint8 button) {

@@ -1,11 +1,64 @@
 #include "engine/platform/Window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include "engine/platform/Platform.h"
 #include "engine/render/GlApi.h"
 
+#if defined(SDL_VIDEO_DRIVER_X11) && __has_include(<epoxy/glx.h>)
+#include <epoxy/glx.h>
+#define TC_ASK_GLX 1
+#endif
+#if __has_include(<epoxy/egl.h>)
+#include <epoxy/egl.h>
+#define TC_ASK_EGL 1
+#endif
+
 namespace tc {
+namespace {
+
+// The size of the window's drawable as the GL driver holds it, when its context is
+// current and the driver can be asked. SDL's own figure is what it expects the window
+// to be: without a window manager a full-screen request is reported as done while
+// the X window (and so the buffer drawn into) keeps its old size.
+bool driverDrawableSize(SDL_Window* window, int& w, int& h) {
+    if (!window || SDL_GL_GetCurrentWindow() != window || !SDL_GL_GetCurrentContext()) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info)) return false;
+#ifdef TC_ASK_GLX
+    if (info.subsystem == SDL_SYSWM_X11 && epoxy_has_glx(info.info.x11.display) && glXGetCurrentContext()) {
+        unsigned gw = 0, gh = 0;
+        Display* dpy = glXGetCurrentDisplay();
+        const GLXDrawable d = glXGetCurrentDrawable();
+        if (!dpy || !d) return false;
+        glXQueryDrawable(dpy, d, GLX_WIDTH, &gw);
+        glXQueryDrawable(dpy, d, GLX_HEIGHT, &gh);
+        if (gw == 0 || gh == 0) return false;
+        w = int(gw), h = int(gh);
+        return true;
+    }
+#endif
+#ifdef TC_ASK_EGL
+    const bool eglWindowing = info.subsystem == SDL_SYSWM_X11 || info.subsystem == SDL_SYSWM_WAYLAND ||
+                              info.subsystem == SDL_SYSWM_KMSDRM || info.subsystem == SDL_SYSWM_ANDROID;
+    if (eglWindowing && epoxy_has_egl() && eglGetCurrentContext() != EGL_NO_CONTEXT) {
+        EGLint ew = 0, eh = 0;
+        EGLDisplay dpy = eglGetCurrentDisplay();
+        EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+        if (surface == EGL_NO_SURFACE || !eglQuerySurface(dpy, surface, EGL_WIDTH, &ew) ||
+            !eglQuerySurface(dpy, surface, EGL_HEIGHT, &eh) || ew <= 0 || eh <= 0)
+            return false;
+        w = ew, h = eh;
+        return true;
+    }
+#endif
+    (void)info;
+    return false;
+}
+
+}  // namespace
 
 Window::~Window() { close(); }
 
@@ -59,7 +112,7 @@ bool Window::open(const WindowOptions& o, std::string& error) {
     if (o.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!o.vsync) SDL_GL_SetSwapInterval(0);
     fullscreen_ = o.fullscreen;
-    if (!o.hidden) Platform::setScreenSize(width(), height());
+    if (!o.hidden) syncScreenSize();
     return true;
 }
 
@@ -86,7 +139,7 @@ bool Window::handleEvent(const SDL_Event& e) {
                 minimized_ = false;
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-                Platform::setScreenSize(width(), height());
+                syncScreenSize();
                 break;
             default:
                 break;
@@ -103,23 +156,24 @@ bool Window::handleEvent(const SDL_Event& e) {
 void Window::setFullscreen(bool on) {
     if (!window_) return;
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
-    Platform::setScreenSize(width(), height());
+    syncScreenSize();
+}
+
+DrawableSize Window::syncScreenSize() {
+    const DrawableSize s = drawableSize();
+    if (s.width > 0 && s.height > 0) Platform::setScreenSize(s.width, s.height);
+    return s;
 }
 
 bool Window::minimized() const {
     return window_ && (minimized_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED));
 }
 
-int Window::width() const {
-    int w = 0, h = 0;
-    if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
-    return w;
-}
-
-int Window::height() const {
-    int w = 0, h = 0;
-    if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
-    return h;
+DrawableSize Window::drawableSize() const {
+    DrawableSize s;
+    if (!window_) return s;
+    if (!driverDrawableSize(window_, s.width, s.height)) SDL_GL_GetDrawableSize(window_, &s.width, &s.height);
+    return s;
 }
 
 void Window::swap() {

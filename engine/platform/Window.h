@@ -15,6 +15,10 @@ struct WindowOptions {
     bool gles = false;    // an OpenGL ES 3.0 context, as a phone has (to check the renderer on it)
 };
 
+struct DrawableSize {
+    int width = 0, height = 0;
+};
+
 // The game's SDL window with its OpenGL 3.3 core context (made current on open).
 class Window {
 public:
@@ -35,13 +39,19 @@ public:
     bool fullscreen() const { return fullscreen_; }
     bool minimized() const;
 
-    // Size of the drawable surface in pixels.
-    int width() const;
-    int height() const;
+    // Size of the drawable surface in pixels: what the driver draws into where it can
+    // tell (it is asked each time, so a resize is seen at once), SDL's figure otherwise.
+    DrawableSize drawableSize() const;
+    int width() const { return drawableSize().width; }
+    int height() const { return drawableSize().height; }
     void swap();
 
     SDL_Window* sdl() const { return window_; }
     void* glContext() const { return context_; }
+
+    // Sets the screen size the game lays out for (Platform::screenWidth/Height) to the
+    // drawable's and returns it. The loop calls it once a frame; size events call it too.
+    DrawableSize syncScreenSize();
 
 private:
     SDL_Window* window_ = nullptr;

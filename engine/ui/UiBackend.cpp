@@ -24,6 +24,7 @@ namespace {
 
 struct BackendState {
     bool ready = false, frameBegun = false;
+    int displayW = 0, displayH = 0;  // 0: as SDL reports the window
     ImFont* regular = nullptr;
     ImFont* bold = nullptr;
     // Textures this backend uploaded, with the pixel revision uploaded.
@@ -185,8 +186,20 @@ void UiBackend::beginFrame() {
     if (!s.ready || s.frameBegun) return;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    if (s.displayW > 0 && s.displayH > 0) {
+        // SDL's window size can differ from the buffer drawn into (a full-screen request
+        // no window manager carried out), and the game's own coordinates are pixels.
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(float(s.displayW), float(s.displayH));
+        io.DisplayFramebufferScale = ImVec2(1, 1);
+    }
     ImGui::NewFrame();
     s.frameBegun = true;
+}
+
+void UiBackend::setDisplaySize(int width, int height) {
+    st().displayW = std::max(0, width);
+    st().displayH = std::max(0, height);
 }
 
 void UiBackend::render() {

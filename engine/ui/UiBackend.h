@@ -15,6 +15,9 @@ class UiBackend {
 public:
     static bool init(SDL_Window* window, void* glContext);
     static void beginFrame();
+    // The drawable's size in pixels, which the canvas and the GUI pass are laid out in;
+    // used by every frame begun after it. 0 x 0 (the start) takes SDL's window figures.
+    static void setDisplaySize(int width, int height);
     static void render();
     static void shutdown();
     static bool ready();
