@@ -125,6 +125,11 @@ struct Autoplay::State {
     int expectGen = 0;
     double phaseSince = 0;
     std::vector<MissionResult> results;
+    // The driver's own clock: game seconds summed from the frame lengths, restarted at
+    // each mission's start. Intervals measured on the engine's clock, which runs on for
+    // the whole process, come out a frame longer or shorter late in a long run (its
+    // rounding grows with its value), so a campaign played twice would not repeat.
+    double clock = 0;
 
     // The mission being played.
     int mission = 0;
@@ -138,6 +143,10 @@ struct Autoplay::State {
     tc::SceneObject* vehicle = nullptr;
     double noControlsSince = -1;
     double crashTime = -1;
+    // Where the game completed the mission, when it asked for a rating before showing
+    // the result: the answer is the player's time, not the mission's.
+    double endTime = -1;
+    float endRemaining = 0;
     double nextTrace = 0;
     RouteTracker route;
     CarPilot car;
@@ -230,7 +239,8 @@ std::string Autoplay::table() const {
 // ---- the course of missions -----------------------------------------------------------
 
 void Autoplay::State::step() {
-    const double now = tc::Time::time();
+    clock += double(tc::Time::deltaTime());
+    const double now = clock;
     switch (phase) {
         case Phase::Start: startMission(); break;
         case Phase::Menu: menu(now); break;
@@ -243,7 +253,7 @@ void Autoplay::State::step() {
 
 void Autoplay::State::startMission() {
     mission = o.missions[next];
-    phaseSince = tc::Time::time();
+    phaseSince = clock;
     expectGen = sceneGen + 1;
     if (o.fromMenu && next == 0) {
         engine.scenes().loadAtOnce("Main_Menu");
@@ -276,7 +286,10 @@ void Autoplay::State::loading(double now) {
     if (now - phaseSince > 30) return finish(false, "failed: not loaded");
     if (engine.scenes().activeName() != "Level1" || sceneGen < expectGen) return;
     scene = engine.scene();
-    missionStart = now;
+    // Every mission is timed from zero (nothing measured before this moment is used
+    // after it), so its frames meet the same numbers in every round.
+    clock = 0;
+    missionStart = 0;
     dialogSince = -1;
     leg = 0;
     legZoneSeen = false;
@@ -285,6 +298,8 @@ void Autoplay::State::loading(double now) {
     vehicle = nullptr;
     noControlsSince = -1;
     crashTime = -1;
+    endTime = -1;
+    nextTrace = 0;
     panel = nullptr;
     stick = nullptr;
     carController = nullptr;
@@ -323,16 +338,20 @@ void Autoplay::State::finish(bool completed, const std::string& result) {
     r.mission = mission;
     r.completed = completed;
     r.result = result;
-    r.gameTime = phase == Phase::Playing ? tc::Time::time() - missionStart : 0;
+    r.gameTime = phase == Phase::Playing ? clock - missionStart : 0;
     if (auto* ctl = game::Gameplay_Script_Handler::instance.get())
         if (auto* t = ctl->object().getComponent<game::TimeScript>()) r.remaining = t->TimerVal;
+    if (endTime >= 0) {
+        r.gameTime = endTime - missionStart;
+        r.remaining = endRemaining;
+    }
     r.xp = tc::Prefs::getInt("XP", 0);
     r.unlockLevel = tc::Prefs::getInt("unlockLevel", 1);
     r.crashTime = crashTime >= 0 ? crashTime - missionStart : -1;
     results.push_back(r);
     tc::Log::write("autoplay: mission " + std::to_string(mission) + " " + result);
     phase = Phase::Ending;
-    phaseSince = tc::Time::time();
+    phaseSince = clock;
 }
 
 // ---- one mission --------------------------------------------------------------------
@@ -352,6 +371,12 @@ void Autoplay::State::play(double now) {
         if (auto* h = dir->HeliModal->getComponent<game::HelicopterController>(); h && h->isBlast) crashTime = now;
 
     if (shown(ctl->level_complete)) return finish(true, "completed");
+    // The rating prompt is shown only by a completion (on every second one the store
+    // counts): the mission's course ends here, as on the completions without it.
+    if (shown(ctl->RateUsDialogue) && endTime < 0) {
+        endTime = now;
+        if (auto* t = ctl->object().getComponent<game::TimeScript>()) endRemaining = t->TimerVal;
+    }
     if (shown(ctl->level_fail)) return finish(false, failReason(*ctl, dir));
     if (now - missionStart > o.timeLimit) return finish(false, "timed out");
 

@@ -38,8 +38,9 @@ struct MissionResult {
     int mission = 0;
     bool completed = false;
     std::string result;        // "completed", "failed: countdown", "timed out", ...
-    double gameTime = 0;       // seconds from the mission's scene start to its end
-    float remaining = 0;       // the countdown's value at the end
+    double gameTime = 0;       // seconds from the mission's scene start to its end (a rating
+                               // prompt before the result dialog not counted)
+    float remaining = 0;       // the countdown's value at that end
     int xp = 0;                // "XP" after the mission
     int unlockLevel = 0;       // "unlockLevel" after the mission
     double crashTime = -1;     // game time of a helicopter wreck, when there was one

@@ -229,6 +229,32 @@ TEST(AutoplayFixture, NextMissionButtonStartsTheFollowingMission) {
     EXPECT_EQ(results[1].xp, 1000);
 }
 
+// One process, the same missions again and again: every row the same to the last bit,
+// although the engine's clock is far on by the later rounds, and although the store's
+// rating counter (three completions a round) puts the rating prompt before the result
+// in every other round of each mission.
+TEST(AutoplayFixture, OneProcessPlaysTheSameMissionsTheSameWayEveryRound) {
+    Game g(kFixture);
+    // The first mission starts late on the engine's clock, as in a long session.
+    g.engine.runFrames(7919, 1.0 / 60.0);
+    const std::vector<int> round = {1, 5, 9};
+    std::vector<int> list;
+    for (int r = 0; r < 3; ++r) list.insert(list.end(), round.begin(), round.end());
+    auto results = g.play(missions(list));
+    ASSERT_EQ(results.size(), list.size());
+    expectAwards(results);
+    for (size_t i = round.size(); i < results.size(); ++i) {
+        const MissionResult& first = results[i % round.size()];
+        const MissionResult& again = results[i];
+        SCOPED_TRACE("round " + std::to_string(i / round.size() + 1) + " of mission " + std::to_string(again.mission));
+        EXPECT_EQ(again.result, first.result);
+        EXPECT_EQ(again.gameTime, first.gameTime);
+        EXPECT_EQ(again.remaining, first.remaining);
+    }
+    // Every completion was counted, so the prompt came four times and was answered.
+    EXPECT_EQ(tc::Prefs::getInt("RateIt", 1), 10);
+}
+
 TEST(AutoplayFixture, TheExecutablePlaysTheSameTableTwice) {
     const std::vector<std::string> args = {"--content", kFixture, "--autoplay", "1,9"};
     Outcome a = runGame("first", args);
