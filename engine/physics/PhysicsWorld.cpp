@@ -567,7 +567,11 @@ struct PhysicsWorld::Impl {
         rebuildDirtyBodies();
     }
 
-    void sync() {
+    // stepFollows: a step comes straight after, and its collision pass brings the
+    // bounds of every active body up to date anyway, so moved bodies leave theirs to
+    // it (one update per step instead of two, and the broadphase then sees the whole
+    // step's motion when it predicts where the body goes).
+    void sync(bool stepFollows = false) {
         // Objects moved to another parent may belong to another body now.
         for (auto& cr : colliders)
             if (cr->collider->object().parent() != cr->parentSeen) structureDirty = true;
@@ -595,7 +599,7 @@ struct PhysicsWorld::Impl {
                 btTransform t = poseOf(obj) * b.com;
                 b.body->setWorldTransform(t);
                 b.body->setInterpolationWorldTransform(t);
-                world->updateSingleAabb(b.body.get());
+                if (!(stepFollows && b.inWorld && b.body->isActive())) world->updateSingleAabb(b.body.get());
                 moveTriggers(b);
             }
             bool moved = false;
@@ -609,7 +613,7 @@ struct PhysicsWorld::Impl {
             }
             if (moved) {
                 b.compound->recalculateLocalAabb();
-                world->updateSingleAabb(b.body.get());
+                if (!(stepFollows && b.inWorld && b.body->isActive())) world->updateSingleAabb(b.body.get());
             }
             for (ColliderRecord* t : b.triggers) {
                 uint64_t c = chainChanges(&t->collider->object(), &obj);
@@ -644,7 +648,7 @@ struct PhysicsWorld::Impl {
     }
 
     void step(float dt) {
-        sync();
+        sync(true);
         int n = std::max(1, owner.substeps_);
         btScalar h = btScalar(dt) / btScalar(n);
         for (int i = 0; i < n; ++i) {
