@@ -1,6 +1,8 @@
 #include "engine/render/MeshFactory.h"
 
 #include <charconv>
+#include <cstring>
+#include <limits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -221,9 +223,83 @@ struct ObjLine {
         std::string_view w;
         if (!word(w)) return false;
         if (w.size() > 1 && w[0] == '+' && w[1] != '-') w.remove_prefix(1);
+        if (plainDecimal(w, out)) return true;
         auto [ptr, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
         return ec == std::errc() && ptr == w.data() + w.size() && std::isfinite(out);
     }
+
+    // The common case of generated files, "-12.345": at most 15 digits, no exponent.
+    // The digits make an exact integer m and 10^k is exact, so m / 10^k is the double
+    // nearest the decimal; rounding that to float gives the float nearest the decimal
+    // unless the double lies exactly halfway between two floats (only then can the
+    // two roundings disagree). That case, and every other form, goes to from_chars,
+    // so the result is always the one from_chars gives.
+    static bool plainDecimal(std::string_view w, float& out) {
+        static constexpr double kTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        size_t i = 0;
+        const bool negative = !w.empty() && w[0] == '-';
+        if (negative) ++i;
+        uint64_t m = 0;
+        int digits = 0, fraction = 0;
+        bool point = false;
+        for (; i < w.size(); ++i) {
+            const char c = w[i];
+            if (c >= '0' && c <= '9') {
+                m = m * 10 + uint64_t(c - '0');
+                ++digits;
+                fraction += point;
+            } else if (c == '.' && !point) {
+                point = true;
+            } else {
+                return false;
+            }
+        }
+        if (digits == 0 || digits > 15) return false;
+        const double d = double(m) / kTens[fraction];
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        // Below float's 24 bits of mantissa the double has 29 more: exactly halfway?
+        if ((bits & 0x1FFFFFFFu) == 0x10000000u) return false;
+        if (d != 0 && (d < double(std::numeric_limits<float>::min()) || d > double(std::numeric_limits<float>::max())))
+            return false;
+        out = negative ? -float(d) : float(d);
+        return true;
+    }
+};
+
+// A face corner's index: a whole word of digits with an optional sign.
+bool faceIndex(std::string_view part, int& out) {
+    if (part.size() > 1 && part[0] == '+' && part[1] != '-') part.remove_prefix(1);
+    auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), out);
+    return ec == std::errc() && ptr == part.data() + part.size();
+}
+
+// The mesh vertex made for each position / uv / normal triple seen so far, listed
+// per position index (a position is shared by a few corners at most).
+class CornerTable {
+public:
+    // The vertex of (p, t, n), or -1 when new.
+    int64_t find(int p, int t, int n) const {
+        if (size_t(p) >= head_.size()) return -1;
+        for (int32_t at = head_[size_t(p)]; at >= 0; at = nodes_[size_t(at)].next)
+            if (nodes_[size_t(at)].t == t && nodes_[size_t(at)].n == n) return nodes_[size_t(at)].vertex;
+        return -1;
+    }
+    void add(int p, int t, int n, uint32_t vertex) {
+        if (size_t(p) >= head_.size()) head_.resize(size_t(p) + 1, -1);
+        nodes_.push_back({t, n, vertex, head_[size_t(p)]});
+        head_[size_t(p)] = int32_t(nodes_.size() - 1);
+    }
+
+private:
+    struct Node {
+        int t, n;
+        uint32_t vertex;
+        int32_t next;
+    };
+    std::vector<int32_t> head_;
+    std::vector<Node> nodes_;
 };
 
 }  // namespace
@@ -235,7 +311,8 @@ std::shared_ptr<Mesh> MeshFactory::parseObj(const std::string& text, std::string
     std::map<std::string, size_t> slots;
     size_t slot = 0;
     mesh->submeshes.resize(1);
-    std::map<std::tuple<int, int, int>, uint32_t> shared;
+    CornerTable shared;
+    std::vector<uint32_t> poly;
     int lineNo = 0;
     auto fail = [&](const std::string& why) {
         error = "line " + std::to_string(lineNo) + ": " + why;
@@ -270,23 +347,16 @@ std::shared_ptr<Mesh> MeshFactory::parseObj(const std::string& text, std::string
             if (fresh && it->second >= mesh->submeshes.size()) mesh->submeshes.resize(it->second + 1);
             slot = it->second;
         } else if (tag == "f") {
-            std::vector<uint32_t> poly;
-            std::string_view word;
-            while (ls.word(word)) {
-                const std::string corner(word);
+            poly.clear();
+            std::string_view corner;
+            while (ls.word(corner)) {
                 int ix[3] = {0, 0, 0};
                 size_t start = 0;
                 for (int k = 0; k < 3 && start <= corner.size(); ++k) {
                     size_t slash = corner.find('/', start);
-                    std::string part = corner.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-                    if (!part.empty()) {
-                        try {
-                            ix[k] = std::stoi(part);
-                        } catch (...) {
-                            return fail("bad face index \"" + corner + "\"");
-                        }
-                    }
-                    if (slash == std::string::npos) break;
+                    std::string_view part = corner.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+                    if (!part.empty() && !faceIndex(part, ix[k])) return fail("bad face index \"" + std::string(corner) + "\"");
+                    if (slash == std::string_view::npos) break;
                     start = slash + 1;
                 }
                 auto resolve = [](int i, size_t n) { return i < 0 ? int(n) + i : i - 1; };
@@ -294,14 +364,14 @@ std::shared_ptr<Mesh> MeshFactory::parseObj(const std::string& text, std::string
                     n = ix[2] ? resolve(ix[2], nrm.size()) : -1;
                 if (p < 0 || p >= int(pos.size()) || t >= int(uvs.size()) || n >= int(nrm.size()) ||
                     (ix[1] && t < 0) || (ix[2] && n < 0))
-                    return fail("face index out of range \"" + corner + "\"");
-                auto key = std::make_tuple(p, t, n);
-                auto it = shared.find(key);
-                if (it == shared.end()) {
+                    return fail("face index out of range \"" + std::string(corner) + "\"");
+                int64_t v = shared.find(p, t, n);
+                if (v < 0) {
                     mesh->vertices.push_back({pos[p], n >= 0 ? nrm[n] : Vec3(0), t >= 0 ? uvs[t] : Vec2(0)});
-                    it = shared.emplace(key, uint32_t(mesh->vertices.size() - 1)).first;
+                    v = int64_t(mesh->vertices.size() - 1);
+                    shared.add(p, t, n, uint32_t(v));
                 }
-                poly.push_back(it->second);
+                poly.push_back(uint32_t(v));
             }
             if (poly.size() < 3) return fail("a face needs three corners");
             // Mirroring z turned the winding round: reverse it back.
@@ -339,9 +409,20 @@ std::shared_ptr<Mesh> MeshFactory::loadObj(const std::string& path, std::string&
         error = "cannot open " + path;
         return nullptr;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    auto m = parseObj(ss.str(), error);
+    std::string text;
+    f.seekg(0, std::ios::end);
+    const std::streamoff size = f.tellg();
+    f.seekg(0, std::ios::beg);
+    if (size > 0) {
+        text.resize(size_t(size));
+        f.read(text.data(), size);
+        text.resize(size_t(f.gcount()));
+    }
+    if (f.bad()) {
+        error = "cannot read " + path;
+        return nullptr;
+    }
+    auto m = parseObj(text, error);
     if (!m) error = path + ": " + error;
     return m;
 }

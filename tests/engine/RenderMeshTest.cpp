@@ -1,7 +1,11 @@
 // Generated meshes, the terrain height field and OBJ files: no display needed.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -161,6 +165,52 @@ TEST(RenderMesh, ObjNumbersAndSeparators) {
         err.clear();
         EXPECT_FALSE(MeshFactory::parseObj(std::string(text) + "v 0 0 0\nv 0 1 0\nf 1 2 3\n", err)) << text;
         EXPECT_NE(err.find("line 1: expected"), std::string::npos) << "\"" << err << "\" for " << text;
+    }
+}
+
+// Numbers are read by a short path for plain decimals; whatever the path, every
+// coordinate must be the float that from_chars makes of the same word, to the bit:
+// random decimals of 1 to 17 digits, integers that lie halfway between two floats,
+// signed zeros, exponents and a plus sign.
+TEST(RenderMesh, ObjCoordinatesAreTheNearestFloatOfTheirDecimals) {
+    std::mt19937 rng(20261223);
+    std::vector<std::string> words = {"16777217", "16777219", "33554434", "33554435", "-16777217", "0", "-0",
+                                      "-0.000", "0.1", "0.2", "0.3", "+7.25", "1e-3", "5.", ".5", "-.5",
+                                      "123456789012345", "1234567890123456", "0.000000000000001",
+                                      "8388608.5", "8388609.5", "4194304.25", "3.4028234e38"};
+    for (int i = 0; i < 6000; ++i) {
+        const int digits = 1 + int(rng() % 17);
+        std::string w = rng() % 2 ? "-" : "";
+        const int point = int(rng() % uint32_t(digits + 1));
+        for (int k = 0; k < digits; ++k) {
+            if (k == point && k > 0) w += '.';
+            w += char('0' + rng() % 10);
+        }
+        words.push_back(w);
+    }
+    while (words.size() % 9) words.push_back("1");
+    std::string text;
+    for (size_t i = 0; i < words.size(); i += 3) text += "v " + words[i] + " " + words[i + 1] + " " + words[i + 2] + "\n";
+    for (size_t v = 1; v + 2 <= words.size() / 3; v += 3)
+        text += "f " + std::to_string(v) + " " + std::to_string(v + 1) + " " + std::to_string(v + 2) + "\n";
+    std::string err;
+    auto m = MeshFactory::parseObj(text, err);
+    ASSERT_TRUE(m) << err;
+    ASSERT_EQ(m->vertices.size(), words.size() / 3);
+    auto bitsOf = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    for (size_t i = 0; i < words.size(); ++i) {
+        std::string_view w = words[i];
+        if (w[0] == '+') w.remove_prefix(1);
+        float want = 0;
+        auto [ptr, ec] = std::from_chars(w.data(), w.data() + w.size(), want);
+        ASSERT_TRUE(ec == std::errc() && ptr == w.data() + w.size()) << words[i];
+        const Vec3& p = m->vertices[i / 3].position;
+        const float got = i % 3 == 0 ? p.x : i % 3 == 1 ? p.y : -p.z;  // z is mirrored
+        EXPECT_EQ(bitsOf(got), bitsOf(want)) << words[i] << ": " << got << " against " << want;
     }
 }
 
