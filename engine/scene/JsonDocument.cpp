@@ -1,16 +1,20 @@
 #include "engine/scene/JsonDocument.h"
 
+#include <deque>
 #include <set>
+#include <string_view>
 
 namespace tc {
 namespace {
 
-// Walks a JSON text to record where each value starts, to find duplicate keys and
-// to refuse deep nesting before the real parser builds anything. It gives up
-// quietly on malformed text: the real parser then reports the syntax error.
+// Walks a JSON text to find duplicate keys and to refuse deep nesting before the real
+// parser builds anything, and (when given a map) to record where each value starts.
+// Positions are wanted only for messages, so a load records them only once a message
+// needs one. It gives up quietly on malformed text: the real parser then reports the
+// syntax error.
 class PositionScanner {
 public:
-    PositionScanner(const std::string& s, std::unordered_map<std::string, size_t>& at) : s_(s), at_(at) {}
+    PositionScanner(const std::string& s, std::unordered_map<std::string, size_t>* at) : s_(s), at_(at) {}
 
     bool run() {
         if (!value("", 1)) return false;
@@ -59,7 +63,7 @@ private:
     bool value(const std::string& ptr, int depth) {
         ws();
         if (!more()) return false;
-        at_[ptr] = i_;
+        if (at_) (*at_)[ptr] = i_;
         char c = s_[i_];
         if (c == '{' || c == '[') {
             if (depth > JsonDocument::kMaxDepth) {
@@ -78,6 +82,24 @@ private:
         return i_ > start;
     }
 
+    // The keys of one object so far, for duplicates: a few in a scene's objects.
+    class KeySet {
+    public:
+        bool insert(std::string_view k) {
+            if (!many_.empty()) return many_.insert(k).second;
+            for (std::string_view seen : few_)
+                if (seen == k) return false;
+            few_.push_back(k);
+            if (few_.size() > 16) many_.insert(few_.begin(), few_.end());
+            return true;
+        }
+        std::deque<std::string> decoded;  // keys written with escapes, decoded (stable storage)
+
+    private:
+        std::vector<std::string_view> few_;
+        std::set<std::string_view> many_;
+    };
+
     bool object(const std::string& ptr, int depth) {
         ++i_;
         ws();
@@ -85,22 +107,26 @@ private:
             ++i_;
             return true;
         }
-        std::set<std::string> keys;
+        KeySet keys;
+        const std::string none;
         for (;;) {
             ws();
             size_t ks = i_;
             if (!stringToken()) return false;
-            std::string key;
-            try {
-                key = nlohmann::json::parse(s_.substr(ks, i_ - ks)).get<std::string>();
-            } catch (const std::exception&) {
-                return false;
+            std::string_view key(s_.data() + ks + 1, i_ - ks - 2);
+            if (key.find('\\') != std::string_view::npos) {
+                try {
+                    keys.decoded.push_back(nlohmann::json::parse(s_.substr(ks, i_ - ks)).get<std::string>());
+                } catch (const std::exception&) {
+                    return false;
+                }
+                key = keys.decoded.back();
             }
-            if (!keys.insert(key).second && !duplicate) duplicate = std::make_pair(ks, key);
+            if (!keys.insert(key) && !duplicate) duplicate = std::make_pair(ks, std::string(key));
             ws();
             if (peek() != ':') return false;
             ++i_;
-            if (!value(JsonDocument::child(ptr, key), depth + 1)) return false;
+            if (!value(at_ ? JsonDocument::child(ptr, std::string(key)) : none, depth + 1)) return false;
             ws();
             if (peek() == ',') {
                 ++i_;
@@ -121,8 +147,9 @@ private:
             ++i_;
             return true;
         }
+        const std::string none;
         for (size_t n = 0;; ++n) {
-            if (!value(JsonDocument::child(ptr, n), depth + 1)) return false;
+            if (!value(at_ ? JsonDocument::child(ptr, n) : none, depth + 1)) return false;
             ws();
             if (peek() == ',') {
                 ++i_;
@@ -137,7 +164,7 @@ private:
     }
 
     const std::string& s_;
-    std::unordered_map<std::string, size_t>& at_;
+    std::unordered_map<std::string, size_t>* at_;
     size_t i_ = 0;
 };
 
@@ -176,7 +203,7 @@ std::optional<JsonDocument> JsonDocument::parse(std::string text, Problem& probl
     for (size_t i = 0; i < d.text_.size(); ++i)
         if (d.text_[i] == '\n') d.lineStarts_.push_back(i + 1);
 
-    PositionScanner scan(d.text_, d.offsets_);
+    PositionScanner scan(d.text_, nullptr);
     scan.run();
     if (scan.tooDeepAt) {
         auto [l, c] = d.positionOfOffset(*scan.tooDeepAt);
@@ -230,6 +257,10 @@ std::pair<int, int> JsonDocument::positionOfOffset(size_t offset) const {
 }
 
 std::pair<int, int> JsonDocument::position(const std::string& pointer) const {
+    if (!offsetsMade_) {
+        PositionScanner(text_, &offsets_).run();
+        offsetsMade_ = true;
+    }
     std::string p = pointer;
     for (;;) {
         if (auto it = offsets_.find(p); it != offsets_.end()) return positionOfOffset(it->second);

@@ -39,7 +39,9 @@ public:
 private:
     std::string text_;
     std::vector<size_t> lineStarts_;
-    std::unordered_map<std::string, size_t> offsets_;
+    // Where each value starts, by JSON pointer: made when a position is first asked for.
+    mutable std::unordered_map<std::string, size_t> offsets_;
+    mutable bool offsetsMade_ = false;
     Value root_;
 };
 

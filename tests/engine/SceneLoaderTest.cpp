@@ -185,6 +185,9 @@ struct BrokenCase {
 
 TEST(SceneLoader, EveryProblemNamesFileLineColumnAndPath) {
     std::string deep = "{\"objects\": " + std::string(5000, '[') + std::string(5000, ']') + "}";
+    std::string manyKeys = "{\"objects\": [\n  {\"name\": \"A\"";
+    for (int i = 1; i <= 20; ++i) manyKeys += ", \"a" + std::to_string(i) + "\": 1";
+    manyKeys += ", \"a3\": 2}]}";
     const std::vector<BrokenCase> cases = {
         {"syntax error", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", 2, 16, "", "syntax error"},
         {"unknown component", "{\"objects\": [\n  {\"name\": \"A\", \"components\": {\n    \"Nope\": {}}}]}", 3, 13,
@@ -207,6 +210,9 @@ TEST(SceneLoader, EveryProblemNamesFileLineColumnAndPath) {
          "unknown object key \"colour\""},
         {"object without a name", "{\"objects\": [\n  {\"tag\": \"A\"}]}", 2, 3, "/objects/0", "needs a \"name\""},
         {"duplicate key", "{\"objects\": [\n  {\"name\": \"A\", \"name\": \"B\"}]}", 2, 17, "", "duplicate key \"name\""},
+        {"duplicate key among many", manyKeys, 2, 208, "", "duplicate key \"a3\""},
+        {"duplicate key written with an escape", "{\"objects\": [\n  {\"name\": \"A\", \"n\\u0061me\": \"B\"}]}", 2, 17, "",
+         "duplicate key \"name\""},
         {"deep nesting", deep, 1, 12 + 256, "", "nesting deeper than 256"},
         {"template outside the content folder", "{\"objects\": [\n  {\"template\": \"../secret.json\"}]}", 2, 16,
          "/objects/0/template", "stays inside"},
