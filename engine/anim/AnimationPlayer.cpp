@@ -18,13 +18,14 @@ bool AnimationPlayer::play(const std::string& clip) {
     current_ = clip;
     time_ = 0;
     fade_ = fadeTime_ = 0;
-    if (!find(clip)) {
+    const AnimClip* c = find(clip);
+    if (!c) {
         Log::write(describe() + ": no animation clip named " + clip);
         playing_ = false;
         return false;
     }
     playing_ = true;
-    applyPose();
+    applyPose(*c);
     return true;
 }
 
@@ -56,11 +57,34 @@ const Quat& AnimationPlayer::KeyRotation::of(const Vec3& e) {
     return rotation;
 }
 
-// The pose at time t. The rotations of the two keys in use are kept from the last
-// frame, one slot for even keys and one for odd ones, so moving on to the next pair
-// keeps the shared key (checked against the keys' angles, so edited keys are seen).
+Quat AnimationPlayer::Arc::at(const Quat& a, const Quat& b, float u) {
+    if (!valid || a != from || b != to) {
+        from = a;
+        to = b;
+        end = b;
+        float cosTheta = glm::dot(a, b);
+        // The short way round.
+        if (cosTheta < 0.0f) {
+            end = -b;
+            cosTheta = -cosTheta;
+        }
+        linear = cosTheta > 1.0f - glm::epsilon<float>();
+        if (!linear) {
+            angle = glm::acos(cosTheta);
+            sinAngle = glm::sin(angle);
+        }
+        valid = true;
+    }
+    if (linear) return Quat(glm::mix(a.w, end.w, u), glm::mix(a.x, end.x, u), glm::mix(a.y, end.y, u), glm::mix(a.z, end.z, u));
+    return (glm::sin((1.0f - u) * angle) * a + glm::sin(u * angle) * end) / sinAngle;
+}
+
+// The pose at time t. The rotations of the clip's keys are kept from frame to frame
+// (checked against the keys' angles, so edited keys are seen), and so is the arc
+// between the two keys in use.
 void AnimationPlayer::sample(const AnimClip& c, float t, Vec3& pos, Quat& rot) {
     const auto& k = c.keys;
+    if (keyRot_.size() != k.size()) keyRot_.assign(k.size(), KeyRotation{});
     if (k.size() == 1 || t <= k.front().t) {
         pos = k.front().position;
         rot = keyRot_[0].of(k.front().euler);
@@ -71,20 +95,19 @@ void AnimationPlayer::sample(const AnimClip& c, float t, Vec3& pos, Quat& rot) {
             float span = k[i].t - k[i - 1].t;
             float u = span > 0 ? (t - k[i - 1].t) / span : 1;
             pos = glm::mix(k[i - 1].position, k[i].position, u);
-            rot = glm::slerp(keyRot_[(i - 1) & 1].of(k[i - 1].euler), keyRot_[i & 1].of(k[i].euler), u);
+            rot = arc_.at(keyRot_[i - 1].of(k[i - 1].euler), keyRot_[i].of(k[i].euler), u);
             return;
         }
     }
     pos = k.back().position;
-    rot = keyRot_[(k.size() - 1) & 1].of(k.back().euler);
+    rot = keyRot_.back().of(k.back().euler);
 }
 
-void AnimationPlayer::applyPose() {
-    const AnimClip* c = find(current_);
-    if (!c || c->keys.empty()) return;
+void AnimationPlayer::applyPose(const AnimClip& c) {
+    if (c.keys.empty()) return;
     Vec3 pos;
     Quat rot;
-    sample(*c, time_, pos, rot);
+    sample(c, time_, pos, rot);
     if (fade_ > 0 && fadeTime_ < fade_) {
         float u = fadeTime_ / fade_;
         pos = glm::mix(fromPos_, pos, u);
@@ -110,7 +133,7 @@ void AnimationPlayer::onFrame() {
             playing_ = false;
         }
     }
-    applyPose();
+    applyPose(*c);
 }
 
 bool Animator::getBool(const std::string& n) const {

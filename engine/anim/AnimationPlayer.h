@@ -45,7 +45,7 @@ public:
 
 private:
     const AnimClip* find(const std::string& name) const;
-    void applyPose();
+    void applyPose(const AnimClip& c);
     void sample(const AnimClip& c, float t, Vec3& pos, Quat& rot);
     // A key's rotation, made again only when the angles differ from the last ones.
     struct KeyRotation {
@@ -54,7 +54,17 @@ private:
         bool valid = false;
         const Quat& of(const Vec3& e);
     };
-    KeyRotation keyRot_[2];
+    // The turn between two key rotations: the same sums as glm::slerp, with the angle
+    // and its sine kept while the pair stays the same.
+    struct Arc {
+        Quat from{1, 0, 0, 0}, to{1, 0, 0, 0}, end{1, 0, 0, 0};
+        float angle = 0, sinAngle = 0;
+        bool linear = true, valid = false;
+        Quat at(const Quat& a, const Quat& b, float u);
+    };
+    // One rotation per key of the current clip, kept across loops.
+    std::vector<KeyRotation> keyRot_;
+    Arc arc_;
     std::string current_;
     bool playing_ = false;
     float time_ = 0;

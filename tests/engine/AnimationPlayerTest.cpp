@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/anim/AnimationPlayer.h"
 #include "engine/core/SceneObject.h"
 #include "tests/support/TestEngine.h"
@@ -57,4 +59,57 @@ TEST(AnimationPlayer, PoseFollowsTheKeysAcrossPairsAndAfterAKeyIsEdited) {
         float y = time <= 1 ? time : 1 + (time - 1);
         EXPECT_NEAR(door.transform().localPosition().y, y, 1e-4f);
     }
+}
+
+// A looping spin like a wheel's: over several loops, with a key edited on the way,
+// a key added and the clip switched, every frame's rotation is to the bit the slerp
+// between the two keys made afresh (the player keeps key rotations and the arc
+// between them; nothing kept may show).
+TEST(AnimationPlayer, KeptRotationsGiveExactlyTheFreshPoseOverLoopsAndEdits) {
+    tctest::TestEngine t;
+    auto& wheel = t.scene->createObject("Wheel");
+    auto& anim = wheel.addComponent<AnimationPlayer>();
+    const float q = 0.08f;
+    anim.clips.push_back({"spin",
+                          {{0, {0, 0, 0}, {0, 0, 90}},
+                           {q, {0, 0, 0}, {120, 0, 90}},
+                           {2 * q, {0, 0, 0}, {240, 0, 90}},
+                           {3 * q, {0, 0, 0}, {360, 0, 90}}},
+                          true});
+    // Two keys with the same rotation: the straight-line case of the slerp.
+    anim.clips.push_back({"still", {{0, {1, 0, 0}, {0, 45, 0}}, {1, {2, 0, 0}, {0, 45, 0}}}, true});
+    t.start();
+    ASSERT_TRUE(anim.play("spin"));
+
+    auto fresh = [&](const AnimClip& c, float time) {
+        const auto& k = c.keys;
+        if (time <= k.front().t) return quatFromEuler(k.front().euler);
+        for (size_t i = 1; i < k.size(); ++i) {
+            if (time <= k[i].t) {
+                float span = k[i].t - k[i - 1].t;
+                float u = span > 0 ? (time - k[i - 1].t) / span : 1;
+                return glm::slerp(quatFromEuler(k[i - 1].euler), quatFromEuler(k[i].euler), u);
+            }
+        }
+        return quatFromEuler(k.back().euler);
+    };
+    auto check = [&](int frames, const char* what) {
+        for (int f = 0; f < frames; ++f) {
+            t.frames(1);
+            const AnimClip& c = *std::find_if(anim.clips.begin(), anim.clips.end(),
+                                              [&](const AnimClip& x) { return x.name == anim.currentClip(); });
+            // setLocalRotation normalises; so does the check.
+            Quat want = glm::normalize(fresh(c, anim.clipTime()));
+            ASSERT_EQ(wheel.transform().localRotation(), want) << what << ", frame " << f << ", time " << anim.clipTime();
+        }
+    };
+    check(60, "three loops");
+    anim.clips[0].keys[2].euler = {200, 10, 90};
+    check(30, "third key edited");
+    anim.clips[0].keys.push_back({4 * q, {0, 0, 0}, {400, 0, 90}});
+    check(30, "fifth key added");
+    ASSERT_TRUE(anim.play("still"));
+    check(20, "switched to a clip with one rotation");
+    ASSERT_TRUE(anim.play("spin"));
+    check(20, "back to the spin");
 }
