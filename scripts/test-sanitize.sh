@@ -45,11 +45,7 @@ else
   echo "note: no swrast_dri.so found; leak reports from an unloaded GL driver may follow"
 fi
 
-# One renderer pixel test is left out of this build only: the see-through pane over the
-# sky is missing from its picture in the sanitized build alone (it passes at -O0, -O1 and
-# -O2 without sanitizers, and valgrind finds no uninitialised read); docs/reliability.md.
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" \
-  -E '^RenderPixels\.TransparentMaterialBlendsOverTheSkyAndOpaqueHidesIt$' ${CTEST_ARGS:-}
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" ${CTEST_ARGS:-}
 
 # The autoplay driver plays missions 1, 5 and 7 under the sanitizers once it exists.
 if [ -f app/autoplay/Autoplay.h ]; then
