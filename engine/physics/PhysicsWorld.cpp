@@ -176,6 +176,9 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<ColliderRecord>> colliders;
     std::unordered_map<uint32_t, ColliderRecord*> live;
     std::vector<BodyRecord*> writeOrder;
+    // Colliders without a body that the sync moved for the step being made (walkers
+    // on paths, zones carried along). Valid during step() only.
+    std::vector<btCollisionObject*> movedStatics;
     uint32_t nextId = 1;
     bool structureDirty = false;
     bool bodiesDirty = false;  // some body's shapeDirty is set
@@ -637,6 +640,7 @@ struct PhysicsWorld::Impl {
             }
             r.object->setWorldTransform(colliderPose(r));
             world->updateSingleAabb(r.object.get());
+            if (stepFollows) movedStatics.push_back(r.object.get());
         }
         if (writeOrderDirty) {
             writeOrderDirty = false;
@@ -660,13 +664,21 @@ struct PhysicsWorld::Impl {
                 if (!b.angularAcceleration.isZero())
                     b.body->setAngularVelocity(b.body->getAngularVelocity() + b.angularAcceleration * h);
             }
-            if (i > 0)
+            if (i > 0) {
                 for (auto& bp : bodies)
                     if (!bp->triggers.empty()) moveTriggers(*bp);
+                // The broadphase hands an object that was not updated for two of its
+                // passes back to its tree of resting objects, and taking it out of
+                // that again costs a search of both trees. A collider the sync moved
+                // is refreshed in the later substeps as well (its bounds are the same,
+                // so this only tells the broadphase it is still moving).
+                for (btCollisionObject* o : movedStatics) world->updateSingleAabb(o);
+            }
             dispatcher->triggersDue = i == n - 1;
             world->stepSimulation(h, 0, h);
         }
         dispatcher->triggersDue = true;
+        movedStatics.clear();
         for (auto& bp : bodies) {
             BodyRecord& b = *bp;
             b.force.setZero();
