@@ -1,5 +1,7 @@
 #include "engine/render/MeshFactory.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -9,6 +11,8 @@
 #include <map>
 #include <sstream>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/scene/Assets.h"
@@ -438,21 +442,78 @@ std::shared_ptr<Mesh> MeshFactory::make(const std::string& name) {
     return nullptr;
 }
 
+namespace {
+
+// The file of a mesh name under contentDir: "" when the name is not an OBJ file name;
+// refused (with the reason) when it climbs out of the folder.
+std::string objPath(const std::string& contentDir, const std::string& name, bool& refused) {
+    refused = false;
+    std::filesystem::path rel(name);
+    if (rel.extension() != ".obj") return "";
+    bool climbs = rel.is_absolute();
+    for (auto& part : rel) climbs |= part == "..";
+    if (climbs) {
+        refused = true;
+        return "";
+    }
+    return (std::filesystem::path(contentDir) / rel).string();
+}
+
+// Reads the OBJ files among names on a few threads at once, the largest first; what
+// is not an OBJ file, or does not read, is left empty for the usual maker.
+std::vector<std::shared_ptr<Asset>> readObjFiles(const std::string& contentDir, const std::vector<std::string>& names) {
+    std::vector<std::shared_ptr<Asset>> out(names.size());
+    std::vector<std::pair<uintmax_t, size_t>> todo;  // size, index
+    std::vector<std::string> paths(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        bool refused = false;
+        paths[i] = objPath(contentDir, names[i], refused);
+        if (paths[i].empty()) continue;
+        std::error_code ec;
+        const uintmax_t size = std::filesystem::file_size(paths[i], ec);
+        todo.push_back({ec ? 0 : size, i});
+    }
+    std::sort(todo.begin(), todo.end(), std::greater<>());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < todo.size();) {
+            std::string error;
+            out[todo[k].second] = MeshFactory::loadObj(paths[todo[k].second], error);
+        }
+    };
+    const size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), todo.size(), 8});
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer helpers; this thread reads the rest
+        }
+    }
+    work();
+    for (auto& t : pool) t.join();
+    return out;
+}
+
+}  // namespace
+
 void MeshFactory::installMaker(const std::string& contentDir) {
     Assets::setMaker(Mesh::kKind, [contentDir](const std::string& name) -> std::shared_ptr<Asset> {
         if (auto m = make(name)) return m;
-        std::filesystem::path rel(name);
-        if (rel.extension() != ".obj") return nullptr;
-        bool climbs = rel.is_absolute();
-        for (auto& part : rel) climbs |= part == "..";
-        if (climbs) {
+        bool refused = false;
+        const std::string path = objPath(contentDir, name, refused);
+        if (refused) {
             Log::write("mesh \"" + name + "\" refused: it must be a path inside the content folder");
             return nullptr;
         }
+        if (path.empty()) return nullptr;
         std::string error;
-        auto m = loadObj((std::filesystem::path(contentDir) / rel).string(), error);
+        auto m = loadObj(path, error);
         if (!m) Log::write("mesh \"" + name + "\": " + error);
         return m;
+    });
+    Assets::setBatchMaker(Mesh::kKind, [contentDir](const std::vector<std::string>& names) {
+        return readObjFiles(contentDir, names);
     });
 }
 

@@ -37,6 +37,14 @@ public:
     // makers added earlier) when they yield nothing; setMaker does not remove it.
     // Lets several layers make assets of one kind (textures of the engine and the game).
     static void addMaker(const std::string& kind, Maker maker);
+    // A kind whose assets can be made several at once (meshes read on worker threads)
+    // sets a batch maker: it gets names not made yet and returns what it made for each
+    // (nullptr where it could not; find() then tries the usual makers, so messages come
+    // from there). setMaker removes the kind's batch maker, as it may no longer agree.
+    using BatchMaker = std::function<std::vector<std::shared_ptr<Asset>>(const std::vector<std::string>& names)>;
+    static void setBatchMaker(const std::string& kind, BatchMaker maker);
+    // Makes those of the names not made yet through the kind's batch maker, if it has one.
+    static void prefetch(const std::string& kind, const std::vector<std::string>& names);
     static std::vector<std::string> names(const std::string& kind);
     static void clearKind(const std::string& kind);
 };

@@ -295,7 +295,9 @@ public:
         }
         if constexpr (IsVector<F>::value) {
             if constexpr (IsRef<typename F::value_type>::value) f.detail = "ref";
+            if constexpr (IsAssetPtr<typename F::value_type>::value) f.detail = F::value_type::element_type::kKind;
         }
+        if constexpr (IsAssetPtr<F>::value) f.detail = F::element_type::kKind;
         f.get = [member](const Component& c) { return Codec<F>::get(static_cast<const T&>(c).*member); };
         f.set = [member](Component& c, const json& j, FieldContext& ctx) {
             Codec<F>::set(static_cast<T&>(c).*member, j, ctx, c.object());

@@ -90,6 +90,7 @@ public:
     }
 
     void writeFields() {
+        prefetchAssets();
         SceneFieldContext ctx;
         for (auto& p : pending_) {
             std::string ptr = p.ptr;
@@ -113,6 +114,22 @@ public:
     }
 
 private:
+    // The assets the fields name, made together where their kind can (meshes are read
+    // on several threads) before the fields are written one by one.
+    void prefetchAssets() {
+        std::map<std::string, std::vector<std::string>> byKind;
+        for (auto& p : pending_) {
+            const FieldInfo& f = *p.field;
+            if (f.type == FieldType::Asset && p.value->is_string()) {
+                byKind[f.detail].push_back(p.value->get<std::string>());
+            } else if (f.type == FieldType::Array && f.elementType == FieldType::Asset && p.value->is_array()) {
+                for (auto& e : *p.value)
+                    if (e.is_string()) byKind[f.detail].push_back(e.get<std::string>());
+            }
+        }
+        for (auto& [kind, names] : byKind) Assets::prefetch(kind, names);
+    }
+
     struct Pending {
         Component* component;
         const FieldInfo* field;

@@ -245,7 +245,63 @@ TEST(RenderMesh, MeshAssetsByNameAndObjFilesInsideTheContentFolder) {
     MeshFactory::installMaker();
     Assets::clearKind(Mesh::kKind);
     std::filesystem::remove_all(dir);
-    std::filesystem::remove(dir.parent_path() / "outside.obj");
+}
+
+// A scene's meshes are read together on several threads before its fields are
+// written: the same meshes as reading them one at a time, and what does not read is
+// left to the usual maker, which says why.
+TEST(RenderMesh, MeshesReadTogetherMatchOneAtATimeAndLeaveFailuresToTheUsualMaker) {
+    auto dir = std::filesystem::temp_directory_path() / ("tc_render_batch_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "meshes");
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) {
+        std::ofstream f(dir / "meshes" / ("m" + std::to_string(i) + ".obj"));
+        for (int k = 0; k <= 40 * i; ++k) f << "v " << k << " " << 0.5 * i << " 0\nv " << k << " 1 0\nv " << k << " 0 1.25\n";
+        for (int k = 0; k <= 40 * i; ++k) f << "f " << 3 * k + 1 << " " << 3 * k + 2 << " " << 3 * k + 3 << "\n";
+        names.push_back("meshes/m" + std::to_string(i) + ".obj");
+    }
+    std::ofstream(dir / "meshes" / "broken.obj") << "v 0 0\n";
+    MeshFactory::installMaker(dir.string());
+    Assets::clearKind(Mesh::kKind);
+    Log::clear();
+
+    std::vector<std::string> asked = names;
+    for (const char* n : {"meshes/broken.obj", "../outside.obj", "meshes/missing.obj", "box", "meshes/m3.obj"})
+        asked.push_back(n);
+    Assets::prefetch(Mesh::kKind, asked);
+    const auto made = Assets::names(Mesh::kKind);
+    EXPECT_EQ(made.size(), names.size()) << "only the meshes that read are kept";
+    EXPECT_TRUE(Log::lines().empty()) << "failures are reported by the maker, once, when asked for";
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto m = Assets::find<Mesh>(names[i]);
+        ASSERT_TRUE(m) << names[i];
+        EXPECT_EQ(m->name, names[i]);
+        std::string err;
+        auto alone = MeshFactory::loadObj((dir / names[i]).string(), err);
+        ASSERT_TRUE(alone) << err;
+        ASSERT_EQ(m->vertices.size(), alone->vertices.size()) << names[i];
+        EXPECT_EQ(m->submeshes, alone->submeshes) << names[i];
+        for (size_t v = 0; v < m->vertices.size(); ++v) EXPECT_EQ(m->vertices[v].position, alone->vertices[v].position);
+    }
+    EXPECT_FALSE(Assets::find<Mesh>("meshes/broken.obj"));
+    EXPECT_FALSE(Assets::find<Mesh>("../outside.obj"));
+    bool expected = false, refused = false;
+    for (auto& l : Log::lines()) {
+        expected |= l.find("broken.obj") != std::string::npos && l.find("three numbers") != std::string::npos;
+        refused |= l.find("../outside.obj") != std::string::npos && l.find("refused") != std::string::npos;
+    }
+    EXPECT_TRUE(expected);
+    EXPECT_TRUE(refused);
+
+    // Another maker for the kind takes the batch reading away with it.
+    Assets::setMaker(Mesh::kKind, [](const std::string&) -> std::shared_ptr<Asset> { return nullptr; });
+    Assets::clearKind(Mesh::kKind);
+    Assets::prefetch(Mesh::kKind, names);
+    EXPECT_TRUE(Assets::names(Mesh::kKind).empty());
+
+    MeshFactory::installMaker();
+    Assets::clearKind(Mesh::kKind);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/Binding.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/StateDump.h"
@@ -250,6 +254,34 @@ TEST(SceneLoader, EveryProblemNamesFileLineColumnAndPath) {
         EXPECT_NE(i.message.find(c.fragment), std::string::npos) << i.text();
         EXPECT_NE(i.text().find(":" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": "), std::string::npos);
     }
+}
+
+// Before the fields are written, the assets they name (single and in arrays, objects
+// and templates alike) go to their kind's batch maker in one call.
+TEST(SceneLoader, TheAssetsFieldsNameAreAskedForTogetherFirst) {
+    tctest::TestEngine t;
+    std::map<std::string, std::vector<std::string>> asked;
+    for (const char* kind : {Mesh::kKind, Material::kKind})
+        Assets::setBatchMaker(kind, [&asked, kind](const std::vector<std::string>& names) {
+            asked[kind] = names;
+            return std::vector<std::shared_ptr<Asset>>{};
+        });
+    std::vector<SceneIssue> issues;
+    auto scene = SceneLoader(kFixtures)
+                     .loadText(R"({"assets": {"materials": [{"name": "Red"}, {"name": "Blue"}]}, "objects": [
+                       {"name": "A", "components": {"MeshRenderer": {"mesh": "box", "materials": ["Red", "Blue"]}}},
+                       {"name": "B", "components": {"MeshRenderer": {"mesh": "sphere", "materials": ["Red"]}}},
+                       {"name": "C", "components": {"MeshRenderer": {"mesh": "box"}}}]})",
+                               "inline.json", "Batch", -1, issues);
+    for (const char* kind : {Mesh::kKind, Material::kKind}) Assets::setBatchMaker(kind, nullptr);
+    ASSERT_TRUE(scene) << (issues.empty() ? "" : issues[0].text());
+    std::sort(asked[Mesh::kKind].begin(), asked[Mesh::kKind].end());
+    EXPECT_EQ(asked[Mesh::kKind], (std::vector<std::string>{"box", "sphere"})) << "asked once per name";
+    EXPECT_TRUE(asked[Material::kKind].empty()) << "the file's own materials are made already";
+    auto* a = scene->findByPath("/A");
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(a->getComponent<MeshRenderer>());
+    EXPECT_EQ(a->getComponent<MeshRenderer>()->mesh, Assets::find<Mesh>("box")) << "made the usual way after all";
 }
 
 TEST(SceneLoader, ReportsEveryProblemOfAFileNotOnlyTheFirst) {
