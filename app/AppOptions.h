@@ -34,4 +34,5 @@ struct AppOptions {
     bool fullscreen = false;
     int windowWidth = 0, windowHeight = 0;  // window mode: the window's size; 0 = the default
     bool noAds = false;
+    std::string shadows = "auto";     // window mode: sun shadow filter, auto / full / fast
 };

@@ -69,6 +69,9 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
             SDL_Quit();
             return 1;
         }
+        tc::Renderer::parseShadowQuality(options.shadows, renderer.shadowQuality);  // main checked the word
+        tc::Log::write(std::string("sun shadows: ") +
+                       (renderer.shadowTier() == tc::Renderer::ShadowQuality::Fast ? "fast" : "full") + " filter");
         const std::string content = options.content.empty() ? std::string(TC_CONTENT_DIR) : options.content;
         tc::MeshFactory::installMaker(content);
         auto desktop = std::make_unique<tc::DesktopPlatform>(window.sdl(), window.glContext(), content);

@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
     std::string windowSize;
     app.add_option("--window-size", windowSize, "Window mode: the window's size in pixels, WIDTHxHEIGHT (default 1280x720)");
     app.add_flag("--no-ads", o.noAds, "Show no ads");
+    app.add_option("--shadows", o.shadows,
+                   "Window mode: sun shadow filter, auto (fast on a software rasteriser), full or fast")
+        ->check(CLI::IsMember({"auto", "full", "fast"}));
     CLI11_PARSE(app, argc, argv);
     if (shotFiles.size() != shotTimes.size()) {
         std::fprintf(stderr, "every --screenshot needs its --at SECONDS\n");

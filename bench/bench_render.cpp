@@ -2,9 +2,13 @@
 // frame. Needs a display (Xvfb with LIBGL_ALWAYS_SOFTWARE=1 measures the software
 // rasteriser). The scene is generated (about 2,000 objects) unless TC_BENCH_SCENE
 // names a scene of the content folder (TC_BENCH_CONTENT, default content/), for
-// example TC_BENCH_SCENE=Level1.
+// example TC_BENCH_SCENE=Level1. TC_BENCH_SHADOWS=full|fast|auto chooses the shadow
+// filter (default auto: fast under a software rasteriser). Under
+// valgrind --tool=callgrind --instr-atstart=no only the timed frames are counted (with
+// LP_NUM_THREADS=0 the rasteriser's work is on the calling thread and counted too).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <cstdlib>
 #include <memory>
@@ -131,6 +135,12 @@ private:
             renderer.reset();
             return;
         }
+        const char* quality = std::getenv("TC_BENCH_SHADOWS");
+        if (quality && *quality && !Renderer::parseShadowQuality(quality, renderer->shadowQuality)) {
+            error = std::string("TC_BENCH_SHADOWS is auto, full or fast, not ") + quality;
+            renderer.reset();
+            return;
+        }
         engine = std::make_unique<Engine>(EngineOptions{true, 1});
         RenderSettings::reset();
         RenderSettings::current().fog = true;
@@ -170,12 +180,14 @@ void BM_RenderFrame(benchmark::State& state) {
     b.renderer->render(*scene, kW, kH);  // uploads outside the timing
     glFinish();
     double gather = 0, submit = 0;
+    CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         b.renderer->render(*scene, kW, kH);
         glFinish();  // count the rasteriser's work, not just the calls
         gather += b.renderer->stats().gatherMs;
         submit += b.renderer->stats().submitMs;
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     auto& st = b.renderer->stats();
     double it = double(state.iterations());
     state.counters["fps"] = benchmark::Counter(it, benchmark::Counter::kIsRate);
@@ -184,6 +196,7 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["draw_calls"] = st.drawCalls;
     state.counters["objects_drawn"] = st.instances;
     state.counters["objects"] = double(scene->objectCount());
+    state.counters["fast_shadows"] = b.renderer->shadowTier() == Renderer::ShadowQuality::Fast ? 1 : 0;
 }
 BENCHMARK(BM_RenderFrame)->Arg(1)->Arg(0)->ArgName("shadows")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 

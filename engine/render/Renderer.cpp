@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <glm/gtc/matrix_transform.hpp>
@@ -72,13 +73,34 @@ uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform int uShadowLight;
-#if SHADOWED
+#if SHADOWED && FAST_SHADOW
+// Two maps side by side: the left half the fine one round the camera, the right half
+// the coarse one of vShadow. The outermost texels of each stay clear (lit), so reads
+// past a map's edge, clamped to it, find no shadow.
+uniform sampler2DShadow uShadowMaps;
+uniform vec3 uNearScale;   // the fine map's coordinates from the coarse one's
+uniform vec3 uNearOffset;
+uniform float uNearInner;  // half the fine map less a texel, in its coordinates
+#elif SHADOWED
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
 #endif
 out vec4 fragColor;
 
-#if SHADOWED
+#if SHADOWED && FAST_SHADOW
+float sunVisible() {
+    // The light's projection is orthographic: w is 1. Both maps look along the light
+    // with the same axes, so the fine map's coordinates are a scale and an offset of
+    // the coarse ones. One look-up in whichever map holds the point; the comparison
+    // sampler's bilinear filter softens the edge over a texel.
+    vec3 s = vShadow.xyz;
+    vec3 n = s * uNearScale + uNearOffset;
+    vec2 dn = abs(n.xy - 0.5);
+    bool fine = max(dn.x, dn.y) < uNearInner;
+    // x kept within the coarse half: past its left edge lies the fine map.
+    return texture(uShadowMaps, fine ? vec3(n.x * 0.5, n.yz) : vec3(clamp(s.x, 0.0, 1.0) * 0.5 + 0.5, s.yz));
+}
+#elif SHADOWED
 float sunVisible() {
     vec3 s = vShadow.xyz / vShadow.w;
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
@@ -304,13 +326,17 @@ Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
 // Variants of the mesh program: a sum of these bits. Unlit materials ignore the sun's
 // shadow, so the unlit variants have no shadowed form.
-enum MeshVariant { kTextured = 1, kLit = 2, kShadowed = 4, kMeshVariants = 8 };
+// The fast shadow filter is a form of the shadowed variants only.
+enum MeshVariant { kTextured = 1, kLit = 2, kShadowed = 4, kFastShadow = 8, kMeshVariants = 16 };
 
-bool meshVariantExists(int key) { return (key & kLit) || !(key & kShadowed); }
+bool meshVariantExists(int key) {
+    return ((key & kLit) || !(key & kShadowed)) && ((key & kShadowed) || !(key & kFastShadow));
+}
 
 std::string meshDefines(int key) {
     return std::string("#define TEXTURED ") + (key & kTextured ? "1" : "0") + "\n#define LIT " +
-           (key & kLit ? "1" : "0") + "\n#define SHADOWED " + (key & kShadowed ? "1" : "0") + "\n";
+           (key & kLit ? "1" : "0") + "\n#define SHADOWED " + (key & kShadowed ? "1" : "0") +
+           "\n#define FAST_SHADOW " + (key & kFastShadow ? "1" : "0") + "\n";
 }
 
 }  // namespace
@@ -322,6 +348,13 @@ struct Renderer::Impl {
     GLuint emptyVao = 0, instanceVbo = 0, particleVao = 0, particleVbo = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;
+    // The fast tier's two maps side by side in one texture: fine left, coarse right.
+    GLuint cascadeFbo = 0, cascadeTex = 0;
+    int cascadeSize = 0;
+    bool fastShadows = false;  // this frame's shadows are the fast tier's
+    Vec3 nearScale{1, 1, 1}, nearOffset{0, 0, 0};
+    float nearInner = 0;
+    std::string glRenderer;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Texture*, GpuTexture> textures;
     uint64_t frameNo = 0;
@@ -350,6 +383,8 @@ struct Renderer::Impl {
         glDeleteBuffers(2, bufs);
         if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
         if (shadowTex) glDeleteTextures(1, &shadowTex);
+        if (cascadeFbo) glDeleteFramebuffers(1, &cascadeFbo);
+        if (cascadeTex) glDeleteTextures(1, &cascadeTex);
     }
 
     static void release(GpuMesh& m) {
@@ -439,25 +474,37 @@ struct Renderer::Impl {
         }
     }
 
-    void ensureShadowMap(int size) {
-        if (shadowTex && shadowSize == size) return;
-        if (!shadowTex) glGenTextures(1, &shadowTex);
-        if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
-        shadowSize = size;
-        glBindTexture(GL_TEXTURE_2D, shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-        // One comparison per texel; the shader weighs them (see sunVisible).
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // A comparison depth texture of width x height as the only attachment of fbo.
+    static void makeDepthTarget(GLuint& tex, GLuint& fbo, int width, int height, GLint filter) {
+        if (!tex) glGenTextures(1, &tex);
+        if (!fbo) glGenFramebuffers(1, &fbo);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
         GLenum none = GL_NONE;
         glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
+    }
+
+    void ensureShadowMap(int size) {
+        if (shadowTex && shadowSize == size) return;
+        shadowSize = size;
+        // One comparison per texel; the shader weighs them (see sunVisible).
+        makeDepthTarget(shadowTex, shadowFbo, size, size, GL_NEAREST);
+    }
+
+    void ensureCascadeMaps(int size) {
+        if (cascadeTex && cascadeSize == size) return;
+        cascadeSize = size;
+        // Linear with comparison: one look-up weighs the four nearest texels' results.
+        makeDepthTarget(cascadeTex, cascadeFbo, 2 * size, size, GL_LINEAR);
     }
 
     void bindInstances(size_t firstInstance) {
@@ -490,35 +537,34 @@ struct Renderer::Impl {
         for (const Run& r : runs) draw(items[r.first], base + r.first, r.count);
     }
 
-    void shadowPass(const RenderFrame& f, int mapSize) {
-        shadowOn = false;
-        if (f.shadowLight < 0 || f.shadowRadius <= 0) return;
-        ensureShadowMap(mapSize);
-        Vec3 dir = f.lights[size_t(f.shadowLight)].direction;
+    // The light's orthographic view-projection over a square of side 2r round centre,
+    // snapped to whole texels so the shadows do not crawl as the camera moves.
+    static Mat4 lightViewProjection(Vec3 centre, float r, Vec3 dir, int mapSize) {
         Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-        float r = f.shadowRadius;
         const float back = 150;  // room behind the sphere for casters up the light's path
-        Mat4 view = glm::lookAt(f.shadowCentre - dir * (r + back), f.shadowCentre, up);
+        Mat4 view = glm::lookAt(centre - dir * (r + back), centre, up);
         Mat4 proj = glm::ortho(-r, r, -r, r, 0.0f, 2 * r + back);
-        Mat4 vp = proj * view;
-        // Snap to whole texels so the shadows do not crawl as the camera moves.
-        Vec4 o = vp * Vec4(0, 0, 0, 1);
+        Vec4 o = proj * view * Vec4(0, 0, 0, 1);
         float half = mapSize * 0.5f;
         Vec2 snap = (glm::round(Vec2(o) * half) - Vec2(o) * half) / half;
         proj[3][0] += snap.x;
         proj[3][1] += snap.y;
-        vp = proj * view;
-        Mat4 bias = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
-        shadowMatrix = bias * vp;
+        return proj * view;
+    }
 
-        instanceData.clear();
-        for (auto& d : f.shadowCasters) instanceData.push_back(d.model);
-        uploadInstances();
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glViewport(0, 0, mapSize, mapSize);
-        glDisable(GL_SCISSOR_TEST);
+    // Depth of the shadow casters into a square of the bound framebuffer's depth
+    // attachment, mapSize texels from x0, cleared first. ring: the casters leave the
+    // outermost texels clear.
+    void drawCasters(const RenderFrame& f, const Mat4& vp, int x0, int mapSize, bool ring) {
+        glViewport(x0, 0, mapSize, mapSize);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, 0, mapSize, mapSize);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
+        if (ring)
+            glScissor(x0 + 1, 1, mapSize - 2, mapSize - 2);
+        else
+            glDisable(GL_SCISSOR_TEST);
         glEnable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glEnable(GL_POLYGON_OFFSET_FILL);
@@ -538,6 +584,43 @@ struct Renderer::Impl {
                 stats.instances += int(count);
             });
         glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_SCISSOR_TEST);
+    }
+
+    // fast: the fine map round the main camera's near ground (nearRadius) and the
+    // coarse one over the frame's shadow sphere, else the one map of the full filter.
+    void shadowPass(const RenderFrame& f, int mapSize, bool fast, float nearRadius) {
+        shadowOn = false;
+        if (f.shadowLight < 0 || f.shadowRadius <= 0) return;
+        auto main = std::find_if(f.views.begin(), f.views.end(), [](const CameraView& v) { return !v.clearDepthOnly; });
+        if (main == f.views.end()) return;
+        Vec3 dir = f.lights[size_t(f.shadowLight)].direction;
+        Mat4 bias = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
+        Mat4 coarse = lightViewProjection(f.shadowCentre, f.shadowRadius, dir, mapSize);
+        shadowMatrix = bias * coarse;
+
+        instanceData.clear();
+        for (auto& d : f.shadowCasters) instanceData.push_back(d.model);
+        uploadInstances();
+        fastShadows = fast;
+        if (fast) {
+            ensureCascadeMaps(mapSize);
+            float r = std::clamp(nearRadius, 1.0f, f.shadowRadius);
+            Mat4 fine = lightViewProjection(main->position + main->forward * r, r, dir, mapSize);
+            // Same light axes, so the map from coarse to fine coordinates is a scale
+            // and an offset per axis.
+            Mat4 m = bias * fine * glm::inverse(shadowMatrix);
+            nearScale = {m[0][0], m[1][1], m[2][2]};
+            nearOffset = Vec3(m[3]);
+            nearInner = 0.5f - 1.0f / float(mapSize);
+            glBindFramebuffer(GL_FRAMEBUFFER, cascadeFbo);
+            drawCasters(f, fine, 0, mapSize, true);
+            drawCasters(f, coarse, mapSize, mapSize, true);
+        } else {
+            ensureShadowMap(mapSize);
+            glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+            drawCasters(f, coarse, 0, mapSize, false);
+        }
         stats.shadowCasters = int(f.shadowCasters.size());
         shadowOn = true;
     }
@@ -546,7 +629,8 @@ struct Renderer::Impl {
     // this view) and sets the material's own uniforms and texture.
     void setMaterial(const Material& m, const std::shared_ptr<Texture>& tex, const RenderFrame& f, const CameraView& v) {
         GLuint t = tex ? texture(tex) : 0;
-        int key = (t ? kTextured : 0) | (m.lit ? kLit : 0) | (m.lit && shadowOn ? kShadowed : 0);
+        int key = (t ? kTextured : 0) | (m.lit ? kLit : 0) |
+                  (m.lit && shadowOn ? kShadowed | (fastShadows ? kFastShadow : 0) : 0);
         Program& p = mesh[key];
         if (key != meshInUse) {
             glUseProgram(p.id);
@@ -622,9 +706,15 @@ struct Renderer::Impl {
             glUniform2f(mesh["uFogRange"], 1e30f, 2e30f);
         glUniform1i(mesh["uShadowLight"], shadowOn && f.shadowLight < kMaxLights ? f.shadowLight : -1);
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowOn ? shadowTex : 0);
+        glBindTexture(GL_TEXTURE_2D, shadowOn && !fastShadows ? shadowTex : 0);
         glUniform1i(mesh["uShadowMap"], 1);
         glUniform1f(mesh["uShadowTexel"], shadowSize ? 1.0f / float(shadowSize) : 0.0f);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, shadowOn && fastShadows ? cascadeTex : 0);
+        glUniform1i(mesh["uShadowMaps"], 2);
+        glUniform3fv(mesh["uNearScale"], 1, glm::value_ptr(nearScale));
+        glUniform3fv(mesh["uNearOffset"], 1, glm::value_ptr(nearOffset));
+        glUniform1f(mesh["uNearInner"], nearInner);
         glUniform1i(mesh["uTex"], 0);
     }
 
@@ -724,7 +814,31 @@ bool Renderer::init(std::string& error) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vec3), (void*)sizeof(Vec3));
     glVertexAttribDivisor(1, 1);
     glBindVertexArray(0);
+    const GLubyte* name = glGetString(GL_RENDERER);
+    I.glRenderer = name ? reinterpret_cast<const char*>(name) : "";
     return true;
+}
+
+Renderer::ShadowQuality Renderer::resolveShadowQuality(ShadowQuality wanted, const std::string& glRenderer) {
+    if (wanted != ShadowQuality::Auto) return wanted;
+    std::string lower = glRenderer;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* software : {"llvmpipe", "softpipe", "swrast"})
+        if (lower.find(software) != std::string::npos) return ShadowQuality::Fast;
+    return ShadowQuality::Full;
+}
+
+Renderer::ShadowQuality Renderer::shadowTier() const { return resolveShadowQuality(shadowQuality, impl_->glRenderer); }
+
+bool Renderer::parseShadowQuality(const std::string& word, ShadowQuality& out) {
+    static const std::pair<const char*, ShadowQuality> names[] = {
+        {"auto", ShadowQuality::Auto}, {"full", ShadowQuality::Full}, {"fast", ShadowQuality::Fast}};
+    for (auto& [n, q] : names)
+        if (word == n) {
+            out = q;
+            return true;
+        }
+    return false;
 }
 
 void Renderer::render(Scene& scene, int width, int height) {
@@ -750,7 +864,7 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
     for (auto& m : f.meshes) I.upload(m);
 
     if (shadows && f.shadowLight >= 0)
-        I.shadowPass(f, shadowMapSize);
+        I.shadowPass(f, shadowMapSize, shadowTier() == ShadowQuality::Fast, nearShadowRadius);
     else
         I.shadowOn = false;
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
@@ -807,6 +921,8 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
     glViewport(0, 0, width, height);
     glBindVertexArray(0);
     glUseProgram(0);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);

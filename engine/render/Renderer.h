@@ -45,6 +45,22 @@ public:
     int shadowMapSize = 1024;  // the software rasteriser pays for every texel
     float shadowDistance = 90;
 
+    // How sun shadows are filtered. Full: one map over the whole shadow distance, nine
+    // comparisons per pixel weighed into a soft edge. Fast: two maps, a fine one round
+    // the camera's near ground and the coarse one, one hardware-filtered look-up per
+    // pixel (a software rasteriser pays for every texture read). Auto picks Fast on a
+    // software rasteriser and Full on a graphics card.
+    enum class ShadowQuality { Auto, Full, Fast };
+    ShadowQuality shadowQuality = ShadowQuality::Auto;
+    // Half the side of the fine map's square, metres (the Fast tier).
+    float nearShadowRadius = 16;
+    // The tier drawn with: the setting, or for Auto what the driver's name says.
+    ShadowQuality shadowTier() const;
+    // Auto resolved for a driver that calls itself glRenderer (GL_RENDERER).
+    static ShadowQuality resolveShadowQuality(ShadowQuality wanted, const std::string& glRenderer);
+    // "auto", "full", "fast"; false for any other word.
+    static bool parseShadowQuality(const std::string& word, ShadowQuality& out);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -16,6 +16,7 @@
 #include "engine/render/ParticleEmitter.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
+#include "tests/support/HiddenGlContext.h"
 #include "tests/support/OffscreenTarget.h"
 #include "tests/support/TestEngine.h"
 
@@ -36,34 +37,7 @@ std::shared_ptr<Material> material(Color c, bool lit = true) {
     return m;
 }
 
-// One hidden window for the whole program: a context per test would make the
-// software driver spin up its threads again and again.
-class GlContext {
-public:
-    static GlContext& get() {
-        static GlContext c;
-        return c;
-    }
-    bool ok() const { return ok_; }
-    const std::string& error() const { return error_; }
-
-private:
-    GlContext() {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            error_ = SDL_GetError();
-            return;
-        }
-        WindowOptions o;
-        o.hidden = true;
-        o.width = 64;
-        o.height = 64;
-        o.vsync = false;
-        ok_ = window_.open(o, error_);
-    }
-    Window window_;
-    bool ok_ = false;
-    std::string error_;
-};
+using GlContext = tctest::HiddenGlContext;
 
 class RenderPixels : public ::testing::Test {
 protected:

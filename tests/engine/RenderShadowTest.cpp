@@ -1,0 +1,244 @@
+// Sun shadows in both filter tiers: which tier a driver gets, and that each draws the
+// shadow where it belongs (pixels read back from an off-screen target). Needs a display
+// (Xvfb with Mesa's software OpenGL in CI) for the pixel cases.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "engine/platform/Screenshot.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GlApi.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshFactory.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Renderer.h"
+#include "tests/support/HiddenGlContext.h"
+#include "tests/support/OffscreenTarget.h"
+#include "tests/support/TestEngine.h"
+
+using namespace tc;
+using Quality = Renderer::ShadowQuality;
+
+namespace {
+
+TEST(ShadowTier, FollowsTheDriverNameUnlessASettingForcesIt) {
+    struct Case {
+        Quality wanted;
+        const char* driver;
+        Quality expected;
+    } cases[] = {
+        {Quality::Auto, "llvmpipe (LLVM 15.0.6, 256 bits)", Quality::Fast},
+        {Quality::Auto, "softpipe", Quality::Fast},
+        {Quality::Auto, "Mesa Software Rasterizer swrast", Quality::Fast},
+        {Quality::Auto, "LLVMPIPE", Quality::Fast},
+        {Quality::Auto, "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", Quality::Full},
+        {Quality::Auto, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", Quality::Full},
+        {Quality::Auto, "", Quality::Full},
+        {Quality::Full, "llvmpipe (LLVM 15.0.6, 256 bits)", Quality::Full},
+        {Quality::Fast, "NVIDIA GeForce RTX 3060/PCIe/SSE2", Quality::Fast},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Renderer::resolveShadowQuality(c.wanted, c.driver), c.expected) << c.driver;
+}
+
+TEST(ShadowTier, SettingWordsAreExact) {
+    Quality q = Quality::Full;
+    ASSERT_TRUE(Renderer::parseShadowQuality("fast", q));
+    EXPECT_EQ(q, Quality::Fast);
+    ASSERT_TRUE(Renderer::parseShadowQuality("auto", q));
+    EXPECT_EQ(q, Quality::Auto);
+    ASSERT_TRUE(Renderer::parseShadowQuality("full", q));
+    EXPECT_EQ(q, Quality::Full);
+    for (const char* bad : {"", "Fast", "off", "fast ", "high"}) {
+        EXPECT_FALSE(Renderer::parseShadowQuality(bad, q)) << '"' << bad << '"';
+        EXPECT_EQ(q, Quality::Full) << "a refused word leaves the setting alone";
+    }
+}
+
+constexpr int kW = 160, kH = 120;
+
+struct Rgb {
+    int r, g, b;
+};
+std::ostream& operator<<(std::ostream& o, Rgb c) { return o << c.r << "," << c.g << "," << c.b; }
+
+using GlContext = tctest::HiddenGlContext;
+
+std::shared_ptr<Material> white() {
+    auto m = std::make_shared<Material>();
+    m->color = {1, 1, 1, 1};
+    return m;
+}
+
+// A white 1 m box over a white ground plane under a sun shining straight down, flat
+// ambient light of 0.2: lit ground reads about 255, shadowed ground about 51.
+class SunShadow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!GlContext::get().ok())
+            GTEST_SKIP() << "no OpenGL display could be opened (" << GlContext::get().error()
+                         << "); run under Xvfb to draw these scenes";
+        RenderSettings::reset();
+        RenderSettings::current().ambientLight = {0.2f, 0.2f, 0.2f, 1};
+        ASSERT_TRUE(target_.create(kW, kH));
+        renderer_ = std::make_unique<Renderer>();
+        std::string error;
+        ASSERT_TRUE(renderer_->init(error)) << error;
+
+        auto& cam = t_.scene->createObject("Camera");
+        cam.transform().setPosition({0, 6, -6});
+        cam.transform().lookAt({0, 0, 0});
+        camera_ = &cam.addComponent<Camera>();
+        auto& sun = t_.scene->createObject("Sun");
+        sun.transform().setEulerAngles({90, 0, 0});
+        auto& light = sun.addComponent<Light>();
+        light.color = {1, 1, 1, 1};
+        light.shadows = true;
+        auto& ground = t_.scene->createObject("Ground");
+        ground_ = &ground;
+        ground.transform().setLocalScale({10, 1, 10});
+        auto& gr = ground.addComponent<MeshRenderer>();
+        gr.mesh = MeshFactory::plane();
+        gr.materials = {white()};
+        box_ = &addBox({0, 1.5f, 0});
+    }
+    void TearDown() override {
+        renderer_.reset();
+        target_.release();
+        RenderSettings::reset();
+    }
+
+    SceneObject& addBox(Vec3 at, Vec3 size = {1, 1, 1}) {
+        auto& o = t_.scene->createObject("Box");
+        o.transform().setPosition(at);
+        o.transform().setLocalScale(size);
+        auto& r = o.addComponent<MeshRenderer>();
+        r.mesh = MeshFactory::box();
+        r.materials = {white()};
+        return o;
+    }
+
+    void draw() {
+        if (!started_) {
+            t_.start();
+            started_ = true;
+        }
+        target_.bind();
+        renderer_->render(*t_.scene, kW, kH);
+        glFinish();
+        pixels_ = Screenshot::readPixels(kW, kH);
+    }
+    // The colour of the pixel where a world point lands.
+    Rgb ground(Vec3 w) const {
+        const auto& v = renderer_->lastFrame().views.at(0);
+        Vec4 c = v.viewProjection * Vec4(w, 1);
+        int x = int((c.x / c.w * 0.5f + 0.5f) * kW), y = int((0.5f - c.y / c.w * 0.5f) * kH);
+        EXPECT_TRUE(x >= 0 && x < kW && y >= 0 && y < kH) << "off screen: " << x << "," << y;
+        x = std::clamp(x, 0, kW - 1);
+        y = std::clamp(y, 0, kH - 1);
+        const uint8_t* p = pixels_.data() + (size_t(y) * kW + x) * 4;
+        return {p[0], p[1], p[2]};
+    }
+
+    tctest::TestEngine t_;
+    tctest::OffscreenTarget target_;
+    std::unique_ptr<Renderer> renderer_;
+    Camera* camera_ = nullptr;
+    SceneObject* box_ = nullptr;
+    SceneObject* ground_ = nullptr;
+    std::vector<uint8_t> pixels_;
+    bool started_ = false;
+};
+
+// The box's shadow lies straight under it (x and z within 0.5 m of the centre): a point
+// 0.2 m inside its edge is dark, one 0.3 m outside and one well to the side are lit.
+void expectShadowUnderTheBox(Rgb inside, Rgb outside, Rgb side, const char* what) {
+    EXPECT_LT(inside.r, 90) << what << ": under the box " << inside;
+    EXPECT_GT(outside.r, 200) << what << ": just past the shadow's edge " << outside;
+    EXPECT_GT(side.r, 200) << what << ": open ground " << side;
+}
+
+TEST_F(SunShadow, EachTierDrawsTheBoxShadowInPlace) {
+    struct Case {
+        Quality quality;
+        float nearRadius;  // the fast tier's fine map: 8.5 m covers the box, 1 m does not
+        const char* what;
+    } cases[] = {
+        {Quality::Full, 16, "full filter"},
+        {Quality::Fast, 8.5f, "fast, in the fine map"},
+        {Quality::Fast, 1, "fast, in the coarse map"},
+    };
+    for (const Case& c : cases) {
+        renderer_->shadowQuality = c.quality;
+        renderer_->nearShadowRadius = c.nearRadius;
+        ASSERT_EQ(renderer_->shadowTier(), c.quality);
+        draw();
+        expectShadowUnderTheBox(ground({0, 0, -0.3f}), ground({0, 0, -0.8f}), ground({3, 0, -0.3f}), c.what);
+    }
+    renderer_->shadows = false;
+    draw();
+    EXPECT_GT(ground({0, 0, -0.3f}).r, 200) << "without shadows";
+}
+
+TEST_F(SunShadow, TheFastTierHasNoShadowPastItsMapsEdge) {
+    // Looking straight down with a wide view over a shadow square of 10 m either side of
+    // the point below the camera. Long boxes lie across the square's edges at x = -10
+    // and x = 10: past the edges, where the look-ups are clamped to the border texels,
+    // the ground must stay lit.
+    renderer_->shadowQuality = Quality::Fast;
+    renderer_->shadowDistance = 20;
+    renderer_->nearShadowRadius = 4;
+    camera_->transform().setPosition({0, 10, 0});
+    camera_->transform().setEulerAngles({90, 0, 0});
+    camera_->fieldOfView = 120;
+    box_->setActive(false);
+    addBox({10, 0.5f, 0}, {3, 1, 1});
+    addBox({-10, 0.5f, 0}, {3, 1, 1});
+    // And boxes in the fine map, above the camera, where a coarse look-up past the edge
+    // next to the fine half would land if it were not kept within the coarse half.
+    addBox({2.8f, 12, 0}, {1.5f, 1, 1});
+    addBox({-2.8f, 12, 0}, {1.5f, 1, 1});
+    ground_->transform().setLocalScale({30, 1, 30});
+    draw();
+    for (float x : {-14.0f, -13.0f, 13.0f, 14.0f}) EXPECT_GT(ground({x, 0, 0}).r, 200) << "past the edge at x = " << x;
+    EXPECT_GT(ground({9, 0, 0.8f}).r, 200) << "beside a box, inside the map";
+}
+
+TEST_F(SunShadow, TheFastTiersShadowRunsOnAcrossTheFineMapsEdge) {
+    // A bar 10 m long across the view; the fine map (3.5 m either side of a point in
+    // front of the camera) holds its shadow's middle, the coarse map its ends.
+    renderer_->shadowQuality = Quality::Fast;
+    renderer_->nearShadowRadius = 3.5f;
+    box_->setActive(false);
+    addBox({0, 1.5f, 0}, {10, 1, 1});
+    draw();
+    for (float x : {0.0f, 2.5f, 3.4f, 3.6f, 4.5f, -4.5f})
+        EXPECT_LT(ground({x, 0, -0.3f}).r, 90) << "under the bar at x = " << x;
+    for (Vec3 p : {Vec3(2.5f, 0, -0.8f), Vec3(4.5f, 0, -0.8f), Vec3(5.5f, 0, -0.3f)})
+        EXPECT_GT(ground(p).r, 200) << "open ground at " << p.x << "," << p.z;
+}
+
+TEST(ShadowTierOnThisDriver, AutoFollowsTheContextsRendererString) {
+    if (!GlContext::get().ok()) GTEST_SKIP() << "no OpenGL display: " << GlContext::get().error();
+    Renderer r;
+    EXPECT_EQ(r.shadowTier(), Quality::Full) << "before init there is no driver name: the full filter";
+    std::string error;
+    ASSERT_TRUE(r.init(error)) << error;
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ASSERT_NE(name, nullptr);
+    bool software = std::string(name).find("llvmpipe") != std::string::npos;
+    if (software) {
+        EXPECT_EQ(r.shadowTier(), Quality::Fast) << name;
+    }
+    EXPECT_EQ(r.shadowTier(), Renderer::resolveShadowQuality(Quality::Auto, name)) << name;
+    r.shadowQuality = Quality::Full;
+    EXPECT_EQ(r.shadowTier(), Quality::Full) << "the setting wins over the driver name";
+}
+
+}  // namespace
