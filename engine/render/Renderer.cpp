@@ -369,6 +369,7 @@ struct Renderer::Impl {
         float nearest;
     };
     std::vector<Run> runs;
+    std::vector<uint8_t> receives;  // per item of the list being drawn: on the shadow map
 
     ~Impl() {
         for (auto& [k, m] : meshes) release(m);
@@ -627,10 +628,11 @@ struct Renderer::Impl {
 
     // Binds the variant the material needs (with the view's uniforms the first time in
     // this view) and sets the material's own uniforms and texture.
-    void setMaterial(const Material& m, const std::shared_ptr<Texture>& tex, const RenderFrame& f, const CameraView& v) {
+    void setMaterial(const Material& m, const std::shared_ptr<Texture>& tex, const RenderFrame& f, const CameraView& v,
+                     bool receives) {
         GLuint t = tex ? texture(tex) : 0;
         int key = (t ? kTextured : 0) | (m.lit ? kLit : 0) |
-                  (m.lit && shadowOn ? kShadowed | (fastShadows ? kFastShadow : 0) : 0);
+                  (m.lit && shadowOn && receives ? kShadowed | (fastShadows ? kFastShadow : 0) : 0);
         Program& p = mesh[key];
         if (key != meshInUse) {
             glUseProgram(p.id);
@@ -724,17 +726,35 @@ struct Renderer::Impl {
         return d.material->texture;
     }
 
+    // Whether any of the item's bounds lies on the shadow map (the coarse one holds the
+    // fine one): the rest is drawn without the shadow look-up, which would find none.
+    bool onShadowMap(const DrawItem& d) const {
+        if (!shadowOn) return false;
+        Vec3 c, e;
+        worldBounds(*d.mesh, d.model, c, e);
+        Vec3 sc = Vec3(shadowMatrix * Vec4(c, 1));
+        Vec3 se = glm::abs(Vec3(shadowMatrix[0])) * e.x + glm::abs(Vec3(shadowMatrix[1])) * e.y +
+                  glm::abs(Vec3(shadowMatrix[2])) * e.z;
+        return std::abs(sc.x - 0.5f) - se.x < 0.5f && std::abs(sc.y - 0.5f) - se.y < 0.5f;
+    }
+
     void drawItems(const RenderFrame& f, const CameraView& v, const std::vector<DrawItem>& items, size_t base, bool group) {
-        auto same = [group](const DrawItem& a, const DrawItem& b) {
-            return group && a.mesh == b.mesh && a.submesh == b.submesh && a.material == b.material;
+        receives.resize(items.size());
+        for (size_t i = 0; i < items.size(); ++i) receives[i] = onShadowMap(items[i]);
+        auto same = [&](const DrawItem& a, const DrawItem& b) {
+            return group && a.mesh == b.mesh && a.submesh == b.submesh && a.material == b.material &&
+                   receives[size_t(&a - items.data())] == receives[size_t(&b - items.data())];
         };
         const Material* current = nullptr;
+        bool currentReceives = false;
         batches(items, base, same, [&](const DrawItem& d, size_t first, size_t count) {
             GpuMesh& g = meshes[d.mesh];
             if (!g.vao || d.submesh >= g.ranges.size()) return;
-            if (d.material != current) {
-                setMaterial(*d.material, textureOf(d), f, v);
+            bool r = receives[first - base];
+            if (d.material != current || r != currentReceives) {
+                setMaterial(*d.material, textureOf(d), f, v, r);
                 current = d.material;
+                currentReceives = r;
             }
             glBindVertexArray(g.vao);
             bindInstances(first);

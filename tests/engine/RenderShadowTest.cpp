@@ -186,6 +186,20 @@ TEST_F(SunShadow, EachTierDrawsTheBoxShadowInPlace) {
     EXPECT_GT(ground({0, 0, -0.3f}).r, 200) << "without shadows";
 }
 
+TEST_F(SunShadow, AnObjectMostlyOffTheShadowMapStillReceivesShadows) {
+    // Objects wholly off the map are drawn without the shadow look-up; one whose middle
+    // is far off but which reaches under the box is not: ground 200 m long ending 1 m
+    // past the box.
+    ground_->transform().setPosition({0, 0, -99});
+    ground_->transform().setLocalScale({10, 1, 20});
+    for (Quality q : {Quality::Full, Quality::Fast}) {
+        renderer_->shadowQuality = q;
+        draw();
+        const char* what = q == Quality::Full ? "full filter" : "fast";
+        expectShadowUnderTheBox(ground({0, 0, -0.3f}), ground({0, 0, -0.8f}), ground({3, 0, -0.3f}), what);
+    }
+}
+
 TEST_F(SunShadow, TheFastTierHasNoShadowPastItsMapsEdge) {
     // Looking straight down with a wide view over a shadow square of 10 m either side of
     // the point below the camera. Long boxes lie across the square's edges at x = -10
