@@ -96,7 +96,9 @@ float sunVisible() {
     vec3 s = vShadow.xyz;
     vec3 n = s * uNearScale + uNearOffset;
     vec2 dn = abs(n.xy - 0.5);
-    bool fine = max(dn.x, dn.y) < uNearInner;
+    // Past the fine map's far plane (a camera high above the ground) its casters are
+    // missing: the coarse map, which reaches deeper, answers there.
+    bool fine = max(dn.x, dn.y) < uNearInner && n.z < 1.0;
     // x kept within the coarse half: past its left edge lies the fine map.
     return texture(uShadowMaps, fine ? vec3(n.x * 0.5, n.yz) : vec3(clamp(s.x, 0.0, 1.0) * 0.5 + 0.5, s.yz));
 }

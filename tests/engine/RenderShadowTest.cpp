@@ -200,6 +200,17 @@ TEST_F(SunShadow, AnObjectMostlyOffTheShadowMapStillReceivesShadows) {
     }
 }
 
+TEST_F(SunShadow, AHighCameraStillSeesShadowsOnTheGroundBelowTheFineMap) {
+    // From 30 m up the fine map's box (12 m either side of a point 12 m along the view)
+    // ends 7 m above the ground: the ground under it takes its shadows from the coarse map.
+    renderer_->shadowQuality = Quality::Fast;
+    renderer_->nearShadowRadius = 12;
+    camera_->transform().setPosition({0, 30, -12});
+    camera_->transform().lookAt({0, 0, 0});
+    draw();
+    expectShadowUnderTheBox(ground({0, 0, -0.3f}), ground({0, 0, -0.8f}), ground({3, 0, -0.3f}), "from high up");
+}
+
 TEST_F(SunShadow, TheFastTierHasNoShadowPastItsMapsEdge) {
     // Looking straight down with a wide view over a shadow square of 10 m either side of
     // the point below the camera. Long boxes lie across the square's edges at x = -10
