@@ -43,6 +43,16 @@ bool Frustum::intersects(const Vec3& c, const Vec3& e) const {
     return true;
 }
 
+void castersInside(const std::vector<DrawItem>& casters, const Mat4& lightViewProjection, std::vector<DrawItem>& out) {
+    out.clear();
+    Frustum volume(lightViewProjection);
+    for (const DrawItem& d : casters) {
+        Vec3 c, e;
+        worldBounds(*d.mesh, d.model, c, e);
+        if (volume.intersects(c, e)) out.push_back(d);
+    }
+}
+
 namespace {
 
 const Material& defaultMaterial() {

@@ -81,4 +81,8 @@ Mat4 viewMatrix(const Vec3& position, const Quat& rotation);
 // World-space box around the mesh bounds under a model matrix.
 void worldBounds(const Mesh& mesh, const Mat4& model, Vec3& centre, Vec3& halfExtent);
 
+// The casters whose bounds reach into a shadow map's volume (the light's
+// view-projection), in their order, so that runs of one mesh stay together.
+void castersInside(const std::vector<DrawItem>& casters, const Mat4& lightViewProjection, std::vector<DrawItem>& out);
+
 }  // namespace tc

@@ -363,6 +363,7 @@ struct Renderer::Impl {
     RenderFrame frame;
     Stats stats;
     std::vector<Mat4> instanceData;
+    std::vector<DrawItem> fineCasters, coarseCasters;  // this frame's, per shadow map
     std::vector<Vec3> particleData;
     Mat4 shadowMatrix{1};
     bool shadowOn = false;
@@ -557,8 +558,8 @@ struct Renderer::Impl {
 
     // Depth of the shadow casters into a square of the bound framebuffer's depth
     // attachment, mapSize texels from x0, cleared first. ring: the casters leave the
-    // outermost texels clear.
-    void drawCasters(const RenderFrame& f, const Mat4& vp, int x0, int mapSize, bool ring) {
+    // outermost texels clear. The casters' matrices are in the instance buffer from base.
+    void drawCasters(const std::vector<DrawItem>& casters, size_t base, const Mat4& vp, int x0, int mapSize, bool ring) {
         glViewport(x0, 0, mapSize, mapSize);
         glEnable(GL_SCISSOR_TEST);
         glScissor(x0, 0, mapSize, mapSize);
@@ -575,7 +576,7 @@ struct Renderer::Impl {
         glUseProgram(shadow.id);
         glUniformMatrix4fv(shadow["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(vp));
         batches(
-            f.shadowCasters, 0, [](const DrawItem& a, const DrawItem& b) { return a.mesh == b.mesh && a.submesh == b.submesh; },
+            casters, base, [](const DrawItem& a, const DrawItem& b) { return a.mesh == b.mesh && a.submesh == b.submesh; },
             [&](const DrawItem& d, size_t first, size_t count) {
                 GpuMesh& g = meshes[d.mesh];
                 if (!g.vao || d.submesh >= g.ranges.size()) return;
@@ -590,6 +591,14 @@ struct Renderer::Impl {
         glDisable(GL_SCISSOR_TEST);
     }
 
+    // The fine map's casters, then the coarse map's, into the instance buffer.
+    void uploadCasters() {
+        instanceData.clear();
+        for (auto& d : fineCasters) instanceData.push_back(d.model);
+        for (auto& d : coarseCasters) instanceData.push_back(d.model);
+        uploadInstances();
+    }
+
     // fast: the fine map round the main camera's near ground (nearRadius) and the
     // coarse one over the frame's shadow sphere, else the one map of the full filter.
     void shadowPass(const RenderFrame& f, int mapSize, bool fast, float nearRadius) {
@@ -602,9 +611,10 @@ struct Renderer::Impl {
         Mat4 coarse = lightViewProjection(f.shadowCentre, f.shadowRadius, dir, mapSize);
         shadowMatrix = bias * coarse;
 
-        instanceData.clear();
-        for (auto& d : f.shadowCasters) instanceData.push_back(d.model);
-        uploadInstances();
+        // Each map draws only the casters inside its own volume: the fine one holds a
+        // few metres round the camera, and what lies beside a map throws nothing onto it.
+        castersInside(f.shadowCasters, coarse, coarseCasters);
+        fineCasters.clear();
         fastShadows = fast;
         if (fast) {
             ensureCascadeMaps(mapSize);
@@ -616,15 +626,18 @@ struct Renderer::Impl {
             nearScale = {m[0][0], m[1][1], m[2][2]};
             nearOffset = Vec3(m[3]);
             nearInner = 0.5f - 1.0f / float(mapSize);
+            castersInside(coarseCasters, fine, fineCasters);
+            uploadCasters();
             glBindFramebuffer(GL_FRAMEBUFFER, cascadeFbo);
-            drawCasters(f, fine, 0, mapSize, true);
-            drawCasters(f, coarse, mapSize, mapSize, true);
+            drawCasters(fineCasters, 0, fine, 0, mapSize, true);
+            drawCasters(coarseCasters, fineCasters.size(), coarse, mapSize, mapSize, true);
         } else {
+            uploadCasters();
             ensureShadowMap(mapSize);
             glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-            drawCasters(f, coarse, 0, mapSize, false);
+            drawCasters(coarseCasters, 0, coarse, 0, mapSize, false);
         }
-        stats.shadowCasters = int(f.shadowCasters.size());
+        stats.shadowCasters = int(fineCasters.size() + coarseCasters.size());
         shadowOn = true;
     }
 

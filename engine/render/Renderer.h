@@ -33,7 +33,7 @@ public:
     struct Stats {
         int drawCalls = 0;     // instanced calls count once
         int instances = 0;     // objects (sub-meshes) drawn, shadow pass included
-        int shadowCasters = 0;
+        int shadowCasters = 0; // casters drawn into the shadow maps (the fast tier's two counted apart)
         int particles = 0;
         double gatherMs = 0;   // CPU time to gather and sort the frame
         double submitMs = 0;   // CPU time to issue the OpenGL calls

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/MeshFactory.h"
 #include "engine/render/MeshRenderer.h"
@@ -235,6 +237,78 @@ TEST_F(RenderQueue, ShadowCastersNearTheViewIncludingOnesOffScreen) {
     f = build();
     EXPECT_EQ(f.shadowLight, -1);
     EXPECT_TRUE(f.shadowCasters.empty());
+}
+
+// A square of a cut-up world mesh: its object sits at the origin and its vertices
+// lie round `at`, so only the mesh's own bounds tell where it is.
+std::shared_ptr<Mesh> tileMesh(Vec3 at, float half = 5) {
+    char text[512];
+    std::snprintf(text, sizeof text, "v %g %g %g\nv %g %g %g\nv %g %g %g\nf 1 2 3\n", at.x - half, at.y, -(at.z - half),
+                  at.x + half, at.y + 2 * half, -at.z, at.x - half, at.y, -(at.z + half));
+    std::string error;
+    auto m = MeshFactory::parseObj(text, error);
+    EXPECT_TRUE(m) << error;
+    return m;
+}
+
+TEST_F(RenderQueue, TilesAtTheOriginAreCulledByTheirGeometrysBounds) {
+    struct Case {
+        const char* name;
+        Vec3 at;
+        bool drawn;
+    } cases[] = {
+        {"InFront", {0, 0, 60}, true},
+        {"Behind", {0, 0, -80}, false},
+        {"BeyondFar", {0, 0, 700}, false},
+        {"FarLeft", {-400, 0, 60}, false},
+        {"StraddlingTheSide", {-75, 0, 60}, true},  // its right edge reaches into view
+    };
+    camera->farClip = 500;
+    for (auto& c : cases) add(c.name, {0, 0, 0}).mesh = tileMesh(c.at, c.at.x < -50 ? 25.f : 5.f);
+    RenderFrame f = build();
+    auto drawn = names(f.views[0].opaque);
+    for (auto& c : cases)
+        EXPECT_EQ(std::find(drawn.begin(), drawn.end(), c.name) != drawn.end(), c.drawn) << c.name;
+    EXPECT_EQ(f.views[0].culled, 3u);
+}
+
+TEST(ShadowCasters, EachMapDrawsOnlyTheCastersInsideItsVolume) {
+    // A light straight down over a 20 m square round the origin, 0 to 100 m deep.
+    Mat4 vp = glm::ortho(-10.f, 10.f, -10.f, 10.f, 0.f, 100.f) *
+              glm::lookAt(Vec3(0, 50, 0), Vec3(0), Vec3(0, 0, 1));
+    struct Case {
+        Vec3 at;
+        float half;
+        bool inside;
+    } cases[] = {
+        {{0, 0, 0}, 1, true},      // in the middle
+        {{30, 0, 0}, 1, false},    // beside the map
+        {{14, 0, 0}, 5, true},     // centre outside, edge over the map
+        {{0, 0, -40}, 1, false},   // beside it the other way
+        {{0, 80, 0}, 1, false},    // above the volume's near plane, up the light
+        {{0, -70, 0}, 1, false},   // below its far plane
+    };
+    std::vector<std::shared_ptr<Mesh>> keep;
+    std::vector<DrawItem> casters, out;
+    for (auto& c : cases) {
+        keep.push_back(tileMesh(c.at, c.half));
+        DrawItem d;
+        d.mesh = keep.back().get();
+        casters.push_back(d);
+    }
+    castersInside(casters, vp, out);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        bool found = std::any_of(out.begin(), out.end(), [&](const DrawItem& d) { return d.mesh == casters[i].mesh; });
+        EXPECT_EQ(found, cases[i].inside) << "case " << i;
+    }
+    // Kept in their order, so runs of one mesh stay together for instancing.
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].mesh, casters[0].mesh);
+    EXPECT_EQ(out[1].mesh, casters[2].mesh);
+    // A moved instance is judged at its own place.
+    casters[1].model = glm::translate(Mat4(1), Vec3(-30, 0, 0));
+    castersInside(casters, vp, out);
+    EXPECT_EQ(out.size(), 3u);
 }
 
 TEST_F(RenderQueue, SceneFileEnvironmentSetsSkyAmbientAndFog) {
