@@ -3,7 +3,8 @@
 // rasteriser). The scene is generated (about 2,000 objects) unless TC_BENCH_SCENE
 // names a scene of the content folder (TC_BENCH_CONTENT, default content/), for
 // example TC_BENCH_SCENE=Level1. TC_BENCH_SHADOWS=full|fast|auto chooses the shadow
-// filter (default auto: fast under a software rasteriser). Under
+// filter (default auto: fast under a software rasteriser); TC_BENCH_SECONDS runs a
+// loaded scene that many game seconds first. Under
 // valgrind --tool=callgrind --instr-atstart=no only the timed frames are counted (with
 // LP_NUM_THREADS=0 the rasteriser's work is on the calling thread and counted too).
 #include <SDL.h>
@@ -156,6 +157,10 @@ private:
             Prefs::setInt("Selected_level", 1);
             SceneLoader(content).install(engine->scenes());
             if (!engine->scenes().loadNow(name)) error = std::string("cannot load the scene ") + name;
+            // TC_BENCH_SECONDS: game seconds run before the timed frames (past a
+            // mission's opening shot, the view is the player's camera at the start).
+            const char* wait = std::getenv("TC_BENCH_SECONDS");
+            if (error.empty() && wait && *wait) engine->runSeconds(std::atof(wait));
         } else {
             engine->scenes().replace(generatedTown());
         }
@@ -195,6 +200,8 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["cpu_submit_ms"] = submit / it;
     state.counters["draw_calls"] = st.drawCalls;
     state.counters["objects_drawn"] = st.instances;
+    state.counters["triangles"] = double(st.triangles);
+    state.counters["shadow_triangles"] = double(st.shadowTriangles);
     state.counters["objects"] = double(scene->objectCount());
     state.counters["fast_shadows"] = b.renderer->shadowTier() == Renderer::ShadowQuality::Fast ? 1 : 0;
 }

@@ -586,6 +586,7 @@ struct Renderer::Impl {
                 glDrawElementsInstanced(GL_TRIANGLES, GLsizei(n), GL_UNSIGNED_INT, (void*)(size_t(start) * 4), GLsizei(count));
                 ++stats.drawCalls;
                 stats.instances += int(count);
+                stats.shadowTriangles += int64_t(n / 3) * int64_t(count);
             });
         glDisable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_SCISSOR_TEST);
@@ -777,6 +778,7 @@ struct Renderer::Impl {
             glDrawElementsInstanced(GL_TRIANGLES, GLsizei(n), GL_UNSIGNED_INT, (void*)(size_t(start) * 4), GLsizei(count));
             ++stats.drawCalls;
             stats.instances += int(count);
+            stats.triangles += int64_t(n / 3) * int64_t(count);
         }, group);
     }
 

@@ -35,6 +35,8 @@ public:
         int instances = 0;     // objects (sub-meshes) drawn, shadow pass included
         int shadowCasters = 0; // casters drawn into the shadow maps (the fast tier's two counted apart)
         int particles = 0;
+        int64_t triangles = 0;        // sent to the rasteriser in the camera views
+        int64_t shadowTriangles = 0;  // and into the shadow maps
         double gatherMs = 0;   // CPU time to gather and sort the frame
         double submitMs = 0;   // CPU time to issue the OpenGL calls
     };

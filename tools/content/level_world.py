@@ -181,21 +181,6 @@ def _write(mesh, name):
     return _mesh_file(name)
 
 
-# Squares the big world meshes are cut into for drawing (metres on a side).
-TILE = 200
-
-
-def _tiled(name, mesh, slots, shadows=True):
-    """Child objects drawing `mesh` square by square (file NAME_I_J), so that the
-    renderer leaves out the squares outside the view and the shadow maps."""
-    kids = []
-    for (i, j), part in sorted(wm.tiles(mesh, TILE).items()):
-        tile = "%s_%d_%d" % (name, i, j)
-        part.write(os.path.join(CONTENT, wm.MESH_FOLDER, tile + ".obj"), bare_empty_slots=True)
-        kids.append(obj("Tile_%d_%d" % (i, j), {"MeshRenderer": _renderer(_mesh_file(tile), slots, shadows)}))
-    return kids
-
-
 def _renderer(mesh_name, slots, shadows=True):
     r = {"mesh": mesh_name, "materials": ["World" + s for s in slots]}
     if not shadows:
@@ -686,8 +671,6 @@ def world():
     feet.append((px - 20, pz - 20, px + 20, pz + 20))
     trees = wm.tree_spots(rng, feet + [(b[0][0] - b[1][0] / 2, b[0][2] - b[1][2] / 2, b[0][0] + b[1][0] / 2,
                                         b[0][2] + b[1][2] / 2) for b in base_boxes])
-    city_tiles = _tiled("city", city_mesh, wm.CITY_SLOTS)
-    # The collider keeps the whole mesh, the same triangles as before the cut.
     city_file = _write(city_mesh, "city")
     kids = sun_and_sky(_write(wm.clouds_mesh(rng), "clouds")) + [
         weather(),
@@ -696,9 +679,10 @@ def world():
         obj("Roads", {"MeshRenderer": _renderer(_write(wm.roads_mesh(), "roads"), wm.ROAD_SLOTS, shadows=False)}),
         water(),
         obj("City", children=[
-            obj("Buildings", {"MeshCollider": {"mesh": city_file}}, city_tiles),
+            obj("Buildings", {"MeshRenderer": _renderer(city_file, wm.CITY_SLOTS), "MeshCollider": {"mesh": city_file}}),
             police_station(station, leaf),
-            obj("StreetLights", children=_tiled("lamps", wm.lamps_mesh(wm.lamp_spots()), wm.LAMP_SLOTS)),
+            obj("StreetLights", {"MeshRenderer": _renderer(_write(wm.lamps_mesh(wm.lamp_spots()), "lamps"),
+                                                           wm.LAMP_SLOTS)}),
             civilians(rng),
         ]),
         prison(_write(wm.prison_mesh(), "prison")),
@@ -708,7 +692,7 @@ def world():
                   _write(wm.barrier_boom_mesh(), "barrier_boom"), soldiers(rng)),
         helipads(_write(wm.helipad_mesh(), "helipad")),
         island(rng, _write(island_mesh(), "island")),
-        obj("Trees", children=_tiled("trees", wm.trees_mesh(trees), wm.TREE_SLOTS)),
+        obj("Trees", {"MeshRenderer": _renderer(_write(wm.trees_mesh(trees), "trees"), wm.TREE_SLOTS)}),
         traffic(rng),
         props(rng),
     ]

@@ -174,18 +174,13 @@ class Mesh:
                 out = _sub(pa, centre)
                 self.face(slot, idx, out)
 
-    def write(self, path, bare_empty_slots=False):
-        """With `bare_empty_slots` an empty slot is only named (the reader keeps its
-        place with no triangles); otherwise it gets one degenerate face far below."""
+    def write(self, path):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         out = ["# Made by tools/content/world_meshes.py; edit the generator, not this file."]
         # The reader mirrors z into the game's frame and turns each face round again.
         out += ["v %.3f %.3f %.3f" % (p[0], p[1], -p[2]) for p in self.verts]
         out += ["vt %.4f %.4f" % (t[0], t[1]) for t in self.uvs]
         for s in self.slots:
-            if not self.faces[s] and bare_empty_slots:
-                out.append("usemtl " + s)
-                continue
             if not self.faces[s]:
                 # An empty slot still takes its place, so the materials list lines up.
                 a = self.vertex((0, -1000, 0))
@@ -197,54 +192,6 @@ class Mesh:
                 out.append("f " + " ".join("%d/%d" % (i, i) for i in reversed(f)))
         with open(path, "w") as fh:
             fh.write("\n".join(out) + "\n")
-
-
-def tiles(mesh, size):
-    """The mesh cut into squares of `size` metres on the ground, so that the renderer
-    can leave out the squares it does not see. Faces that share a vertex stay
-    together (the reader works a vertex's normal out from the faces round it), in the
-    square that holds the middle of their group; faces and vertices keep their order,
-    so each square draws exactly the triangles it had. Returns {(i, j): Mesh}."""
-    parent = list(range(len(mesh.verts) + 1))
-
-    def root(i):
-        while parent[i] != i:
-            parent[i] = parent[parent[i]]
-            i = parent[i]
-        return i
-
-    for s in mesh.slots:
-        for f in mesh.faces[s]:
-            a = root(f[0])
-            for i in f[1:]:
-                b = root(i)
-                if a != b:
-                    parent[b] = a
-    lo, hi = {}, {}
-    for i, p in enumerate(mesh.verts, 1):
-        r = root(i)
-        l, h = lo.setdefault(r, [p[0], p[2]]), hi.setdefault(r, [p[0], p[2]])
-        l[0], l[1] = min(l[0], p[0]), min(l[1], p[2])
-        h[0], h[1] = max(h[0], p[0]), max(h[1], p[2])
-    square = {r: (math.floor((lo[r][0] + hi[r][0]) / 2 / size), math.floor((lo[r][1] + hi[r][1]) / 2 / size))
-              for r in lo}
-    out, remap = {}, {}
-    for i, p in enumerate(mesh.verts, 1):
-        key = square[root(i)]
-        t = out.get(key)
-        if t is None:
-            t = out[key] = Mesh(mesh.slots)
-            remap[key] = {}
-        remap[key][i] = t.vertex(p, mesh.uvs[i - 1])
-    for s in mesh.slots:
-        for f in mesh.faces[s]:
-            key = square[root(f[0])]
-            out[key].faces[s].append([remap[key][i] for i in f])
-    # Vertices no face uses are left out of every square.
-    for key, t in list(out.items()):
-        if not any(t.faces[s] for s in t.slots):
-            del out[key]
-    return out
 
 
 # ---- the ground ------------------------------------------------------------------------
