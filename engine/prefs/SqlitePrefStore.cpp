@@ -101,7 +101,9 @@ OpenResult checkSchema(sqlite3* db, std::string& reason) {
     std::string err;
     int rc = SQLITE_OK;
     {
-        Stmt st(db, "PRAGMA quick_check");
+        // The full check: the quick one passes a file whose key index no longer matches
+        // its rows, on which every later save then fails.
+        Stmt st(db, "PRAGMA integrity_check(1)");
         if (!st) {
             rc = sqlite3_extended_errcode(db);
             reason = sqlite3_errmsg(db);

@@ -246,6 +246,12 @@ const std::vector<Damage> kDamages = {
          writeFile(f, bytes);
      }},
     {"text file", [](const std::string&, const std::string& f) { writeFile(f, "Selected_level=3\n"); }},
+    // Our id and table, pages that read, but the key index out of step with the rows:
+    // only the full integrity check sees it, and every save to it fails.
+    {"key index out of step with its rows",
+     [](const std::string&, const std::string& f) {
+         writeFile(f, readFile(TC_SOURCE_DIR "/tests/fixtures/prefs/index-out-of-step.sqlite"));
+     }},
     {"truncated header",
      [](const std::string& d, const std::string& f) {
          fillGoodFile(d);
