@@ -95,6 +95,16 @@ void syncDirectory(const std::string& dir) {
     ::close(fd);
 }
 
+// A rollback journal deleted after each commit. False (reason and rc filled) when the
+// file turns out damaged; any other refusal shows in the write that follows.
+bool useRollbackJournal(sqlite3* db, std::string& reason, int& rc) {
+    std::string err;
+    rc = exec(db, "PRAGMA journal_mode = DELETE", err);
+    if (rc == SQLITE_OK || !isDamageCode(rc)) return true;
+    reason = err;
+    return false;
+}
+
 // Checks that the file is a sound database holding our table and nothing else;
 // creates the table in an empty one. Fills reason on failure.
 OpenResult checkSchema(sqlite3* db, std::string& reason) {
@@ -144,6 +154,7 @@ OpenResult checkSchema(sqlite3* db, std::string& reason) {
 
     if (objects.empty() && appId == 0) {
         // A new (or empty) file: make it ours.
+        if (!useRollbackJournal(db, reason, rc)) return OpenResult::Damaged;
         rc = exec(db,
                   "BEGIN IMMEDIATE;"
                   "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value);"
@@ -182,6 +193,7 @@ OpenResult checkSchema(sqlite3* db, std::string& reason) {
         reason = rc != SQLITE_OK ? err : "written by a newer version (" + std::to_string(version) + ")";
         return rc != SQLITE_OK && !isDamageCode(rc) ? OpenResult::Unwritable : OpenResult::Damaged;
     }
+    if (!useRollbackJournal(db, reason, rc)) return OpenResult::Damaged;
     // Writing the header proves the folder and the file can be written (a journal is
     // created next to the file).
     rc = exec(db, "BEGIN IMMEDIATE; PRAGMA user_version = 1; COMMIT;", err);
@@ -206,13 +218,10 @@ OpenResult openFile(const std::string& path, sqlite3*& db, std::string& reason) 
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 2000);
     std::string err;
-    // A rollback journal with full syncs: a commit is on the disk when it returns.
+    // Full syncs: a commit is on the disk when it returns. (The rollback journal is
+    // chosen once the file has passed its checks: choosing it rewrites the header of a
+    // file marked for another journal, and a file set aside must keep its bytes.)
     exec(db, "PRAGMA synchronous = FULL", err);
-    rc = exec(db, "PRAGMA journal_mode = DELETE", err);
-    if (rc != SQLITE_OK && isDamageCode(rc)) {
-        reason = err;
-        return OpenResult::Damaged;
-    }
     return checkSchema(db, reason);
 }
 

@@ -248,6 +248,12 @@ const std::vector<Damage> kDamages = {
     {"text file", [](const std::string&, const std::string& f) { writeFile(f, "Selected_level=3\n"); }},
     // Our id and table, pages that read, but the key index out of step with the rows:
     // only the full integrity check sees it, and every save to it fails.
+    // Marked for a write-ahead log and damaged: choosing the game's journal before the
+    // check rewrote its header, so the file set aside was no longer the player's.
+    {"marked for another journal, and damaged",
+     [](const std::string&, const std::string& f) {
+         writeFile(f, readFile(TC_SOURCE_DIR "/tests/fixtures/prefs/marked-for-wal-damaged.sqlite"));
+     }},
     {"key index out of step with its rows",
      [](const std::string&, const std::string& f) {
          writeFile(f, readFile(TC_SOURCE_DIR "/tests/fixtures/prefs/index-out-of-step.sqlite"));
