@@ -17,18 +17,11 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 #include "tests/support/HiddenGlContext.h"
-#include "tests/support/OffscreenTarget.h"
-#include "tests/support/TestEngine.h"
+#include "tests/support/RenderedScene.h"
 
 using namespace tc;
 
 namespace {
-
-constexpr int kW = 160, kH = 120;
-
-struct Rgb {
-    int r, g, b;
-};
 
 std::shared_ptr<Material> material(Color c, bool lit = true) {
     auto m = std::make_shared<Material>();
@@ -37,26 +30,17 @@ std::shared_ptr<Material> material(Color c, bool lit = true) {
     return m;
 }
 
-using GlContext = tctest::HiddenGlContext;
+using tctest::Rgb;
 
-class RenderPixels : public ::testing::Test {
+class RenderPixels : public tctest::RenderedScene {
 protected:
     void SetUp() override {
-        if (!GlContext::get().ok())
-            GTEST_SKIP() << "no OpenGL display could be opened (" << GlContext::get().error()
-                         << "); run under Xvfb to draw these scenes";
-        RenderSettings::reset();
+        RenderedScene::SetUp();
+        if (!ready()) return;
         auto sky = std::make_shared<Material>();
         sky->sky = true;
         sky->skyTop = sky->skyHorizon = sky->skyBottom = kSky;
         RenderSettings::current().skybox = sky;
-        RenderSettings::current().ambientLight = {0.2f, 0.2f, 0.2f, 1};
-
-        ASSERT_TRUE(target_.create(kW, kH));
-
-        renderer_ = std::make_unique<Renderer>();
-        std::string error;
-        ASSERT_TRUE(renderer_->init(error)) << error;
 
         // The fixture: a camera 5 m behind a red 1 m box, a sun shining forward and
         // down onto the box's near face.
@@ -71,12 +55,6 @@ protected:
         box_ = &addBox("Box", {0, 1, 0}, material({1, 0, 0, 1}));
     }
 
-    void TearDown() override {
-        renderer_.reset();
-        target_.release();
-        RenderSettings::reset();
-    }
-
     MeshRenderer& addBox(const std::string& name, Vec3 at, std::shared_ptr<Material> m) {
         auto& o = t_.scene->createObject(name);
         o.transform().setPosition(at);
@@ -86,21 +64,6 @@ protected:
         return r;
     }
 
-    void draw() {
-        if (!started_) {
-            t_.start();
-            started_ = true;
-        }
-        target_.bind();
-        renderer_->render(*t_.scene, kW, kH);
-        glFinish();
-        pixels_ = Screenshot::readPixels(kW, kH);
-    }
-    // x, y from the top left.
-    Rgb at(int x, int y) const {
-        const uint8_t* p = pixels_.data() + (size_t(y) * kW + x) * 4;
-        return {p[0], p[1], p[2]};
-    }
     Rgb centre() const { return at(kW / 2, kH / 2); }
 
     static bool near(Rgb a, Rgb b, int tol = 6) {
@@ -109,22 +72,15 @@ protected:
     static Rgb bytes(Color c) { return {int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f)}; }
 
     static constexpr Color kSky{0.2f, 0.45f, 0.85f, 1};
-    tctest::TestEngine t_;
     Camera* camera_ = nullptr;
     Light* light_ = nullptr;
     MeshRenderer* box_ = nullptr;
-    std::unique_ptr<Renderer> renderer_;
-    std::vector<uint8_t> pixels_;
-    tctest::OffscreenTarget target_;
-    bool started_ = false;
 };
 
 ::testing::AssertionResult isRed(Rgb p) {
     if (p.r > 120 && p.g < 30 && p.b < 30) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << p.r << ", " << p.g << ", " << p.b << ") is not red";
 }
-
-std::ostream& operator<<(std::ostream& o, Rgb p) { return o << "(" << p.r << ", " << p.g << ", " << p.b << ")"; }
 
 TEST_F(RenderPixels, LitRedBoxAtTheCentreAndSkyAtTheTop) {
     draw();

@@ -19,8 +19,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 #include "tests/support/HiddenGlContext.h"
-#include "tests/support/OffscreenTarget.h"
-#include "tests/support/TestEngine.h"
+#include "tests/support/RenderedScene.h"
 
 using namespace tc;
 using Quality = Renderer::ShadowQuality;
@@ -61,12 +60,7 @@ TEST(ShadowTier, SettingWordsAreExact) {
     }
 }
 
-constexpr int kW = 160, kH = 120;
-
-struct Rgb {
-    int r, g, b;
-};
-std::ostream& operator<<(std::ostream& o, Rgb c) { return o << c.r << "," << c.g << "," << c.b; }
+using tctest::Rgb;
 
 using GlContext = tctest::HiddenGlContext;
 
@@ -78,19 +72,11 @@ std::shared_ptr<Material> white() {
 
 // A white 1 m box over a white ground plane under a sun shining straight down, flat
 // ambient light of 0.2: lit ground reads about 255, shadowed ground about 51.
-class SunShadow : public ::testing::Test {
+class SunShadow : public tctest::RenderedScene {
 protected:
     void SetUp() override {
-        if (!GlContext::get().ok())
-            GTEST_SKIP() << "no OpenGL display could be opened (" << GlContext::get().error()
-                         << "); run under Xvfb to draw these scenes";
-        RenderSettings::reset();
-        RenderSettings::current().ambientLight = {0.2f, 0.2f, 0.2f, 1};
-        ASSERT_TRUE(target_.create(kW, kH));
-        renderer_ = std::make_unique<Renderer>();
-        std::string error;
-        ASSERT_TRUE(renderer_->init(error)) << error;
-
+        RenderedScene::SetUp();
+        if (!ready()) return;
         auto& cam = t_.scene->createObject("Camera");
         cam.transform().setPosition({0, 6, -6});
         cam.transform().lookAt({0, 0, 0});
@@ -108,12 +94,6 @@ protected:
         gr.materials = {white()};
         box_ = &addBox({0, 1.5f, 0});
     }
-    void TearDown() override {
-        renderer_.reset();
-        target_.release();
-        RenderSettings::reset();
-    }
-
     SceneObject& addBox(Vec3 at, Vec3 size = {1, 1, 1}) {
         auto& o = t_.scene->createObject("Box");
         o.transform().setPosition(at);
@@ -124,16 +104,6 @@ protected:
         return o;
     }
 
-    void draw() {
-        if (!started_) {
-            t_.start();
-            started_ = true;
-        }
-        target_.bind();
-        renderer_->render(*t_.scene, kW, kH);
-        glFinish();
-        pixels_ = Screenshot::readPixels(kW, kH);
-    }
     // The colour of the pixel where a world point lands.
     Rgb ground(Vec3 w) const {
         const auto& v = renderer_->lastFrame().views.at(0);
@@ -142,18 +112,12 @@ protected:
         EXPECT_TRUE(x >= 0 && x < kW && y >= 0 && y < kH) << "off screen: " << x << "," << y;
         x = std::clamp(x, 0, kW - 1);
         y = std::clamp(y, 0, kH - 1);
-        const uint8_t* p = pixels_.data() + (size_t(y) * kW + x) * 4;
-        return {p[0], p[1], p[2]};
+        return at(x, y);
     }
 
-    tctest::TestEngine t_;
-    tctest::OffscreenTarget target_;
-    std::unique_ptr<Renderer> renderer_;
     Camera* camera_ = nullptr;
     SceneObject* box_ = nullptr;
     SceneObject* ground_ = nullptr;
-    std::vector<uint8_t> pixels_;
-    bool started_ = false;
 };
 
 // The box's shadow lies straight under it (x and z within 0.5 m of the centre): a point
