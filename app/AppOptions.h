@@ -34,5 +34,7 @@ struct AppOptions {
     bool fullscreen = false;
     int windowWidth = 0, windowHeight = 0;  // window mode: the window's size; 0 = the default
     bool noAds = false;
+    bool echoLog = false;            // window mode: the log on standard error too
+    bool vsync = true;               // window mode: wait for the display between frames
     std::string shadows = "auto";     // window mode: sun shadow filter, auto / full / fast
 };

@@ -53,6 +53,7 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         tc::Window window;
         tc::WindowOptions wo;
         wo.fullscreen = options.fullscreen;
+        wo.vsync = options.vsync;
         if (options.windowWidth > 0 && options.windowHeight > 0) {
             wo.width = options.windowWidth;
             wo.height = options.windowHeight;
@@ -130,6 +131,9 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
 
         tc::FrameClock clock(SDL_GetPerformanceFrequency(), SDL_GetPerformanceCounter());
         bool running = status == 0;
+        // Frames drawn on the real clock and the real time they took, for the log.
+        long realFrames = 0;
+        double realSeconds = 0;
         // One pass of the loop: events, then (unless minimised) a frame of dt seconds,
         // or of the real time since the last frame when dt is 0.
         auto step = [&](double fixedDt) {
@@ -151,6 +155,10 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
             if (tc::UiBackend::ready()) tc::UiBackend::beginFrame();
             engine.frame(*dt);
             window.swap();
+            if (fixedDt == 0) {
+                ++realFrames;
+                realSeconds += *dt;
+            }
         };
 
         // A scenario script plays first, visibly, on the fixed clock of a headless run.
@@ -180,6 +188,9 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
             if (options.quitAfter && tc::Time::time() + 1e-9 >= *options.quitAfter) running = false;
             if (finished && finished()) running = false;
         }
+        if (realFrames > 0 && realSeconds > 0)
+            tc::Log::write("drew " + std::to_string(realFrames) + " frames in " + std::to_string(realSeconds) +
+                           " s on the real clock: " + std::to_string(double(realFrames) / realSeconds) + " per second");
         engine.renderers.clear();
         engine.frameEnd.clear();
         engine.inputSources.clear();

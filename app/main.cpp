@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
     std::string windowSize;
     app.add_option("--window-size", windowSize, "Window mode: the window's size in pixels, WIDTHxHEIGHT (default 1280x720)");
     app.add_flag("--no-ads", o.noAds, "Show no ads");
+    app.add_flag("!--no-vsync", o.vsync, "Window mode: do not wait for the display between frames (to measure the frame rate)");
+    app.add_flag("--log", o.echoLog, "Window mode: write the game's log to standard error too (headless always does)");
     app.add_option("--shadows", o.shadows,
                    "Window mode: sun shadow filter, auto (fast on a software rasteriser), full or fast")
         ->check(CLI::IsMember({"auto", "full", "fast"}));
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
     }
     for (size_t i = 0; i < shotFiles.size(); ++i) o.screenshots.push_back({shotFiles[i], shotTimes[i]});
 
-    if (o.headless) tc::Log::setEcho(true);
+    if (o.headless || o.echoLog) tc::Log::setEcho(true);
     const std::string dataDir = o.dataDir.empty() ? tc::defaultDataDir() : o.dataDir;
     tc::Prefs::setStore(tc::SqlitePrefStore::open(dataDir));
     // Analytics events are kept in a table beside the saves.

@@ -3,7 +3,9 @@
 // rasteriser). The scene is generated (about 2,000 objects) unless TC_BENCH_SCENE
 // names a scene of the content folder (TC_BENCH_CONTENT, default content/), for
 // example TC_BENCH_SCENE=Level1. TC_BENCH_SHADOWS=full|fast|auto chooses the shadow
-// filter (default auto: fast under a software rasteriser); TC_BENCH_SECONDS runs a
+// filter (default auto: fast under a software rasteriser); TC_BENCH_FLUSH=N hands the
+// calls to the driver every N draws (0 never; default: the renderer's own choice) and
+// TC_BENCH_FLUSH_TRIANGLES every so many triangles; TC_BENCH_SECONDS runs a
 // loaded scene that many game seconds first. Under
 // valgrind --tool=callgrind --instr-atstart=no only the timed frames are counted (with
 // LP_NUM_THREADS=0 the rasteriser's work is on the calling thread and counted too).
@@ -142,6 +144,8 @@ private:
             renderer.reset();
             return;
         }
+        if (const char* n = std::getenv("TC_BENCH_FLUSH"); n && *n) renderer->flushEvery = std::atoi(n);
+        if (const char* n = std::getenv("TC_BENCH_FLUSH_TRIANGLES"); n && *n) renderer->flushTriangles = std::atoll(n);
         engine = std::make_unique<Engine>(EngineOptions{true, 1});
         RenderSettings::reset();
         RenderSettings::current().fog = true;
@@ -199,6 +203,7 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["cpu_gather_ms"] = gather / it;
     state.counters["cpu_submit_ms"] = submit / it;
     state.counters["draw_calls"] = st.drawCalls;
+    state.counters["flushes"] = st.flushes;
     state.counters["objects_drawn"] = st.instances;
     state.counters["triangles"] = double(st.triangles);
     state.counters["shadow_triangles"] = double(st.shadowTriangles);

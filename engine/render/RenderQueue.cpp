@@ -152,12 +152,16 @@ void RenderFrame::build(Scene& scene, int width, int height) {
             }
             const MeshRenderer& mr = *p.renderer;
             if (seen.insert(mr.mesh.get()).second) meshes.push_back(mr.mesh);
-            float dist = glm::length(p.centre - v.position);
+            // Transparent items are sorted by their centres' distance; opaque ones by
+            // the distance to their bounds, so a mesh that spreads round the camera (the
+            // ground, a whole town's trees) counts as near and is drawn early.
+            const float toCentre = glm::length(p.centre - v.position);
+            const float toBox = glm::length(glm::max(glm::abs(v.position - p.centre) - p.halfExtent, Vec3(0)));
             for (uint32_t s = 0; s < mr.mesh->submeshes.size(); ++s) {
                 if (mr.mesh->submeshes[s].empty()) continue;
                 const Material* m = s < mr.materials.size() && mr.materials[s] ? mr.materials[s].get() : &defaultMaterial();
                 if (s < mr.materials.size() && mr.materials[s]) keepTexture(mr.materials[s]->texture);
-                DrawItem d{mr.mesh.get(), s, m, &mr, p.model, dist, mr.castShadows};
+                DrawItem d{mr.mesh.get(), s, m, &mr, p.model, m->transparent ? toCentre : toBox, mr.castShadows};
                 (m->transparent ? v.transparent : v.opaque).push_back(d);
             }
         }
@@ -188,15 +192,32 @@ void RenderFrame::build(Scene& scene, int width, int height) {
             if (glm::dot(d, d) > (shadowRadius + margin) * (shadowRadius + margin)) continue;
             const MeshRenderer& mr = *p.renderer;
             if (seen.insert(mr.mesh.get()).second) meshes.push_back(mr.mesh);
-            for (uint32_t s = 0; s < mr.mesh->submeshes.size(); ++s) {
-                if (mr.mesh->submeshes[s].empty()) continue;
-                const Material* m = s < mr.materials.size() && mr.materials[s] ? mr.materials[s].get() : &defaultMaterial();
-                if (m->transparent) continue;
-                shadowCasters.push_back({mr.mesh.get(), s, nullptr, &mr, p.model, 0, true});
+            // The depth map needs no materials: each run of sub-meshes between the
+            // transparent ones (which throw no shadow) is one range of indices.
+            const auto& subs = mr.mesh->submeshes;
+            for (uint32_t s = 0; s < subs.size();) {
+                auto casts = [&](uint32_t k) {
+                    const Material* m = k < mr.materials.size() && mr.materials[k] ? mr.materials[k].get() : &defaultMaterial();
+                    return subs[k].empty() || !m->transparent;
+                };
+                if (!casts(s)) {
+                    ++s;
+                    continue;
+                }
+                uint32_t end = s;
+                size_t indices = 0;
+                while (end < subs.size() && casts(end)) indices += subs[end++].size();
+                if (indices) {
+                    DrawItem d{mr.mesh.get(), s, nullptr, &mr, p.model, 0, true};
+                    d.submeshCount = end - s;
+                    shadowCasters.push_back(d);
+                }
+                s = end;
             }
         }
         std::sort(shadowCasters.begin(), shadowCasters.end(), [](const DrawItem& a, const DrawItem& b) {
-            return a.mesh != b.mesh ? a.mesh < b.mesh : a.submesh < b.submesh;
+            if (a.mesh != b.mesh) return a.mesh < b.mesh;
+            return a.submesh != b.submesh ? a.submesh < b.submesh : a.submeshCount < b.submeshCount;
         });
     }
 }

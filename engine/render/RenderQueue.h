@@ -22,8 +22,11 @@ struct DrawItem {
     const Material* material = nullptr;
     const MeshRenderer* renderer = nullptr;
     Mat4 model{1};
-    float distance = 0;  // from the camera to the bounds' centre
+    float distance = 0;  // from the camera: to the bounds' centre if transparent, else to the bounds
     bool castShadows = true;
+    // Shadow casters: this many sub-meshes from `submesh` on, drawn as one range (their
+    // indices follow each other). Camera views draw one sub-mesh per item.
+    uint32_t submeshCount = 1;
 };
 
 // What one enabled camera sees this frame, in drawing order.

@@ -11,6 +11,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/HeapTuning.h"
 #include "engine/render/GlApi.h"
 #include "engine/render/MeshRenderer.h"
 
@@ -138,11 +139,14 @@ void main() {
         if (!gl_FrontFacing) n = -n;
         vec3 amb = n.y >= 0.0 ? mix(uAmbEquator, uAmbSky, n.y) : mix(uAmbEquator, uAmbGround, -n.y);
         vec3 light = amb;
+#if SHADOWED
+        float sun = sunVisible();
+#endif
         for (int i = 0; i < 4; ++i) {
             if (i >= uLightCount) break;
             float d = max(dot(n, -uLightDir[i]), 0.0);
 #if SHADOWED
-            if (i == uShadowLight && d > 0.0) d *= sunVisible();
+            if (i == uShadowLight) d *= sun;
 #endif
             light += uLightColor[i] * d;
         }
@@ -373,6 +377,24 @@ struct Renderer::Impl {
     };
     std::vector<Run> runs;
     std::vector<uint8_t> receives;  // per item of the list being drawn: on the shadow map
+    // Hand-over of the calls so far (see Renderer::flushEvery): this frame's limits, and
+    // the draws and triangles issued since the last hand-over.
+    int flushDraws = 0;
+    int64_t flushTriangles = 0;
+    int drawsSinceFlush = 0;
+    int64_t trianglesSinceFlush = 0;
+
+    // After every draw call: past either limit, glFlush lets a driver that rasterises
+    // on threads of its own start on what it has while the next calls are built.
+    void drew(int64_t triangles) {
+        if (flushDraws <= 0) return;
+        trianglesSinceFlush += triangles;
+        if (++drawsSinceFlush < flushDraws && trianglesSinceFlush < flushTriangles) return;
+        glFlush();
+        ++stats.flushes;
+        drawsSinceFlush = 0;
+        trianglesSinceFlush = 0;
+    }
 
     ~Impl() {
         for (auto& [k, m] : meshes) release(m);
@@ -576,17 +598,24 @@ struct Renderer::Impl {
         glUseProgram(shadow.id);
         glUniformMatrix4fv(shadow["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(vp));
         batches(
-            casters, base, [](const DrawItem& a, const DrawItem& b) { return a.mesh == b.mesh && a.submesh == b.submesh; },
+            casters, base,
+            [](const DrawItem& a, const DrawItem& b) {
+                return a.mesh == b.mesh && a.submesh == b.submesh && a.submeshCount == b.submeshCount;
+            },
             [&](const DrawItem& d, size_t first, size_t count) {
                 GpuMesh& g = meshes[d.mesh];
-                if (!g.vao || d.submesh >= g.ranges.size()) return;
+                const size_t last = size_t(d.submesh) + std::max<uint32_t>(d.submeshCount, 1) - 1;
+                if (!g.vao || last >= g.ranges.size()) return;
                 glBindVertexArray(g.vao);
                 bindInstances(first);
-                auto [start, n] = g.ranges[d.submesh];
+                // The sub-meshes' indices follow each other in the buffer.
+                const uint32_t start = g.ranges[d.submesh].first;
+                const uint32_t n = g.ranges[last].first + g.ranges[last].second - start;
                 glDrawElementsInstanced(GL_TRIANGLES, GLsizei(n), GL_UNSIGNED_INT, (void*)(size_t(start) * 4), GLsizei(count));
                 ++stats.drawCalls;
                 stats.instances += int(count);
                 stats.shadowTriangles += int64_t(n / 3) * int64_t(count);
+                drew(int64_t(n / 3) * int64_t(count));
             });
         glDisable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_SCISSOR_TEST);
@@ -693,6 +722,7 @@ struct Renderer::Impl {
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++stats.drawCalls;
+        drew(1);
         glDepthMask(GL_TRUE);
         meshInUse = -1;
     }
@@ -779,6 +809,7 @@ struct Renderer::Impl {
             ++stats.drawCalls;
             stats.instances += int(count);
             stats.triangles += int64_t(n / 3) * int64_t(count);
+            drew(int64_t(n / 3) * int64_t(count));
         }, group);
     }
 
@@ -807,6 +838,7 @@ struct Renderer::Impl {
             glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(e->particles().size()));
             ++stats.drawCalls;
             stats.particles += int(e->particles().size());
+            drew(2 * int64_t(e->particles().size()));
         }
     }
 };
@@ -853,17 +885,31 @@ bool Renderer::init(std::string& error) {
     glBindVertexArray(0);
     const GLubyte* name = glGetString(GL_RENDERER);
     I.glRenderer = name ? reinterpret_cast<const char*>(name) : "";
+    // The software rasteriser's bins are made and freed every frame: keep their pages.
+    if (isSoftwareRasteriser(I.glRenderer) && retainFreedHeap())
+        Log::write("software rasteriser: freed heap kept for the next frames");
     return true;
+}
+
+bool Renderer::isSoftwareRasteriser(const std::string& glRenderer) {
+    std::string lower = glRenderer;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* software : {"llvmpipe", "softpipe", "swrast"})
+        if (lower.find(software) != std::string::npos) return true;
+    return false;
 }
 
 Renderer::ShadowQuality Renderer::resolveShadowQuality(ShadowQuality wanted, const std::string& glRenderer) {
     if (wanted != ShadowQuality::Auto) return wanted;
-    std::string lower = glRenderer;
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* software : {"llvmpipe", "softpipe", "swrast"})
-        if (lower.find(software) != std::string::npos) return ShadowQuality::Fast;
-    return ShadowQuality::Full;
+    return isSoftwareRasteriser(glRenderer) ? ShadowQuality::Fast : ShadowQuality::Full;
 }
+
+int Renderer::resolveFlushEvery(int wanted, const std::string& glRenderer) {
+    if (wanted >= 0) return wanted;
+    return isSoftwareRasteriser(glRenderer) ? kSoftwareFlushEvery : 0;
+}
+
+int Renderer::flushInterval() const { return resolveFlushEvery(flushEvery, impl_->glRenderer); }
 
 Renderer::ShadowQuality Renderer::shadowTier() const { return resolveShadowQuality(shadowQuality, impl_->glRenderer); }
 
@@ -895,6 +941,11 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
     I.stats = {};
     I.stats.gatherMs = gather;
     ++I.frameNo;
+
+    I.flushDraws = flushInterval();
+    I.flushTriangles = flushTriangles;
+    I.drawsSinceFlush = 0;
+    I.trianglesSinceFlush = 0;
 
     GLint target = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);

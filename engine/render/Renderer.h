@@ -35,6 +35,7 @@ public:
         int instances = 0;     // objects (sub-meshes) drawn, shadow pass included
         int shadowCasters = 0; // casters drawn into the shadow maps (the fast tier's two counted apart)
         int particles = 0;
+        int flushes = 0;       // hand-overs to the driver within the frame (flushEvery)
         int64_t triangles = 0;        // sent to the rasteriser in the camera views
         int64_t shadowTriangles = 0;  // and into the shadow maps
         double gatherMs = 0;   // CPU time to gather and sort the frame
@@ -62,6 +63,20 @@ public:
     static ShadowQuality resolveShadowQuality(ShadowQuality wanted, const std::string& glRenderer);
     // "auto", "full", "fast"; false for any other word.
     static bool parseShadowQuality(const std::string& word, ShadowQuality& out);
+    // Whether the driver that calls itself glRenderer draws on the CPU.
+    static bool isSoftwareRasteriser(const std::string& glRenderer);
+
+    // A software rasteriser collects a frame's calls and rasterises them on its threads
+    // only when told to flush, so the calling thread and those threads would take
+    // turns. Handing over every flushEvery draw calls (or flushTriangles triangles,
+    // whichever comes first) lets them work side by side. 0: never within a frame;
+    // -1: kSoftwareFlushEvery on a software rasteriser, never on a graphics card.
+    static constexpr int kSoftwareFlushEvery = 20;
+    int flushEvery = -1;
+    int64_t flushTriangles = 20000;
+    // The interval drawn with: the setting, or for -1 what the driver's name says.
+    int flushInterval() const;
+    static int resolveFlushEvery(int wanted, const std::string& glRenderer);
 
 private:
     struct Impl;

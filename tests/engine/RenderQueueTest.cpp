@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/MeshFactory.h"
@@ -156,6 +157,51 @@ TEST_F(RenderQueue, OpaqueItemsGroupForInstancingAndTransparentOnesDrawFarToNear
     for (size_t i = 1; i < v.opaque.size(); ++i)
         runs += v.opaque[i].mesh != v.opaque[i - 1].mesh || v.opaque[i].material != v.opaque[i - 1].material;
     EXPECT_EQ(runs, 4);  // box/a, box/b, sphere/a, sphere/b
+}
+
+TEST_F(RenderQueue, OpaqueItemsAreAsNearAsTheirBoundsAndTransparentOnesAsTheirCentres) {
+    // The camera stands at (0, 0, -10) inside a wide ground's bounds: that item counts as
+    // at distance 0 (drawn among the first), though its centre is 60 m away.
+    auto& ground = add("Ground", {0, 0, 50});
+    ground.object().transform().setLocalScale({200, 1, 200});
+    add("Box", {0, 0, 0});  // 1 m box: 9.5 m to its near face
+    auto& glass = add("Glass", {0, 0, 0}, {mat({1, 1, 1, 0.5f}, true)});
+    glass.object().transform().setLocalScale({4, 4, 4});
+    RenderFrame f = build();
+    auto& v = f.views[0];
+    for (auto& d : v.opaque) {
+        const std::string name = d.renderer->object().name();
+        if (name == "Ground") {
+            EXPECT_FLOAT_EQ(d.distance, 0) << "the camera is inside its bounds";
+        } else {
+            EXPECT_NEAR(d.distance, 9.5f, 1e-4f) << name;
+        }
+    }
+    ASSERT_EQ(v.transparent.size(), 1u);
+    EXPECT_NEAR(v.transparent[0].distance, 10, 1e-4f) << "back-to-front order goes by the centre";
+}
+
+TEST_F(RenderQueue, ShadowCastersDrawRunsOfSubMeshesBetweenTransparentSlots) {
+    auto slots = std::make_shared<Mesh>(*box);
+    const auto& quad = box->submeshes[0];
+    // Slots: opaque, opaque, glass, opaque, empty, glass, empty (an empty slot in any
+    // material throws nothing and breaks no run).
+    slots->submeshes = {quad, quad, quad, quad, {}, quad, {}};
+    auto solid = mat({1, 0, 0, 1}), glass = mat({0, 0, 1, 0.5f}, true);
+    auto& sun = t.scene->createObject("Sun");
+    sun.transform().setEulerAngles({60, 0, 0});
+    sun.addComponent<Light>();
+    auto& r = add("Slots", {0, 0, 5}, {solid, solid, glass, solid, glass, glass, glass});
+    r.mesh = slots;
+    add("Plain", {2, 0, 5}).mesh = slots;  // no materials: every slot opaque
+    RenderFrame f = build();
+    std::vector<std::tuple<std::string, uint32_t, uint32_t>> got;
+    for (auto& d : f.shadowCasters) got.emplace_back(d.renderer->object().name(), d.submesh, d.submeshCount);
+    std::sort(got.begin(), got.end());
+    using T = std::tuple<std::string, uint32_t, uint32_t>;
+    EXPECT_EQ(got, (std::vector<T>{T{"Plain", 0, 7}, T{"Slots", 0, 2}, T{"Slots", 3, 2}}));
+    // The camera views still draw one slot per item.
+    for (auto& d : f.views[0].opaque) EXPECT_EQ(d.submeshCount, 1u);
 }
 
 TEST_F(RenderQueue, EnabledCamerasInDepthOrderWithTheirViewports) {

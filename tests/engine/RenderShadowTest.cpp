@@ -60,6 +60,23 @@ TEST(ShadowTier, SettingWordsAreExact) {
     }
 }
 
+TEST(FlushInterval, FollowsTheDriverNameUnlessASettingForcesIt) {
+    struct Case {
+        int wanted;
+        const char* driver;
+        int expected;
+    } cases[] = {
+        {-1, "llvmpipe (LLVM 15.0.6, 256 bits)", Renderer::kSoftwareFlushEvery},
+        {-1, "softpipe", Renderer::kSoftwareFlushEvery},
+        {-1, "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", 0},
+        {-1, "", 0},
+        {0, "llvmpipe (LLVM 15.0.6, 256 bits)", 0},
+        {5, "NVIDIA GeForce RTX 3060/PCIe/SSE2", 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Renderer::resolveFlushEvery(c.wanted, c.driver), c.expected) << c.wanted << " on " << c.driver;
+}
+
 using tctest::Rgb;
 
 using GlContext = tctest::HiddenGlContext;
@@ -211,6 +228,70 @@ TEST_F(SunShadow, TheFastTiersShadowRunsOnAcrossTheFineMapsEdge) {
         EXPECT_LT(ground({x, 0, -0.3f}).r, 90) << "under the bar at x = " << x;
     for (Vec3 p : {Vec3(2.5f, 0, -0.8f), Vec3(4.5f, 0, -0.8f), Vec3(5.5f, 0, -0.3f)})
         EXPECT_GT(ground(p).r, 200) << "open ground at " << p.x << "," << p.z;
+}
+
+// A mesh of three 1 m boxes side by side at x = -1.5, 0 and 1.5, one slot each.
+std::shared_ptr<Mesh> threeBoxes() {
+    auto one = MeshFactory::box();
+    auto m = std::make_shared<Mesh>();
+    for (float x : {-1.5f, 0.0f, 1.5f}) {
+        const uint32_t base = uint32_t(m->vertices.size());
+        for (Vertex v : one->vertices) {
+            v.position.x += x;
+            m->vertices.push_back(v);
+        }
+        std::vector<uint32_t> indices;
+        for (const auto& sub : one->submeshes)
+            for (uint32_t i : sub) indices.push_back(base + i);
+        m->submeshes.push_back(std::move(indices));
+    }
+    m->submeshes.push_back({});  // an empty last slot
+    m->computeBounds();
+    return m;
+}
+
+TEST_F(SunShadow, TheOpaqueSlotsOfAMeshThrowShadowsAndItsGlassSlotDoesNot) {
+    // The shadow map draws runs of slots as one range: the glass box in the middle must
+    // break the run, and the slots on either side must both be drawn.
+    box_->setActive(false);
+    auto& o = t_.scene->createObject("Slots");
+    o.transform().setPosition({0, 1.5f, 0});
+    auto& r = o.addComponent<MeshRenderer>();
+    r.mesh = threeBoxes();
+    auto glass = white();
+    glass->color.a = 0.3f;
+    glass->transparent = true;
+    r.materials = {white(), glass, white(), white()};
+    for (Quality q : {Quality::Full, Quality::Fast}) {
+        renderer_->shadowQuality = q;
+        draw();
+        const char* what = q == Quality::Full ? "full filter" : "fast";
+        EXPECT_LT(ground({-1.5f, 0, -0.3f}).r, 90) << what << ": under the left box";
+        EXPECT_LT(ground({1.5f, 0, -0.3f}).r, 90) << what << ": under the right box";
+        EXPECT_GT(ground({0, 0, -0.3f}).r, 200) << what << ": under the glass box";
+    }
+}
+
+TEST_F(SunShadow, HandingTheCallsOverWithinTheFrameDrawsTheSameImage) {
+    addBox({2, 0.5f, 1});
+    addBox({-2, 0.8f, 1}, {0.5f, 1.6f, 0.5f});
+    renderer_->flushEvery = 0;
+    draw();
+    EXPECT_EQ(renderer_->stats().flushes, 0);
+    const std::vector<uint8_t> whole = pixels_;
+    struct Case {
+        int every;
+        int64_t triangles;
+        const char* what;
+    } cases[] = {{1, 1'000'000, "after every call"}, {1000, 1, "after every triangle count"}, {2, 1'000'000, "every second call"}};
+    for (const Case& c : cases) {
+        renderer_->flushEvery = c.every;
+        renderer_->flushTriangles = c.triangles;
+        draw();
+        const int draws = renderer_->stats().drawCalls;
+        EXPECT_EQ(renderer_->stats().flushes, c.every == 2 ? draws / 2 : draws) << c.what;
+        EXPECT_TRUE(pixels_ == whole) << c.what << ": the image differs from the one drawn without hand-overs";
+    }
 }
 
 TEST(ShadowTierOnThisDriver, AutoFollowsTheContextsRendererString) {
