@@ -188,7 +188,8 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
             if (options.quitAfter && tc::Time::time() + 1e-9 >= *options.quitAfter) running = false;
             if (finished && finished()) running = false;
         }
-        if (realFrames > 0 && realSeconds > 0)
+        // Only a run of some length says anything about the frame rate.
+        if (realFrames > 0 && realSeconds >= 1)
             tc::Log::write("drew " + std::to_string(realFrames) + " frames in " + std::to_string(realSeconds) +
                            " s on the real clock: " + std::to_string(double(realFrames) / realSeconds) + " per second");
         engine.renderers.clear();

@@ -13,6 +13,7 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/HeapTuning.h"
 #include "engine/render/GlApi.h"
+#include "engine/render/MeshClusters.h"
 #include "engine/render/MeshRenderer.h"
 
 namespace tc {
@@ -318,6 +319,9 @@ struct GpuMesh {
     uint32_t revision = 0;
     GLuint vao = 0, vbo = 0, ibo = 0;
     std::vector<std::pair<uint32_t, uint32_t>> ranges;  // first index, count per sub-mesh
+    // A spread-out mesh's squares per sub-mesh (first counts from the buffer's start);
+    // empty for a mesh drawn whole.
+    std::vector<std::vector<MeshCluster>> clusters;
     uint64_t lastUsed = 0;
 };
 
@@ -377,6 +381,10 @@ struct Renderer::Impl {
     };
     std::vector<Run> runs;
     std::vector<uint8_t> receives;  // per item of the list being drawn: on the shadow map
+    std::vector<std::pair<uint32_t, uint32_t>> pieces, found;  // index ranges of one draw (drawSubmeshes)
+    // Hidden indices between two squares' ranges that are drawn rather than split the
+    // call: about what one more draw call costs a software rasteriser.
+    static constexpr uint32_t kClusterGapIndices = 3 * 200;
     // Hand-over of the calls so far (see Renderer::flushEvery): this frame's limits, and
     // the draws and triangles issued since the last hand-over.
     int flushDraws = 0;
@@ -442,9 +450,20 @@ struct Renderer::Impl {
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, uv));
         std::vector<uint32_t> all;
         g.ranges.clear();
+        g.clusters.clear();
+        const bool cut = worthClustering(*src);
         for (auto& s : src->submeshes) {
-            g.ranges.push_back({uint32_t(all.size()), uint32_t(s.size())});
-            for (uint32_t i : s)
+            const uint32_t base = uint32_t(all.size());
+            const std::vector<uint32_t>* indices = &s;
+            ClusteredIndices squares;
+            if (cut) {
+                squares = clusterIndices(*src, s);
+                for (MeshCluster& c : squares.clusters) c.first += base;
+                g.clusters.push_back(std::move(squares.clusters));
+                indices = &squares.indices;
+            }
+            g.ranges.push_back({base, uint32_t(indices->size())});
+            for (uint32_t i : *indices)
                 all.push_back(i < src->vertices.size() ? i : 0);  // a bad index must not read past the buffer
         }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
@@ -540,6 +559,44 @@ struct Renderer::Impl {
                                   (void*)(firstInstance * sizeof(Mat4) + c * sizeof(Vec4)));
     }
 
+    // Sub-meshes [s, s + k) of g for `count` instances from instance `first`: the whole
+    // range, or for one instance of a clustered mesh only the squares that reach into
+    // `volume`. Returns the triangles drawn.
+    int64_t drawSubmeshes(GpuMesh& g, uint32_t s, uint32_t k, size_t first, size_t count, const Mat4& model,
+                          const Frustum& volume) {
+        const size_t last = size_t(s) + std::max<uint32_t>(k, 1) - 1;
+        if (!g.vao || last >= g.ranges.size()) return 0;
+        pieces.clear();
+        if (count == 1 && g.clusters.size() == g.ranges.size()) {
+            for (size_t i = s; i <= last; ++i) {
+                visibleRanges(g.clusters[i], model, volume, kClusterGapIndices, found);
+                for (auto r : found) {
+                    // Squares of the next sub-mesh follow those of this one in the buffer.
+                    if (!pieces.empty() && r.first <= pieces.back().first + pieces.back().second + kClusterGapIndices)
+                        pieces.back().second = r.first + r.second - pieces.back().first;
+                    else
+                        pieces.push_back(r);
+                }
+            }
+        } else {
+            // The sub-meshes' indices follow each other in the buffer.
+            const uint32_t start = g.ranges[s].first;
+            pieces.push_back({start, g.ranges[last].first + g.ranges[last].second - start});
+        }
+        glBindVertexArray(g.vao);
+        bindInstances(first);
+        int64_t triangles = 0;
+        for (auto [start, n] : pieces) {
+            if (n < 3) continue;
+            glDrawElementsInstanced(GL_TRIANGLES, GLsizei(n), GL_UNSIGNED_INT, (void*)(size_t(start) * 4), GLsizei(count));
+            ++stats.drawCalls;
+            const int64_t t = int64_t(n / 3) * int64_t(count);
+            triangles += t;
+            drew(t);
+        }
+        return triangles;
+    }
+
     void uploadInstances() {
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData.size() * sizeof(Mat4)), instanceData.data(), GL_STREAM_DRAW);
@@ -597,25 +654,15 @@ struct Renderer::Impl {
         glPolygonOffset(2.0f, 4.0f);
         glUseProgram(shadow.id);
         glUniformMatrix4fv(shadow["uLightViewProj"], 1, GL_FALSE, glm::value_ptr(vp));
+        const Frustum volume(vp);
         batches(
             casters, base,
             [](const DrawItem& a, const DrawItem& b) {
                 return a.mesh == b.mesh && a.submesh == b.submesh && a.submeshCount == b.submeshCount;
             },
             [&](const DrawItem& d, size_t first, size_t count) {
-                GpuMesh& g = meshes[d.mesh];
-                const size_t last = size_t(d.submesh) + std::max<uint32_t>(d.submeshCount, 1) - 1;
-                if (!g.vao || last >= g.ranges.size()) return;
-                glBindVertexArray(g.vao);
-                bindInstances(first);
-                // The sub-meshes' indices follow each other in the buffer.
-                const uint32_t start = g.ranges[d.submesh].first;
-                const uint32_t n = g.ranges[last].first + g.ranges[last].second - start;
-                glDrawElementsInstanced(GL_TRIANGLES, GLsizei(n), GL_UNSIGNED_INT, (void*)(size_t(start) * 4), GLsizei(count));
-                ++stats.drawCalls;
+                stats.shadowTriangles += drawSubmeshes(meshes[d.mesh], d.submesh, d.submeshCount, first, count, d.model, volume);
                 stats.instances += int(count);
-                stats.shadowTriangles += int64_t(n / 3) * int64_t(count);
-                drew(int64_t(n / 3) * int64_t(count));
             });
         glDisable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_SCISSOR_TEST);
@@ -785,6 +832,7 @@ struct Renderer::Impl {
     }
 
     void drawItems(const RenderFrame& f, const CameraView& v, const std::vector<DrawItem>& items, size_t base, bool group) {
+        const Frustum view(v.viewProjection);
         receives.resize(items.size());
         for (size_t i = 0; i < items.size(); ++i) receives[i] = onShadowMap(items[i]);
         auto same = [&](const DrawItem& a, const DrawItem& b) {
@@ -802,14 +850,8 @@ struct Renderer::Impl {
                 current = d.material;
                 currentReceives = r;
             }
-            glBindVertexArray(g.vao);
-            bindInstances(first);
-            auto [start, n] = g.ranges[d.submesh];
-            glDrawElementsInstanced(GL_TRIANGLES, GLsizei(n), GL_UNSIGNED_INT, (void*)(size_t(start) * 4), GLsizei(count));
-            ++stats.drawCalls;
+            stats.triangles += drawSubmeshes(g, d.submesh, 1, first, count, d.model, view);
             stats.instances += int(count);
-            stats.triangles += int64_t(n / 3) * int64_t(count);
-            drew(int64_t(n / 3) * int64_t(count));
         }, group);
     }
 

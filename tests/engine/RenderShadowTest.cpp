@@ -294,6 +294,41 @@ TEST_F(SunShadow, HandingTheCallsOverWithinTheFrameDrawsTheSameImage) {
     }
 }
 
+TEST_F(SunShadow, AMeshSpreadOverHundredsOfMetresDrawsTheSquaresInViewAndTheirShadows) {
+    // 101 boxes of 1 m every 3 m along x, from -150 m to 150 m, in one mesh whose
+    // vertices lie 100 m to the left of its object: cut into squares, of which the view
+    // and the shadow maps draw only the few near the camera, placed by the object.
+    box_->setActive(false);
+    ground_->transform().setLocalScale({400, 1, 400});
+    auto one = MeshFactory::box();
+    auto row = std::make_shared<Mesh>();
+    row->submeshes.emplace_back();
+    for (int i = -50; i <= 50; ++i) {
+        const uint32_t base = uint32_t(row->vertices.size());
+        for (Vertex v : one->vertices) {
+            v.position.x += 3.0f * float(i) - 100;
+            row->vertices.push_back(v);
+        }
+        for (const auto& sub : one->submeshes)
+            for (uint32_t k : sub) row->submeshes[0].push_back(base + k);
+    }
+    row->computeBounds();
+    auto& o = t_.scene->createObject("Row");
+    o.transform().setPosition({100, 1.5f, 0});
+    auto& r = o.addComponent<MeshRenderer>();
+    r.mesh = row;
+    r.materials = {white()};
+    for (Quality q : {Quality::Full, Quality::Fast}) {
+        renderer_->shadowQuality = q;
+        draw();
+        const char* what = q == Quality::Full ? "full filter" : "fast";
+        for (float x : {-3.0f, 0.0f, 3.0f}) EXPECT_LT(ground({x, 0, -0.3f}).r, 90) << what << ": under the box at x = " << x;
+        for (float x : {-1.5f, 1.5f}) EXPECT_GT(ground({x, 0, -0.3f}).r, 200) << what << ": between boxes at x = " << x;
+        EXPECT_LT(renderer_->stats().triangles, int64_t(row->triangleCount()) / 2) << what << ": the view drew most of the row";
+        EXPECT_LT(renderer_->stats().shadowTriangles, int64_t(row->triangleCount())) << what << ": the shadow maps drew all of it";
+    }
+}
+
 TEST(ShadowTierOnThisDriver, AutoFollowsTheContextsRendererString) {
     if (!GlContext::get().ok()) GTEST_SKIP() << "no OpenGL display: " << GlContext::get().error();
     Renderer r;
