@@ -13,7 +13,7 @@
 
 namespace {
 
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 // What one allocation of `bytes` and its release do to the C library's counts: whether
 // it came from a mapping of its own, and whether the heap shrank when it was freed.
 struct HeapEffect {
@@ -36,7 +36,9 @@ HeapEffect allocateAndFree(size_t bytes) {
 #endif
 
 TEST(HeapTuning, FreedBlocksStayInTheHeapOnceRetained) {
-#if defined(__GLIBC__)
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator stands in for the C library's heap and has no such settings";
+#elif defined(__GLIBC__)
     // Far above the library's own mapping threshold, which it raises only after a
     // mapped block this large has been freed.
     constexpr size_t kBlock = 24 << 20;
