@@ -117,6 +117,9 @@ public:
     void rootRemoved(SceneObject& o);
     // An object moved to another parent: tagged objects may be in a new order.
     void hierarchyChanged() { ++hierarchyVersion_; }
+    // Changes with every change of a parent (or of the roots), so that who keeps
+    // something per object can tell when it has to look at the parents again.
+    uint64_t hierarchyVersion() const { return hierarchyVersion_; }
 
 private:
     void destroyNow(SceneObject& o);

@@ -191,6 +191,7 @@ struct PhysicsWorld::Impl {
     // only after one.
     uint64_t contactChanges = 0;
     uint64_t eventsBuiltAt = 0;
+    uint64_t parentsCheckedAt = 0;  // the scene's hierarchy version the parents were last checked at
     std::vector<PendingEvent> events;
 
     explicit Impl(PhysicsWorld& w, Scene& s) : owner(w), scene(s) {
@@ -575,11 +576,15 @@ struct PhysicsWorld::Impl {
     // it (one update per step instead of two, and the broadphase then sees the whole
     // step's motion when it predicts where the body goes).
     void sync(bool stepFollows = false) {
-        // Objects moved to another parent may belong to another body now.
-        for (auto& cr : colliders)
-            if (cr->collider->object().parent() != cr->parentSeen) structureDirty = true;
-        for (auto& b : bodies)
-            if (b->rb->object().parent() != b->parentSeen) structureDirty = true;
+        // Objects moved to another parent may belong to another body now. Every such
+        // move changes the scene's hierarchy version: without one, nothing to look at.
+        if (scene.hierarchyVersion() != parentsCheckedAt) {
+            parentsCheckedAt = scene.hierarchyVersion();
+            for (auto& cr : colliders)
+                if (cr->collider->object().parent() != cr->parentSeen) structureDirty = true;
+            for (auto& b : bodies)
+                if (b->rb->object().parent() != b->parentSeen) structureDirty = true;
+        }
         syncStructure();
         // Shape fields written since the last build.
         bool rebuilt = false;
@@ -681,10 +686,14 @@ struct PhysicsWorld::Impl {
         movedStatics.clear();
         for (auto& bp : bodies) {
             BodyRecord& b = *bp;
-            b.force.setZero();
-            b.torque.setZero();
-            b.angularAcceleration.setZero();
-            b.hasForces = false;
+            // Written only where there was something to clear: a large world's records
+            // do not all fit in the cache.
+            if (b.hasForces) {
+                b.force.setZero();
+                b.torque.setZero();
+                b.angularAcceleration.setZero();
+                b.hasForces = false;
+            }
             if (!b.triggers.empty()) moveTriggers(b);
         }
         aabbsStale = true;
@@ -692,14 +701,17 @@ struct PhysicsWorld::Impl {
     }
 
     void writeBack() {
+        // Parents before children: when a body is written, the bodies above it already
+        // are, so the changes along its chain are final (one pass over the records).
         for (BodyRecord* b : writeOrder) {
-            if (!b->inWorld || b->kinematicInWorld) continue;
-            btTransform t = b->body->getWorldTransform() * b->com.inverse();
-            Transform& tr = b->rb->object().transform();
-            tr.setPosition(fromBt(t.getOrigin()));
-            tr.setRotation(fromBt(t.getRotation()));
+            if (b->inWorld && !b->kinematicInWorld) {
+                btTransform t = b->body->getWorldTransform() * b->com.inverse();
+                Transform& tr = b->rb->object().transform();
+                tr.setPosition(fromBt(t.getOrigin()));
+                tr.setRotation(fromBt(t.getRotation()));
+            }
+            b->chain = chainChanges(&b->rb->object());
         }
-        for (BodyRecord* b : writeOrder) b->chain = chainChanges(&b->rb->object());
     }
 
     // ---- events ---------------------------------------------------------------------

@@ -289,6 +289,26 @@ TEST(PhysicsShapes, EditedAndLateCollidersTakeEffect) {
     EXPECT_GT(box.transform().position().y, 1.9f);
 }
 
+TEST(PhysicsShapes, AColliderMovedFromOneBodyToAnotherJoinsTheNewOne) {
+    // Both bodies live and active all along: only the parent tells the world.
+    tctest::TestEngine t;
+    tctest::ground(*t.scene);
+    auto& a = tctest::dynamicBox(*t.scene, "A", {-3, 0.5f, 0}, {1, 1, 1}, 5);
+    auto& b = tctest::dynamicBox(*t.scene, "B", {3, 0.5f, 0}, {1, 1, 1}, 5);
+    auto& arm = t.scene->createObject("Arm", &a);
+    arm.transform().setLocalPosition({0, 1, 0});
+    auto& armBox = arm.addComponent<BoxCollider>();
+    t.start();
+    t.seconds(0.5f);
+    ASSERT_EQ(armBox.attachedRigidbody(), a.getComponent<Rigidbody>());
+    arm.setParent(&b, false);
+    t.seconds(0.5f);
+    EXPECT_EQ(armBox.attachedRigidbody(), b.getComponent<Rigidbody>());
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast(arm.transform().position() + Vec3(0, 5, 0), {0, -1, 0}, 10, hit));
+    EXPECT_EQ(hit.collider, &armBox) << "the arm is found where its new body carries it";
+}
+
 std::shared_ptr<Mesh> rampMesh() {
     // A 10 x 10 slab rising from y = 0 at z = -5 to y = 2 at z = 5.
     auto m = std::make_shared<Mesh>();
