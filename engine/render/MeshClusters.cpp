@@ -74,7 +74,6 @@ ClusteredIndices clusterIndices(const Mesh& mesh, const std::vector<uint32_t>& i
 
 void visibleRanges(const std::vector<MeshCluster>& clusters, const Mat4& model, const Frustum& volume, uint32_t gapIndices,
                    std::vector<std::pair<uint32_t, uint32_t>>& out) {
-    out.clear();
     Mat4 a;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) a[i][j] = std::abs(model[i][j]);

@@ -38,9 +38,11 @@ bool worthClustering(const Mesh& mesh, float cell = kClusterCell, size_t minTria
 // Z-order, so that squares near each other mostly lie near each other in the list.
 ClusteredIndices clusterIndices(const Mesh& mesh, const std::vector<uint32_t>& indices, float cell = kClusterCell);
 
-// The index ranges (first, count) of the clusters whose bounds under `model` reach
-// into `volume`, in order. Ranges that touch, or lie no more than gapIndices apart, are
-// joined into one: drawing a few hidden triangles costs less than another draw call.
+// Appends to `out` the index ranges (first, count) of the clusters whose bounds under
+// `model` reach into `volume`, in order (the clusters' ranges follow out's last one, if
+// any). Ranges that touch, or lie no more than gapIndices apart, are joined into one,
+// the last of `out` included: drawing a few hidden triangles costs less than another
+// draw call.
 void visibleRanges(const std::vector<MeshCluster>& clusters, const Mat4& model, const Frustum& volume, uint32_t gapIndices,
                    std::vector<std::pair<uint32_t, uint32_t>>& out);
 

@@ -364,7 +364,7 @@ struct Renderer::Impl {
     bool fastShadows = false;  // this frame's shadows are the fast tier's
     Vec3 nearScale{1, 1, 1}, nearOffset{0, 0, 0};
     float nearInner = 0;
-    std::string glRenderer;
+    bool software = false;  // the driver (GL_RENDERER) rasterises on the CPU
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Texture*, GpuTexture> textures;
     uint64_t frameNo = 0;
@@ -381,7 +381,7 @@ struct Renderer::Impl {
     };
     std::vector<Run> runs;
     std::vector<uint8_t> receives;  // per item of the list being drawn: on the shadow map
-    std::vector<std::pair<uint32_t, uint32_t>> pieces, found;  // index ranges of one draw (drawSubmeshes)
+    std::vector<std::pair<uint32_t, uint32_t>> pieces;  // index ranges of one draw (drawSubmeshes)
     // Hidden indices between two squares' ranges that are drawn rather than split the
     // call: about what one more draw call costs a software rasteriser.
     static constexpr uint32_t kClusterGapIndices = 3 * 200;
@@ -568,16 +568,9 @@ struct Renderer::Impl {
         if (!g.vao || last >= g.ranges.size()) return 0;
         pieces.clear();
         if (count == 1 && g.clusters.size() == g.ranges.size()) {
-            for (size_t i = s; i <= last; ++i) {
-                visibleRanges(g.clusters[i], model, volume, kClusterGapIndices, found);
-                for (auto r : found) {
-                    // Squares of the next sub-mesh follow those of this one in the buffer.
-                    if (!pieces.empty() && r.first <= pieces.back().first + pieces.back().second + kClusterGapIndices)
-                        pieces.back().second = r.first + r.second - pieces.back().first;
-                    else
-                        pieces.push_back(r);
-                }
-            }
+            // Squares of the next sub-mesh follow those of this one in the buffer, so
+            // ranges join across sub-meshes too.
+            for (size_t i = s; i <= last; ++i) visibleRanges(g.clusters[i], model, volume, kClusterGapIndices, pieces);
         } else {
             // The sub-meshes' indices follow each other in the buffer.
             const uint32_t start = g.ranges[s].first;
@@ -926,9 +919,9 @@ bool Renderer::init(std::string& error) {
     glVertexAttribDivisor(1, 1);
     glBindVertexArray(0);
     const GLubyte* name = glGetString(GL_RENDERER);
-    I.glRenderer = name ? reinterpret_cast<const char*>(name) : "";
+    I.software = isSoftwareRasteriser(name ? reinterpret_cast<const char*>(name) : "");
     // The software rasteriser's bins are made and freed every frame: keep their pages.
-    if (isSoftwareRasteriser(I.glRenderer) && retainFreedHeap())
+    if (I.software && retainFreedHeap())
         Log::write("software rasteriser: freed heap kept for the next frames");
     return true;
 }
@@ -941,19 +934,31 @@ bool Renderer::isSoftwareRasteriser(const std::string& glRenderer) {
     return false;
 }
 
+namespace {
+// The settings resolved for a driver already known to be software or not (the name is
+// read once, at init).
+Renderer::ShadowQuality tierFor(Renderer::ShadowQuality wanted, bool software) {
+    if (wanted != Renderer::ShadowQuality::Auto) return wanted;
+    return software ? Renderer::ShadowQuality::Fast : Renderer::ShadowQuality::Full;
+}
+
+int flushIntervalFor(int wanted, bool software) {
+    if (wanted >= 0) return wanted;
+    return software ? Renderer::kSoftwareFlushEvery : 0;
+}
+}  // namespace
+
 Renderer::ShadowQuality Renderer::resolveShadowQuality(ShadowQuality wanted, const std::string& glRenderer) {
-    if (wanted != ShadowQuality::Auto) return wanted;
-    return isSoftwareRasteriser(glRenderer) ? ShadowQuality::Fast : ShadowQuality::Full;
+    return tierFor(wanted, isSoftwareRasteriser(glRenderer));
 }
 
 int Renderer::resolveFlushEvery(int wanted, const std::string& glRenderer) {
-    if (wanted >= 0) return wanted;
-    return isSoftwareRasteriser(glRenderer) ? kSoftwareFlushEvery : 0;
+    return flushIntervalFor(wanted, isSoftwareRasteriser(glRenderer));
 }
 
-int Renderer::flushInterval() const { return resolveFlushEvery(flushEvery, impl_->glRenderer); }
+int Renderer::flushInterval() const { return flushIntervalFor(flushEvery, impl_->software); }
 
-Renderer::ShadowQuality Renderer::shadowTier() const { return resolveShadowQuality(shadowQuality, impl_->glRenderer); }
+Renderer::ShadowQuality Renderer::shadowTier() const { return tierFor(shadowQuality, impl_->software); }
 
 bool Renderer::parseShadowQuality(const std::string& word, ShadowQuality& out) {
     static const std::pair<const char*, ShadowQuality> names[] = {

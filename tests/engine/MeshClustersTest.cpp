@@ -111,19 +111,25 @@ TEST(MeshClusters, AViewDrawsTheRangesOfTheSquaresItReachesJoiningCloseOnes) {
     const Mat4 still(1);
     visibleRanges(clusters, still, overhead(-10, 10), 0, got);
     EXPECT_EQ(got, (R{{0, 100}}));
+    got.clear();
     visibleRanges(clusters, still, overhead(30, 90), 0, got);
     EXPECT_EQ(got, (R{{100, 200}})) << "two squares next to each other: one range";
+    got.clear();
     visibleRanges(clusters, still, Frustum(glm::ortho(-200.0f, 200.0f, -200.0f, 200.0f, -200.0f, 200.0f)), 0, got);
     EXPECT_EQ(got, (R{{0, 400}}));
     // The first and the third: 100 hidden indices between them.
     std::vector<MeshCluster> apart = {clusters[0], clusters[2]};
+    got.clear();
     visibleRanges(apart, still, Frustum(glm::ortho(-200.0f, 200.0f, -200.0f, 200.0f, -200.0f, 200.0f)), 0, got);
     EXPECT_EQ(got, (R{{0, 100}, {200, 100}})) << "a gap wider than allowed splits the call";
+    got.clear();
     visibleRanges(apart, still, Frustum(glm::ortho(-200.0f, 200.0f, -200.0f, 200.0f, -200.0f, 200.0f)), 100, got);
     EXPECT_EQ(got, (R{{0, 300}})) << "a gap within the allowance is drawn through";
     // The object moved 80 m along x: its first square is where the third was.
+    got.clear();
     visibleRanges(clusters, glm::translate(Mat4(1), Vec3(80, 0, 0)), overhead(70, 90), 0, got);
     EXPECT_EQ(got, (R{{0, 100}}));
+    got.clear();
     visibleRanges(clusters, still, overhead(300, 400), 0, got);
     EXPECT_TRUE(got.empty());
 }
