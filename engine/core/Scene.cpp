@@ -218,13 +218,13 @@ void Scene::reportFailure(const Component* c, const char* callback, const std::s
 
 void Scene::listFor(Component& c, bool add) {
     unsigned bits = c.callbacks_;
-    auto update = [&](std::vector<Ref<Component>>& list, unsigned bit) {
+    auto update = [&](std::vector<Component*>& list, unsigned bit) {
         if (!(bits & bit)) return;
         if (add) {
-            list.emplace_back(&c);
+            list.push_back(&c);
         } else {
             for (auto& r : list)
-                if (r.get() == &c) r.reset();
+                if (r == &c) r = nullptr;
         }
     };
     update(frameList_, kOnFrame);
@@ -270,11 +270,11 @@ void Scene::runPendingStarts() {
 
 namespace {
 template <class F>
-void runList(std::vector<Ref<Component>>& list, const char* name, F&& call) {
+void runList(std::vector<Component*>& list, const char* name, F&& call) {
     size_t n = list.size();
     bool holes = false;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = list[i].get();
+        Component* c = list[i];
         if (!c || !c->activeAndEnabled()) {
             holes = true;
             continue;
@@ -283,7 +283,7 @@ void runList(std::vector<Ref<Component>>& list, const char* name, F&& call) {
     }
     if (holes)
         list.erase(std::remove_if(list.begin(), list.end(),
-                                  [](const Ref<Component>& r) { return !r.get() || !r->activeAndEnabled(); }),
+                                  [](const Component* r) { return !r || !r->activeAndEnabled(); }),
                    list.end());
 }
 }  // namespace

@@ -140,7 +140,10 @@ private:
     mutable std::unordered_map<std::string, uint64_t> tagSortedAt_;
     uint64_t hierarchyVersion_ = 1;
     std::vector<Component*> pendingStart_;
-    std::vector<Ref<Component>> frameList_, physicsList_, afterFrameList_, guiList_;
+    // Plain pointers: a component leaves these (its entry emptied) when it stops
+    // being active and enabled, which it always does before it is freed; the walks
+    // touch only the list and the components.
+    std::vector<Component*> frameList_, physicsList_, afterFrameList_, guiList_;
     std::vector<Ref<SceneObject>> destroyObjects_;
     std::vector<Ref<Component>> destroyComponents_;
     std::unique_ptr<RoutineScheduler> routines_;

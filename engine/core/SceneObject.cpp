@@ -7,7 +7,7 @@
 namespace tc {
 
 SceneObject::SceneObject(Scene& scene, std::string name)
-    : scene_(&scene), name_(std::move(name)), transform_(*this), alive_(makeAliveToken()) {}
+    : scene_(&scene), transform_(*this), alive_(makeAliveToken()), name_(std::move(name)) {}
 
 SceneObject::~SceneObject() = default;
 

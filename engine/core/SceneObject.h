@@ -98,9 +98,8 @@ private:
     void activateTree();
     void deactivateTree();
 
+    // What the per-frame walks read comes first; the names after the transform.
     Scene* scene_;
-    std::string name_;
-    std::string tag_ = "Untagged";
     bool activeSelf_ = true;
     bool activeInScene_ = false;
     bool destroyed_ = false;
@@ -109,6 +108,8 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     Transform transform_;
     AliveToken alive_;
+    std::string name_;
+    std::string tag_ = "Untagged";
 };
 
 }  // namespace tc

@@ -51,39 +51,41 @@ struct ShapeParams {
     bool operator==(const ShapeParams&) const = default;
 };
 
+// The fields each step reads come first.
 struct ColliderRecord {
     Collider* collider = nullptr;
-    int kind = -1;  // the collider's class
-    uint32_t id = 0;
     BodyRecord* owner = nullptr;  // nullptr: static
-    bool placed = false;          // has its Bullet form
+    // Static solids (a fixed btRigidBody) and triggers (btCollisionObject) have their own.
+    std::unique_ptr<btCollisionObject> object;
+    uint64_t chain = 0;
+    uint32_t id = 0;
+    int kind = -1;                // the collider's class
     int childIndex = -1;          // in the owner's compound (solid colliders on a body)
+    bool placed = false;          // has its Bullet form
+    bool objectInWorld = false;
+    btTransform local = btTransform::getIdentity();  // in the owner's Bullet frame
     ShapeParams params;
     Vec3 scale{1, 1, 1};          // the object's world scale the shape was built with
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleMesh> triangles;
     std::vector<float> heights;
-    // Static solids (a fixed btRigidBody) and triggers (btCollisionObject) have their own.
-    std::unique_ptr<btCollisionObject> object;
-    bool objectInWorld = false;
-    btTransform local = btTransform::getIdentity();  // in the owner's Bullet frame
-    uint64_t chain = 0;
     int depth = 0;
     const SceneObject* parentSeen = nullptr;  // a new parent may mean a new body
 };
 
+// The fields each step reads come first.
 struct BodyRecord {
     Rigidbody* rb = nullptr;
-    uint32_t id = 0;
-    std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
-    std::vector<ColliderRecord*> solids, triggers;
-    btTransform com = btTransform::getIdentity();  // object frame -> Bullet frame
-    btVector3 unitInertia{0.1f, 0.1f, 0.1f};
     uint64_t chain = 0;
     bool shapeDirty = true;
     bool inWorld = false;
     bool kinematicInWorld = false;
+    uint32_t id = 0;
+    std::vector<ColliderRecord*> solids, triggers;
+    btTransform com = btTransform::getIdentity();  // object frame -> Bullet frame
+    std::unique_ptr<btCompoundShape> compound;
+    btVector3 unitInertia{0.1f, 0.1f, 0.1f};
     int generation = 0;
     int depth = 0;
     const SceneObject* parentSeen = nullptr;

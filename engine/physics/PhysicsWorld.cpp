@@ -150,6 +150,11 @@ struct Contact {
     Vec3 point{0, 0, 0};
     Vec3 normal{0, 1, 0};  // toward a
     btScalar distance = 0;  // the deepest point of the pair
+    // The records of a and b when the contact was collected. A record leaves the world
+    // only with its contacts; while nothing changed since the events were built they
+    // are used instead of looking the ids up.
+    ColliderRecord* ra = nullptr;
+    ColliderRecord* rb = nullptr;
     bool operator<(const Contact& o) const { return a != o.a ? a < o.a : b < o.b; }
     bool samePair(const Contact& o) const { return a == o.a && b == o.b; }
 };
@@ -175,7 +180,14 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     std::vector<std::unique_ptr<ColliderRecord>> colliders;
     std::unordered_map<uint32_t, ColliderRecord*> live;
-    std::vector<BodyRecord*> writeOrder;
+    // The bodies the simulation moves (in the world, not kinematic; parents first) and
+    // the colliders without a body that have a Bullet object: the step's and the
+    // sync's walks take these instead of every record. Made again after a change of
+    // membership (and the first after a change of hierarchy).
+    std::vector<BodyRecord*> dynamics;
+    std::vector<ColliderRecord*> statics;
+    bool dynamicsDirty = true;
+    bool staticsDirty = true;
     // Colliders without a body that the sync moved for the step being made (walkers
     // on paths, zones carried along). Valid during step() only.
     std::vector<btCollisionObject*> movedStatics;
@@ -335,6 +347,7 @@ struct PhysicsWorld::Impl {
     }
 
     void unplace(ColliderRecord& r) {
+        staticsDirty = true;
         if (r.object && r.objectInWorld) world->removeCollisionObject(r.object.get());
         r.objectInWorld = false;
         r.object.reset();
@@ -357,6 +370,7 @@ struct PhysicsWorld::Impl {
 
     void place(ColliderRecord& r) {
         r.placed = true;
+        staticsDirty = true;
         if (!r.shape) return;
         bool trigger = r.params.trigger;
         if (r.owner) {
@@ -366,6 +380,11 @@ struct PhysicsWorld::Impl {
                 r.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
                                             btCollisionObject::CF_NO_CONTACT_RESPONSE);
                 r.object->setActivationState(DISABLE_DEACTIVATION);
+                // Where it is, not at the origin: the broadphase pairs a new object with
+                // everything its bounds meet at once, and a world of triggers made at
+                // the origin would pair each with every other one (and keep the pair
+                // cache's tables at that size for good).
+                r.object->setWorldTransform(colliderPose(r));
                 r.owner->triggers.push_back(&r);
                 addObject(r, kBodyTrigger);
             } else {
@@ -471,11 +490,13 @@ struct PhysicsWorld::Impl {
     }
 
     void removeFromWorld(BodyRecord& b) {
+        dynamicsDirty = true;
         if (b.inWorld) world->removeRigidBody(b.body.get());
         b.inWorld = false;
     }
 
     void addToWorld(BodyRecord& b) {
+        dynamicsDirty = true;
         bool kin = b.rb->isKinematic();
         int flags = b.body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT);
         if (kin) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -580,6 +601,8 @@ struct PhysicsWorld::Impl {
         // move changes the scene's hierarchy version: without one, nothing to look at.
         if (scene.hierarchyVersion() != parentsCheckedAt) {
             parentsCheckedAt = scene.hierarchyVersion();
+            // Which bodies sit below another one may have changed further up.
+            writeOrderDirty = true;
             for (auto& cr : colliders)
                 if (cr->collider->object().parent() != cr->parentSeen) structureDirty = true;
             for (auto& b : bodies)
@@ -631,8 +654,15 @@ struct PhysicsWorld::Impl {
                 if (t->object) t->object->setWorldTransform(b.body->getWorldTransform() * t->local);
             }
         }
-        for (auto& cr : colliders) {
-            ColliderRecord& r = *cr;
+        if (staticsDirty) {
+            staticsDirty = false;
+            statics.clear();
+            for (auto& cr : colliders)
+                if (!cr->owner && cr->object) statics.push_back(cr.get());
+        }
+        // Rebuilding one below only marks the list for the next sync: the records stay.
+        for (ColliderRecord* rp : statics) {
+            ColliderRecord& r = *rp;
             if (r.owner || !r.object) continue;
             uint64_t chain = chainChanges(&r.collider->object());
             if (chain == r.chain) continue;
@@ -647,30 +677,27 @@ struct PhysicsWorld::Impl {
             world->updateSingleAabb(r.object.get());
             if (stepFollows) movedStatics.push_back(r.object.get());
         }
-        if (writeOrderDirty) {
-            writeOrderDirty = false;
-            writeOrder.clear();
-            for (auto& b : bodies) writeOrder.push_back(b.get());
-            std::stable_sort(writeOrder.begin(), writeOrder.end(),
-                             [](BodyRecord* x, BodyRecord* y) { return x->depth < y->depth; });
-        }
+        refreshBodyLists();
     }
 
     void step(float dt) {
         sync(true);
         int n = std::max(1, owner.substeps_);
         btScalar h = btScalar(dt) / btScalar(n);
+        refreshBodyLists();
         for (int i = 0; i < n; ++i) {
-            for (auto& bp : bodies) {
+            for (BodyRecord* bp : dynamics) {
                 BodyRecord& b = *bp;
-                if (!b.inWorld || !b.hasForces || b.kinematicInWorld) continue;
+                if (!b.hasForces) continue;
                 b.body->applyCentralForce(b.force);
                 b.body->applyTorque(b.torque);
                 if (!b.angularAcceleration.isZero())
                     b.body->setAngularVelocity(b.body->getAngularVelocity() + b.angularAcceleration * h);
             }
             if (i > 0) {
-                for (auto& bp : bodies)
+                // Kinematic bodies stay where the sync put them (and their triggers
+                // with them) until the next sync.
+                for (BodyRecord* bp : dynamics)
                     if (!bp->triggers.empty()) moveTriggers(*bp);
                 // The broadphase hands an object that was not updated for two of its
                 // passes back to its tree of resting objects, and taking it out of
@@ -684,10 +711,11 @@ struct PhysicsWorld::Impl {
         }
         dispatcher->triggersDue = true;
         movedStatics.clear();
-        for (auto& bp : bodies) {
+        // Only the bodies the step moved: a large world's records do not all fit in the
+        // cache. Forces are kept only on those (none are taken while kinematic, and
+        // turning kinematic drops them).
+        for (BodyRecord* bp : dynamics) {
             BodyRecord& b = *bp;
-            // Written only where there was something to clear: a large world's records
-            // do not all fit in the cache.
             if (b.hasForces) {
                 b.force.setZero();
                 b.torque.setZero();
@@ -700,16 +728,30 @@ struct PhysicsWorld::Impl {
         writeBack();
     }
 
+    // The bodies the step moves, in the order it writes them back: parents before
+    // children. Only these: a kinematic body stays where the sync put it, and when a
+    // body above it was written, its transform changed, which the next sync passes on
+    // (so a car held on a moving carrier is carried along). Made again when a body
+    // joins or leaves the world, turns kinematic or back, or the hierarchy changed.
+    void refreshBodyLists() {
+        if (!dynamicsDirty && !writeOrderDirty) return;
+        dynamicsDirty = false;
+        writeOrderDirty = false;
+        dynamics.clear();
+        for (auto& b : bodies)
+            if (b->inWorld && !b->kinematicInWorld) dynamics.push_back(b.get());
+        std::stable_sort(dynamics.begin(), dynamics.end(),
+                         [](BodyRecord* x, BodyRecord* y) { return x->depth < y->depth; });
+    }
+
     void writeBack() {
         // Parents before children: when a body is written, the bodies above it already
         // are, so the changes along its chain are final (one pass over the records).
-        for (BodyRecord* b : writeOrder) {
-            if (b->inWorld && !b->kinematicInWorld) {
-                btTransform t = b->body->getWorldTransform() * b->com.inverse();
-                Transform& tr = b->rb->object().transform();
-                tr.setPosition(fromBt(t.getOrigin()));
-                tr.setRotation(fromBt(t.getRotation()));
-            }
+        for (BodyRecord* b : dynamics) {
+            btTransform t = b->body->getWorldTransform() * b->com.inverse();
+            Transform& tr = b->rb->object().transform();
+            tr.setPosition(fromBt(t.getOrigin()));
+            tr.setRotation(fromBt(t.getRotation()));
             b->chain = chainChanges(&b->rb->object());
         }
     }
@@ -737,6 +779,10 @@ struct PhysicsWorld::Impl {
             const btCollisionObject* o0 = m->getBody0();
             const btCollisionObject* o1 = m->getBody1();
             bool trigger = !o0->hasContactResponse() || !o1->hasContactResponse();
+            // A manifold's points (at most four) mostly belong to one pair: the deepest
+            // of each pair is kept here, the first of equal ones as below.
+            Contact local[4];
+            int locals = 0;
             for (int k = 0; k < m->getNumContacts(); ++k) {
                 const btManifoldPoint& p = m->getContactPoint(k);
                 if (p.getDistance() > kKeepDistance) continue;
@@ -751,14 +797,29 @@ struct PhysicsWorld::Impl {
                 if (c0->id < c1->id) {
                     ct.a = c0->id;
                     ct.b = c1->id;
+                    ct.ra = c0;
+                    ct.rb = c1;
                     ct.normal = towardFirst;
                 } else {
                     ct.a = c1->id;
                     ct.b = c0->id;
+                    ct.ra = c1;
+                    ct.rb = c0;
                     ct.normal = -towardFirst;
                 }
-                out.push_back(ct);
+                int same = 0;
+                while (same < locals && !local[same].samePair(ct)) ++same;
+                if (same == locals) {
+                    if (locals < 4) {
+                        local[locals++] = ct;
+                    } else {
+                        out.push_back(ct);
+                    }
+                } else if (ct.distance < local[same].distance) {
+                    local[same] = ct;
+                }
             }
+            out.insert(out.end(), local, local + locals);
         }
         std::stable_sort(out.begin(), out.end());
         // One per pair, keeping the deepest point.
@@ -798,8 +859,9 @@ struct PhysicsWorld::Impl {
     // Delivers one event to the behaviours on one side: the collider's own object and,
     // when the collider is part of a body on another object, the body's object.
     void deliverSide(EventKind kind, uint32_t selfId, uint32_t otherId, const Contact& ct, bool checkCurrent) {
-        ColliderRecord* self = find(selfId);
-        ColliderRecord* other = find(otherId);
+        const bool fresh = contactChanges == eventsBuiltAt && ct.ra && ct.rb;
+        ColliderRecord* self = fresh ? (selfId == ct.a ? ct.ra : ct.rb) : find(selfId);
+        ColliderRecord* other = fresh ? (otherId == ct.a ? ct.ra : ct.rb) : find(otherId);
         if (!self || !other) return;
         // The pairs of this step's events are current until something changes them.
         if (checkCurrent && contactChanges != eventsBuiltAt && !isCurrent(ct)) return;
@@ -960,7 +1022,6 @@ void PhysicsWorld::removeBody(Rigidbody& rb) {
     impl_->removeFromWorld(*b);
     rb.handle = nullptr;
     auto& v = impl_->bodies;
-    impl_->writeOrder.erase(std::remove(impl_->writeOrder.begin(), impl_->writeOrder.end(), b), impl_->writeOrder.end());
     v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.get() == b; }), v.end());
     impl_->structureDirty = true;
 }
@@ -997,6 +1058,14 @@ void PhysicsWorld::sync() { impl_->sync(); }
 void PhysicsWorld::bodySettingsChanged(Rigidbody& rb) {
     auto* b = static_cast<BodyRecord*>(rb.handle);
     if (!b) return;
+    if (rb.isKinematic() && b->hasForces) {
+        // The step applies and clears forces only on the bodies it moves: ones taken
+        // before the switch would wait for the next release.
+        b->force.setZero();
+        b->torque.setZero();
+        b->angularAcceleration.setZero();
+        b->hasForces = false;
+    }
     if (b->inWorld && b->kinematicInWorld != rb.isKinematic()) {
         // Bullet sorts bodies into static / kinematic / dynamic when they are added.
         impl_->removeFromWorld(*b);

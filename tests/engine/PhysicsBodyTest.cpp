@@ -39,6 +39,52 @@ TEST(PhysicsBodies, KinematicIsHeldAndReleasedFalls) {
     EXPECT_EQ(rb.velocity(), Vec3(0));
 }
 
+TEST(PhysicsBodies, ForcesTakenBeforeTurningKinematicAreDropped) {
+    tctest::TestEngine t;
+    auto& box = tctest::dynamicBox(*t.scene, "Box", {0, 0, 0}, {1, 1, 1}, 2);
+    auto& rb = *box.getComponent<Rigidbody>();
+    rb.setUseGravity(false);
+    t.start();
+    rb.addForce({10, 0, 0});
+    rb.addTorque({0, 10, 0});
+    rb.setKinematic(true);
+    t.engine.frame(0.02);
+    rb.setKinematic(false);
+    t.engine.frame(0.02);
+    EXPECT_EQ(rb.velocity(), Vec3(0));
+    EXPECT_EQ(rb.angularVelocity(), Vec3(0));
+    // Forces taken while dynamic still work after the round trip.
+    rb.addForce({10, 0, 0});
+    t.engine.frame(0.02);
+    EXPECT_NEAR(rb.velocity().x, 10.0f / 2 * 0.02f, 1e-4f);
+}
+
+// A kinematic body below a body the simulation moves (a car held on a carrier): its
+// collider goes where its object is carried.
+TEST(PhysicsBodies, KinematicBodyBelowAMovingBodyIsCarriedAlong) {
+    tctest::TestEngine t;
+    auto& carrier = tctest::dynamicBox(*t.scene, "Carrier", {0, 1, 0}, {2, 1, 2}, 100);
+    auto& crb = *carrier.getComponent<Rigidbody>();
+    crb.setUseGravity(false);
+    crb.setDrag(0);
+    auto& car = t.scene->createObject("Car", &carrier);
+    car.transform().setLocalPosition({0, 2, 0});
+    car.addComponent<Rigidbody>().setKinematic(true);
+    auto& carBox = car.addComponent<BoxCollider>();
+    t.start();
+    crb.setVelocity({5, 0, 0});
+    t.seconds(1);
+    const float x = carrier.transform().position().x;
+    ASSERT_GT(x, 4.0f);
+    EXPECT_NEAR(car.transform().position().x, x, 1e-4f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({x, 10, 0}, {0, -1, 0}, 20, hit));
+    EXPECT_EQ(hit.collider, &carBox);
+    EXPECT_NEAR(hit.distance, 10 - 3.5f, 0.05f);
+    // Nothing is left where it started.
+    EXPECT_FALSE(Physics::raycast({0, 10, 0}, {0, -1, 0}, 20));
+}
+
 TEST(PhysicsBodies, GravityOffFloats) {
     tctest::TestEngine t;
     auto& box = tctest::dynamicBox(*t.scene, "Box", {0, 10, 0});

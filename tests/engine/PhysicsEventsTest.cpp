@@ -1,3 +1,4 @@
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -203,6 +204,35 @@ TEST(PhysicsTriggers, StaticGeometryEntersATriggerCarriedByABody) {
     EXPECT_EQ(log.entries.front().otherTag, "Terren");
     // A body's trigger never reports the body itself.
     for (auto& e : log.entries) EXPECT_NE(e.other, "Cargo");
+}
+
+// Traffic: many cars, each a kinematic body carrying a trigger, far apart from the
+// start. Nothing should pair them with each other, not even for a moment: the
+// broadphase keeps the tables of its largest moment for good.
+TEST(PhysicsTriggers, TriggersOfManyBodiesArePlacedWhereTheyAreFromTheStart) {
+    tctest::TestEngine t;
+    tctest::ground(*t.scene);
+    const int cars = 150;
+    std::vector<EventLog*> logs;
+    for (int i = 0; i < cars; ++i) {
+        auto& car = t.scene->createObject("Car" + std::to_string(i));
+        car.transform().setPosition({float(i % 15) * 12 - 90, 1, float(i / 15) * 12 - 60});
+        car.addComponent<Rigidbody>().setKinematic(true);
+        auto& volume = car.addComponent<BoxCollider>();
+        volume.isTrigger = true;
+        volume.size = {3, 2, 6};
+        logs.push_back(&car.addComponent<EventLog>());
+    }
+    t.start();
+    t.seconds(0.1);
+    auto* pairs = t.scene->system<PhysicsWorld>().dynamics().getPairCache();
+    // Each car's trigger meets the ground: one pair each, and a table about that size.
+    EXPECT_EQ(pairs->getNumOverlappingPairs(), cars);
+    EXPECT_LT(pairs->getOverlappingPairArray().capacity(), 4 * cars);
+    for (auto* log : logs) {
+        ASSERT_GE(log->count("enter"), 1);
+        for (auto& e : log->entries) EXPECT_EQ(e.other, "Ground");
+    }
 }
 
 TEST(PhysicsCollisions, BeginOnceOnBothSidesAndEndWhenApart) {
