@@ -186,6 +186,7 @@ struct PhysicsWorld::Impl {
     // membership (and the first after a change of hierarchy).
     std::vector<BodyRecord*> dynamics;
     std::vector<ColliderRecord*> statics;
+    std::vector<ColliderRecord*> loose;  // not part of a body: statics and unbuilt ones
     bool dynamicsDirty = true;
     bool staticsDirty = true;
     // Colliders without a body that the sync moved for the step being made (walkers
@@ -601,25 +602,18 @@ struct PhysicsWorld::Impl {
         // move changes the scene's hierarchy version: without one, nothing to look at.
         if (scene.hierarchyVersion() != parentsCheckedAt) {
             parentsCheckedAt = scene.hierarchyVersion();
-            // Which bodies sit below another one may have changed further up.
-            writeOrderDirty = true;
             for (auto& cr : colliders)
                 if (cr->collider->object().parent() != cr->parentSeen) structureDirty = true;
             for (auto& b : bodies)
                 if (b->rb->object().parent() != b->parentSeen) structureDirty = true;
         }
         syncStructure();
-        // Shape fields written since the last build.
-        bool rebuilt = false;
-        for (auto& cr : colliders) {
-            ColliderRecord& r = *cr;
-            if (r.placed && paramsOf(*r.collider, r.kind) == r.params) continue;
-            unplace(r);
-            buildShape(r);
-            place(r);
-            rebuilt = true;
-        }
-        if (rebuilt) rebuildDirtyBodies();
+        refreshColliderLists();
+        // Shape fields written since the last build: here for the colliders that are
+        // not part of a body, in the bodies' pass below for theirs (which it reads
+        // anyway).
+        if (rebuildChanged(loose)) rebuildDirtyBodies();
+        bool bodyShapesChanged = false;
         // Transforms set since the world last wrote them.
         for (auto& bp : bodies) {
             BodyRecord& b = *bp;
@@ -635,6 +629,7 @@ struct PhysicsWorld::Impl {
             }
             bool moved = false;
             for (ColliderRecord* s : b.solids) {
+                if (!(paramsOf(*s->collider, s->kind) == s->params)) bodyShapesChanged = true;
                 uint64_t c = chainChanges(&s->collider->object(), &obj);
                 if (c == s->chain) continue;
                 s->chain = c;
@@ -647,6 +642,7 @@ struct PhysicsWorld::Impl {
                 if (!(stepFollows && b.inWorld && b.body->isActive())) world->updateSingleAabb(b.body.get());
             }
             for (ColliderRecord* t : b.triggers) {
+                if (!(paramsOf(*t->collider, t->kind) == t->params)) bodyShapesChanged = true;
                 uint64_t c = chainChanges(&t->collider->object(), &obj);
                 if (c == t->chain) continue;
                 t->chain = c;
@@ -654,13 +650,13 @@ struct PhysicsWorld::Impl {
                 if (t->object) t->object->setWorldTransform(b.body->getWorldTransform() * t->local);
             }
         }
-        if (staticsDirty) {
-            staticsDirty = false;
-            statics.clear();
-            for (auto& cr : colliders)
-                if (!cr->owner && cr->object) statics.push_back(cr.get());
+        if (bodyShapesChanged) {
+            // Built again as a whole (a body's pose and bounds come from the rebuild).
+            std::vector<ColliderRecord*> all;
+            for (auto& cr : colliders) all.push_back(cr.get());
+            if (rebuildChanged(all)) rebuildDirtyBodies();
         }
-        // Rebuilding one below only marks the list for the next sync: the records stay.
+        // Rebuilding one below only marks the lists for the next sync: the records stay.
         for (ColliderRecord* rp : statics) {
             ColliderRecord& r = *rp;
             if (r.owner || !r.object) continue;
@@ -678,6 +674,36 @@ struct PhysicsWorld::Impl {
             if (stepFollows) movedStatics.push_back(r.object.get());
         }
         refreshBodyLists();
+    }
+
+    // The colliders without a body that have a Bullet object, and every collider that
+    // is not part of a body (those and the ones without a Bullet form).
+    void refreshColliderLists() {
+        if (!staticsDirty) return;
+        staticsDirty = false;
+        statics.clear();
+        loose.clear();
+        for (auto& cr : colliders) {
+            ColliderRecord& r = *cr;
+            bool onBody = r.owner && r.placed && r.shape;
+            if (!onBody) loose.push_back(&r);
+            if (!r.owner && r.object) statics.push_back(&r);
+        }
+    }
+
+    // Builds again the colliders of the list whose shape fields changed (or that have
+    // no Bullet form yet). True when there was one.
+    bool rebuildChanged(const std::vector<ColliderRecord*>& list) {
+        bool rebuilt = false;
+        for (size_t i = 0; i < list.size(); ++i) {
+            ColliderRecord& r = *list[i];
+            if (r.placed && paramsOf(*r.collider, r.kind) == r.params) continue;
+            unplace(r);
+            buildShape(r);
+            place(r);
+            rebuilt = true;
+        }
+        return rebuilt;
     }
 
     void step(float dt) {
@@ -780,46 +806,52 @@ struct PhysicsWorld::Impl {
             const btCollisionObject* o1 = m->getBody1();
             bool trigger = !o0->hasContactResponse() || !o1->hasContactResponse();
             // A manifold's points (at most four) mostly belong to one pair: the deepest
-            // of each pair is kept here, the first of equal ones as below.
-            Contact local[4];
+            // of each pair is kept here, the first of equal ones as below. Only its
+            // point is read whole, and a trigger's not at all (its events carry none).
+            struct Best {
+                Contact ct;
+                const btManifoldPoint* point;
+                bool flip;
+            };
+            Best local[4];
             int locals = 0;
+            auto keep = [&](const Best& b) {
+                Contact ct = b.ct;
+                if (!trigger) {
+                    ct.point = fromBt(b.point->getPositionWorldOnB());
+                    Vec3 towardFirst = fromBt(b.point->m_normalWorldOnB);  // from body 1 toward body 0
+                    ct.normal = b.flip ? -towardFirst : towardFirst;
+                }
+                out.push_back(ct);
+            };
             for (int k = 0; k < m->getNumContacts(); ++k) {
                 const btManifoldPoint& p = m->getContactPoint(k);
                 if (p.getDistance() > kKeepDistance) continue;
                 ColliderRecord* c0 = colliderAt(o0, p.m_index0);
                 ColliderRecord* c1 = colliderAt(o1, p.m_index1);
                 if (!c0 || !c1 || c0 == c1) continue;
-                Contact ct;
-                ct.trigger = trigger;
-                ct.distance = p.getDistance();
-                ct.point = fromBt(p.getPositionWorldOnB());
-                Vec3 towardFirst = fromBt(p.m_normalWorldOnB);  // from body 1 toward body 0
-                if (c0->id < c1->id) {
-                    ct.a = c0->id;
-                    ct.b = c1->id;
-                    ct.ra = c0;
-                    ct.rb = c1;
-                    ct.normal = towardFirst;
-                } else {
-                    ct.a = c1->id;
-                    ct.b = c0->id;
-                    ct.ra = c1;
-                    ct.rb = c0;
-                    ct.normal = -towardFirst;
-                }
+                Best b;
+                b.ct.trigger = trigger;
+                b.ct.distance = p.getDistance();
+                b.point = &p;
+                b.flip = c1->id < c0->id;
+                if (b.flip) std::swap(c0, c1);
+                b.ct.a = c0->id;
+                b.ct.b = c1->id;
+                b.ct.ra = c0;
+                b.ct.rb = c1;
                 int same = 0;
-                while (same < locals && !local[same].samePair(ct)) ++same;
+                while (same < locals && !local[same].ct.samePair(b.ct)) ++same;
                 if (same == locals) {
-                    if (locals < 4) {
-                        local[locals++] = ct;
-                    } else {
-                        out.push_back(ct);
-                    }
-                } else if (ct.distance < local[same].distance) {
-                    local[same] = ct;
+                    if (locals < 4)
+                        local[locals++] = b;
+                    else
+                        keep(b);
+                } else if (b.ct.distance < local[same].ct.distance) {
+                    local[same] = b;
                 }
             }
-            out.insert(out.end(), local, local + locals);
+            for (int k = 0; k < locals; ++k) keep(local[k]);
         }
         std::stable_sort(out.begin(), out.end());
         // One per pair, keeping the deepest point.

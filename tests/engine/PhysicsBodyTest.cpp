@@ -335,6 +335,43 @@ TEST(PhysicsShapes, EditedAndLateCollidersTakeEffect) {
     EXPECT_GT(box.transform().position().y, 1.9f);
 }
 
+// Shape fields are read again at every step wherever the collider is: a static one,
+// a body's trigger, and a body's solid turned into a trigger.
+TEST(PhysicsShapes, EditedStaticsAndTriggersOfABodyTakeEffect) {
+    tctest::TestEngine t;
+    auto& wall = tctest::staticBox(*t.scene, "Wall", {10, 0.5f, 0}, {1, 1, 1});
+    auto& car = t.scene->createObject("Car");
+    car.transform().setPosition({0, 1, 0});
+    car.addComponent<Rigidbody>().setKinematic(true);
+    auto& sensor = car.addComponent<BoxCollider>();
+    sensor.isTrigger = true;
+    auto& log = car.addComponent<tctest::EventLog>();
+    auto& bumper = t.scene->createObject("Bumper", &car);
+    bumper.transform().setLocalPosition({0, 0, -20});
+    auto& bumperBox = bumper.addComponent<BoxCollider>();
+    tctest::staticBox(*t.scene, "Post", {4, 1, 0}, {1, 1, 1});
+    t.start();
+    t.seconds(0.2);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({10, 10, 0}, {0, -1, 0}, 20, hit));
+    EXPECT_NEAR(hit.distance, 9, 1e-3);
+    EXPECT_EQ(log.count("enter"), 0);
+
+    wall.getComponent<BoxCollider>()->size = {1, 5, 1};
+    sensor.size = {10, 1, 1};
+    t.seconds(0.2);
+    ASSERT_TRUE(Physics::raycast({10, 10, 0}, {0, -1, 0}, 20, hit));
+    EXPECT_NEAR(hit.distance, 7, 1e-3);
+    ASSERT_GE(log.count("enter"), 1);
+    EXPECT_EQ(log.entries.front().other, "Post");
+
+    ASSERT_TRUE(Physics::raycast({0, 10, -20}, {0, -1, 0}, 20, hit));
+    EXPECT_EQ(hit.collider, &bumperBox);
+    bumperBox.isTrigger = true;
+    t.seconds(0.1);
+    EXPECT_FALSE(Physics::raycast({0, 10, -20}, {0, -1, 0}, 20));
+}
+
 TEST(PhysicsShapes, AColliderMovedFromOneBodyToAnotherJoinsTheNewOne) {
     // Both bodies live and active all along: only the parent tells the world.
     tctest::TestEngine t;
