@@ -57,10 +57,13 @@ const Quat& AnimationPlayer::KeyRotation::of(const Vec3& e) {
     return rotation;
 }
 
-Quat AnimationPlayer::Arc::at(const Quat& a, const Quat& b, float u) {
-    if (!valid || a != from || b != to) {
+Quat AnimationPlayer::Arc::at(std::vector<KeyRotation>& rotations, size_t i, const Vec3& e0, const Vec3& e1, float u) {
+    if (!valid || e0 != fromEuler || e1 != toEuler) {
+        const Quat& a = rotations[i - 1].of(e0);
+        const Quat& b = rotations[i].of(e1);
+        fromEuler = e0;
+        toEuler = e1;
         from = a;
-        to = b;
         end = b;
         float cosTheta = glm::dot(a, b);
         // The short way round.
@@ -75,6 +78,7 @@ Quat AnimationPlayer::Arc::at(const Quat& a, const Quat& b, float u) {
         }
         valid = true;
     }
+    const Quat& a = from;
     if (linear) return Quat(glm::mix(a.w, end.w, u), glm::mix(a.x, end.x, u), glm::mix(a.y, end.y, u), glm::mix(a.z, end.z, u));
     return (glm::sin((1.0f - u) * angle) * a + glm::sin(u * angle) * end) / sinAngle;
 }
@@ -95,7 +99,7 @@ void AnimationPlayer::sample(const AnimClip& c, float t, Vec3& pos, Quat& rot) {
             float span = k[i].t - k[i - 1].t;
             float u = span > 0 ? (t - k[i - 1].t) / span : 1;
             pos = glm::mix(k[i - 1].position, k[i].position, u);
-            rot = arc_.at(keyRot_[i - 1].of(k[i - 1].euler), keyRot_[i].of(k[i].euler), u);
+            rot = arc_.at(keyRot_, i, k[i - 1].euler, k[i].euler, u);
             return;
         }
     }

@@ -28,7 +28,6 @@ struct AnimClip {
 class AnimationPlayer : public Component {
 public:
     std::vector<AnimClip> clips;
-    std::string playOnStart;
     static constexpr float kDefaultFade = 0.3f;
 
     bool play(const std::string& clip);
@@ -43,6 +42,8 @@ public:
     void onStart() override;
     void onFrame() override;
 
+    std::string playOnStart;
+
 private:
     const AnimClip* find(const std::string& name) const;
     void applyPose(const AnimClip& c);
@@ -54,21 +55,24 @@ private:
         bool valid = false;
         const Quat& of(const Vec3& e);
     };
-    // The turn between two key rotations: the same sums as glm::slerp, with the angle
-    // and its sine kept while the pair stays the same.
+    // The turn between two keys: the same sums as glm::slerp, with the end rotations,
+    // the angle and its sine kept while the two keys' angles stay the same (a looping
+    // two-key clip never needs the key rotations again).
     struct Arc {
-        Quat from{1, 0, 0, 0}, to{1, 0, 0, 0}, end{1, 0, 0, 0};
+        Vec3 fromEuler{0, 0, 0}, toEuler{0, 0, 0};
+        Quat from{1, 0, 0, 0}, end{1, 0, 0, 0};
         float angle = 0, sinAngle = 0;
         bool linear = true, valid = false;
-        Quat at(const Quat& a, const Quat& b, float u);
+        Quat at(std::vector<KeyRotation>& rotations, size_t i, const Vec3& e0, const Vec3& e1, float u);
     };
-    // One rotation per key of the current clip, kept across loops.
-    std::vector<KeyRotation> keyRot_;
-    Arc arc_;
-    std::string current_;
+    // What each frame reads first, next to the component's own flags.
     bool playing_ = false;
     float time_ = 0;
     float fade_ = 0, fadeTime_ = 0;
+    // One rotation per key of the current clip, kept across loops.
+    std::vector<KeyRotation> keyRot_;
+    std::string current_;
+    Arc arc_;
     Vec3 fromPos_{0, 0, 0};
     Quat fromRot_{1, 0, 0, 0};
     int requests_ = 0;
