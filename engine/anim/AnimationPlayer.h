@@ -42,8 +42,6 @@ public:
     void onStart() override;
     void onFrame() override;
 
-    std::string playOnStart;
-
 private:
     const AnimClip* find(const std::string& name) const;
     void applyPose(const AnimClip& c);
@@ -76,6 +74,10 @@ private:
     Vec3 fromPos_{0, 0, 0};
     Quat fromRot_{1, 0, 0, 0};
     int requests_ = 0;
+
+public:
+    // Declared after the fields each frame reads, which come first in memory.
+    std::string playOnStart;
 };
 
 // Parameters for state machines: bools, ints and floats by name.

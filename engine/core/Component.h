@@ -21,6 +21,9 @@ enum CallbackBits : unsigned {
     kOnAfterFrame = 1u << 2,
     kOnGui = 1u << 3,
     kAllFrameCallbacks = 0xFu,
+    // Any of the trigger and collision callbacks.
+    kOnPhysicsEvents = 1u << 4,
+    kAllCallbacks = 0x1Fu,
 };
 
 // A part of a scene object. Behaviours (the game's classes) derive from Behaviour;
@@ -103,7 +106,7 @@ private:
     bool started_ = false;
     bool running_ = false;      // onActivate ran and onDeactivate not yet
     bool destroyed_ = false;
-    unsigned callbacks_ = kAllFrameCallbacks;
+    unsigned callbacks_ = kAllCallbacks;
 };
 
 // Base of the game's behaviours. Same lifecycle as every component; the name

@@ -113,6 +113,8 @@ void Scene::flushDestroys() {
             c->destroyed_ = true;
             routines_->stopOwner(*c);
             if (c->created_) guarded(c, "onDestroy", [&] { c->onDestroy(); });
+            auto& heard = owner.listeners_;
+            heard.erase(std::remove(heard.begin(), heard.end(), c), heard.end());
             auto& list = owner.components_;
             list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }), list.end());
         }

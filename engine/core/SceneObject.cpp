@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Scene.h"
+#include "engine/scene/Registry.h"
 
 namespace tc {
 
@@ -159,6 +160,8 @@ Component* SceneObject::getComponentByType(const std::string& typeName) const {
 Component& SceneObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
+    const TypeInfo* type = Registry::findByInstance(*raw);
+    if (!type || (type->callbacks & kOnPhysicsEvents)) listeners_.push_back(raw);
     components_.push_back(std::move(c));
     if (scene_->live() && activeInScene_) {
         raw->created_ = true;

@@ -87,6 +87,10 @@ public:
     }
     Component* getComponentByType(const std::string& typeName) const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // The components whose class has trigger or collision callbacks (or is not
+    // registered, so might), in the order they were added: the physics events go to
+    // these only.
+    const std::vector<Component*>& eventListeners() const { return listeners_; }
 
     bool destroyed() const { return destroyed_; }
     const AliveToken& aliveToken() const { return alive_; }
@@ -106,6 +110,7 @@ private:
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    std::vector<Component*> listeners_;
     Transform transform_;
     AliveToken alive_;
     std::string name_;

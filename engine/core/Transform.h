@@ -80,12 +80,12 @@ private:
     // What every move reads and writes comes first, in about one cache line; the
     // cached world values after it.
     SceneObject* object_;
+    uint64_t changes_ = 0;
     mutable uint8_t stale_ = kAll;
     bool eulerHintValid_ = true;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
-    uint64_t changes_ = 0;
     // Euler angles as last set, returned as long as the rotation was not changed
     // otherwise, so a value written reads back exactly.
     Vec3 eulerHint_{0, 0, 0};

@@ -76,6 +76,7 @@ struct ColliderRecord {
 // The fields each step reads come first.
 struct BodyRecord {
     Rigidbody* rb = nullptr;
+    SceneObject* host = nullptr;  // the body's object (a component never changes object)
     std::unique_ptr<btRigidBody> body;
     uint64_t chain = 0;
     bool shapeDirty = true;

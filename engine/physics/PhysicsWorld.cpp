@@ -617,7 +617,7 @@ struct PhysicsWorld::Impl {
         // Transforms set since the world last wrote them.
         for (auto& bp : bodies) {
             BodyRecord& b = *bp;
-            SceneObject& obj = b.rb->object();
+            SceneObject& obj = *b.host;
             uint64_t chain = chainChanges(&obj);
             if (chain != b.chain) {
                 b.chain = chain;
@@ -775,10 +775,10 @@ struct PhysicsWorld::Impl {
         // are, so the changes along its chain are final (one pass over the records).
         for (BodyRecord* b : dynamics) {
             btTransform t = b->body->getWorldTransform() * b->com.inverse();
-            Transform& tr = b->rb->object().transform();
+            Transform& tr = b->host->transform();
             tr.setPosition(fromBt(t.getOrigin()));
             tr.setRotation(fromBt(t.getRotation()));
-            b->chain = chainChanges(&b->rb->object());
+            b->chain = chainChanges(b->host);
         }
     }
 
@@ -899,7 +899,7 @@ struct PhysicsWorld::Impl {
         if (checkCurrent && contactChanges != eventsBuiltAt && !isCurrent(ct)) return;
         uint64_t seen = contactChanges;
         SceneObject* objs[2] = {&self->collider->object(), nullptr};
-        if (self->owner && &self->owner->rb->object() != objs[0]) objs[1] = &self->owner->rb->object();
+        if (self->owner && self->owner->host != objs[0]) objs[1] = self->owner->host;
         Collision col;
         if (kind == EventKind::Begin || kind == EventKind::End) {
             col.collider = other->collider;
@@ -911,9 +911,8 @@ struct PhysicsWorld::Impl {
         }
         for (SceneObject* o : objs) {
             if (!o) continue;
-            std::vector<Component*> comps;
-            comps.reserve(o->components().size());
-            for (auto& c : o->components()) comps.push_back(c.get());
+            // A copy: a callback may add or remove components.
+            std::vector<Component*> comps = o->eventListeners();
             for (Component* c : comps) {
                 // A callback may have ended the pair or removed either side.
                 if (contactChanges != seen) {
@@ -1028,6 +1027,7 @@ void PhysicsWorld::addBody(Rigidbody& rb) {
     if (rb.handle) return;
     auto b = std::make_unique<BodyRecord>();
     b->rb = &rb;
+    b->host = &rb.object();
     b->id = impl_->nextId++;
     b->compound = std::make_unique<btCompoundShape>(true, 0);
     float m = std::max(1e-4f, rb.mass());

@@ -85,7 +85,7 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> factory;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
-    unsigned callbacks = kAllFrameCallbacks;
+    unsigned callbacks = kAllCallbacks;
 
     const FieldInfo* field(const std::string& n) const;
     const MethodInfo* method(const std::string& n) const;
@@ -420,6 +420,13 @@ bool Registry::add(const char* name, Build&& build) {
     if (!std::is_same_v<decltype(&T::onPhysicsStep), void (Component::*)()>) bits |= kOnPhysicsStep;
     if (!std::is_same_v<decltype(&T::onAfterFrame), void (Component::*)()>) bits |= kOnAfterFrame;
     if (!std::is_same_v<decltype(&T::onGui), void (Component::*)()>) bits |= kOnGui;
+    using OnCollider = void (Component::*)(Collider&);
+    using OnCollision = void (Component::*)(Collision&);
+    if (!std::is_same_v<decltype(&T::onTriggerEnter), OnCollider> || !std::is_same_v<decltype(&T::onTriggerStay), OnCollider> ||
+        !std::is_same_v<decltype(&T::onTriggerLeave), OnCollider> ||
+        !std::is_same_v<decltype(&T::onCollisionBegin), OnCollision> ||
+        !std::is_same_v<decltype(&T::onCollisionEnd), OnCollision>)
+        bits |= kOnPhysicsEvents;
     info->callbacks = bits;
     add(std::move(info));
     return true;

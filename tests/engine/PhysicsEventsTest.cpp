@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/scene/Registry.h"
 #include "tests/engine/PhysicsTestScene.h"
 #include "tests/support/TestEngine.h"
 
@@ -320,6 +321,37 @@ TEST(PhysicsCollisions, ChildCollidersReportToTheirObjectAndTheBodysObject) {
     // The child kept its place on the body while the body fell.
     EXPECT_NEAR(skid.transform().localPosition().y, -0.5f, 1e-6);
     EXPECT_NEAR(heli.transform().position().y, 0.6f, 0.06);
+}
+
+// Registered classes say whether they have physics callbacks; events skip the ones
+// that have none. Classes the registry does not know always hear them.
+class QuietPartForTest : public Behaviour {};
+class StayCounterForTest : public Behaviour {
+public:
+    int stays = 0;
+    void onTriggerStay(Collider&) override { ++stays; }
+};
+
+TEST(PhysicsEvents, ObjectsListTheComponentsThatHearEvents) {
+    Registry::add<QuietPartForTest>("QuietPartForTest", [](TypeBuilder<QuietPartForTest>&) {});
+    Registry::add<StayCounterForTest>("StayCounterForTest", [](TypeBuilder<StayCounterForTest>&) {});
+    ZoneScene z;
+    auto& quiet = z.car->addComponent<QuietPartForTest>();
+    auto& counter = z.car->addComponent<StayCounterForTest>();
+    // The car: a body, the log (not registered), a quiet part and the counter.
+    const std::vector<Component*> expected{z.carLog, &counter};
+    EXPECT_EQ(z.car->eventListeners(), expected);
+    (void)quiet;
+    z.t.seconds(0.5);
+    EXPECT_GT(counter.stays, 5);
+    EXPECT_EQ(z.carLog->count("stay"), counter.stays);
+
+    z.t.scene->destroy(counter);
+    z.t.engine.frame(0.02);
+    EXPECT_EQ(z.car->eventListeners(), std::vector<Component*>{z.carLog});
+    int before = z.carLog->count("stay");
+    z.t.seconds(0.2);
+    EXPECT_GT(z.carLog->count("stay"), before);
 }
 
 TEST(PhysicsEvents, AThrowingBehaviourIsContainedAndOthersStillHear) {
