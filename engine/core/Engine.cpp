@@ -2,6 +2,7 @@
 
 #include "engine/core/Input.h"
 #include "engine/core/Random.h"
+#include "engine/platform/HeapTuning.h"
 #include "engine/routines/Routine.h"
 #include "engine/ui/Gui.h"
 
@@ -84,6 +85,7 @@ void Engine::frame(double realDt) {
     }
     for (auto& f : frameEnd) f();
     Input::clearEdges();
+    keepHeapOnHugePages();
 }
 
 void Engine::runFrames(int n, double dt) {

@@ -159,6 +159,28 @@ struct Contact {
     bool samePair(const Contact& o) const { return a == o.a && b == o.b; }
 };
 
+// Puts contacts in pair order (a, then b), keeping the order of equal pairs: a
+// radix sort by bytes of the ids, skipping the bytes all ids share (ids are small),
+// so a step's thousand contacts cost a few passes rather than a merge sort's ten.
+void sortByPair(std::vector<Contact>& v, std::vector<Contact>& spare) {
+    if (v.size() < 2) return;
+    uint64_t any = 0, all = ~uint64_t(0);
+    auto key = [](const Contact& c) { return (uint64_t(c.a) << 32) | c.b; };
+    for (const Contact& c : v) {
+        any |= key(c);
+        all &= key(c);
+    }
+    spare.resize(v.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        if ((((any ^ all) >> shift) & 0xFF) == 0) continue;  // the same byte in every key
+        size_t start[257] = {};
+        for (const Contact& c : v) ++start[((key(c) >> shift) & 0xFF) + 1];
+        for (int d = 0; d < 256; ++d) start[d + 1] += start[d];
+        for (const Contact& c : v) spare[start[(key(c) >> shift) & 0xFF]++] = c;
+        v.swap(spare);
+    }
+}
+
 enum class EventKind { Enter, Stay, Leave, Begin, End };
 
 struct PendingEvent {
@@ -200,6 +222,7 @@ struct PhysicsWorld::Impl {
     bool closing = false;
 
     std::vector<Contact> current;  // pairs in contact after the last step, sorted
+    mutable std::vector<Contact> sortSpare;
     // Counts changes of `current` and of the live colliders; events re-check their pair
     // only after one.
     uint64_t contactChanges = 0;
@@ -853,7 +876,7 @@ struct PhysicsWorld::Impl {
             }
             for (int k = 0; k < locals; ++k) keep(local[k]);
         }
-        std::stable_sort(out.begin(), out.end());
+        sortByPair(out, sortSpare);
         // One per pair, keeping the deepest point.
         std::vector<Contact> pairs;
         for (const Contact& c : out) {

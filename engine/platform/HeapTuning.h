@@ -1,5 +1,7 @@
 #pragma once
-// The C library's heap settings for a process that draws with a software rasteriser.
+// The C library's heap settings for a process that draws with a software rasteriser,
+// and huge pages for the heap of a large world.
+#include <cstddef>
 
 namespace tc {
 
@@ -13,5 +15,14 @@ namespace tc {
 constexpr int kRetainedHeapBytes = 64 << 20;
 constexpr int kMappedBlockBytes = 32 << 20;
 bool retainFreedHeap();
+
+// A large world (a thousand traffic cars) walks ten megabytes of objects each frame,
+// thousands of small pages, more than the processor keeps address translations for.
+// Asks the system to back the heap with huge pages where it offers them on request,
+// and to merge the pages already there. Cheap when the heap has not grown by a huge
+// page since the last call (the engine calls it after every frame). Returns the bytes
+// newly advised: 0 when nothing grew or the system has no such pages.
+constexpr size_t kHugePageBytes = size_t(2) << 20;
+size_t keepHeapOnHugePages();
 
 }  // namespace tc
