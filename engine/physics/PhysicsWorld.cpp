@@ -70,18 +70,40 @@ struct PartsFilter : btOverlapFilterCallback {
 // Pairs with a trigger side have no effect on the motion; only their state after the
 // last substep of a fixed step makes the step's trigger events. The dispatcher skips
 // their narrowphase in the earlier substeps.
+//
+// In the last substep every pair's manifolds are read for the step's events straight
+// after their narrowphase, while they are still in the cache (`onManifold`), rather than
+// in a walk over all manifolds afterwards: a thousand cars' manifolds do not stay in
+// the cache until then.
 struct StepDispatcher : btCollisionDispatcher {
     using btCollisionDispatcher::btCollisionDispatcher;
     bool triggersDue = true;
+    bool reading = false;  // the last substep of a step: manifolds go to onManifold
+    void (*onManifold)(void* context, const btPersistentManifold& m) = nullptr;
+    void* context = nullptr;
+    btManifoldArray scratch;
 
     static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
-        if (!static_cast<StepDispatcher&>(d).triggersDue) {
+        auto& self = static_cast<StepDispatcher&>(d);
+        if (!self.triggersDue) {
             auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
             auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
             if (!a->hasContactResponse() || !b->hasContactResponse()) return;
         }
         btCollisionDispatcher::defaultNearCallback(pair, d, info);
+        if (!self.reading || !pair.m_algorithm || !self.onManifold) return;
+        self.scratch.resize(0);
+        pair.m_algorithm->getAllContactManifolds(self.scratch);
+        for (int i = 0; i < self.scratch.size(); ++i)
+            if (self.scratch[i]->getNumContacts() > 0) self.onManifold(self.context, *self.scratch[i]);
     }
+};
+
+// The world, with the manifolds it makes for fast bodies ahead of a step, which belong
+// to no pair's narrowphase.
+struct StepWorld : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    const btAlignedObjectArray<btPersistentManifold*>& predictiveManifolds() const { return m_predictiveManifolds; }
 };
 
 Vec3 worldScale(const Transform& t) {
@@ -196,7 +218,7 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<StepDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<StepWorld> world;
     PartsFilter filter;
 
     std::vector<std::unique_ptr<BodyRecord>> bodies;
@@ -222,7 +244,8 @@ struct PhysicsWorld::Impl {
     bool closing = false;
 
     std::vector<Contact> current;  // pairs in contact after the last step, sorted
-    mutable std::vector<Contact> sortSpare;
+    std::vector<Contact> sortSpare;
+    std::vector<Contact> stepContacts;  // read in the last substep of the step being made
     // Counts changes of `current` and of the live colliders; events re-check their pair
     // only after one.
     uint64_t contactChanges = 0;
@@ -239,7 +262,11 @@ struct PhysicsWorld::Impl {
         // every few steps rather than at each one (cars move past the margin each step).
         broadphase->setVelocityPrediction(0.5f);
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-        world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+        world = std::make_unique<StepWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+        dispatcher->context = this;
+        dispatcher->onManifold = [](void* impl, const btPersistentManifold& m) {
+            static_cast<Impl*>(impl)->readManifold(m, static_cast<Impl*>(impl)->stepContacts);
+        };
         world->setGravity(btVector3(0, -9.81f, 0));
         world->getPairCache()->setOverlapFilterCallback(&filter);
         // Each step refreshes the bounds of the active objects only: static geometry
@@ -756,9 +783,12 @@ struct PhysicsWorld::Impl {
                 for (btCollisionObject* o : movedStatics) world->updateSingleAabb(o);
             }
             dispatcher->triggersDue = i == n - 1;
+            dispatcher->reading = i == n - 1;
+            if (dispatcher->reading) stepContacts.clear();
             world->stepSimulation(h, 0, h);
         }
         dispatcher->triggersDue = true;
+        dispatcher->reading = false;
         movedStatics.clear();
         // Only the bodies the step moved: a large world's records do not all fit in the
         // cache. Forces are kept only on those (none are taken while kinematic, and
@@ -820,62 +850,67 @@ struct PhysicsWorld::Impl {
         return nullptr;
     }
 
-    std::vector<Contact> collect() const {
-        std::vector<Contact> out;
-        int n = dispatcher->getNumManifolds();
-        for (int i = 0; i < n; ++i) {
-            btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-            const btCollisionObject* o0 = m->getBody0();
-            const btCollisionObject* o1 = m->getBody1();
-            bool trigger = !o0->hasContactResponse() || !o1->hasContactResponse();
-            // A manifold's points (at most four) mostly belong to one pair: the deepest
-            // of each pair is kept here, the first of equal ones as below. Only its
-            // point is read whole, and a trigger's not at all (its events carry none).
-            struct Best {
-                Contact ct;
-                const btManifoldPoint* point;
-                bool flip;
-            };
-            Best local[4];
-            int locals = 0;
-            auto keep = [&](const Best& b) {
-                Contact ct = b.ct;
-                if (!trigger) {
-                    ct.point = fromBt(b.point->getPositionWorldOnB());
-                    Vec3 towardFirst = fromBt(b.point->m_normalWorldOnB);  // from body 1 toward body 0
-                    ct.normal = b.flip ? -towardFirst : towardFirst;
-                }
-                out.push_back(ct);
-            };
-            for (int k = 0; k < m->getNumContacts(); ++k) {
-                const btManifoldPoint& p = m->getContactPoint(k);
-                if (p.getDistance() > kKeepDistance) continue;
-                ColliderRecord* c0 = colliderAt(o0, p.m_index0);
-                ColliderRecord* c1 = colliderAt(o1, p.m_index1);
-                if (!c0 || !c1 || c0 == c1) continue;
-                Best b;
-                b.ct.trigger = trigger;
-                b.ct.distance = p.getDistance();
-                b.point = &p;
-                b.flip = c1->id < c0->id;
-                if (b.flip) std::swap(c0, c1);
-                b.ct.a = c0->id;
-                b.ct.b = c1->id;
-                b.ct.ra = c0;
-                b.ct.rb = c1;
-                int same = 0;
-                while (same < locals && !local[same].ct.samePair(b.ct)) ++same;
-                if (same == locals) {
-                    if (locals < 4)
-                        local[locals++] = b;
-                    else
-                        keep(b);
-                } else if (b.ct.distance < local[same].ct.distance) {
-                    local[same] = b;
-                }
+    // The contacts of one manifold, one per pair of colliders (its deepest point).
+    void readManifold(const btPersistentManifold& m, std::vector<Contact>& out) const {
+        const btCollisionObject* o0 = m.getBody0();
+        const btCollisionObject* o1 = m.getBody1();
+        bool trigger = !o0->hasContactResponse() || !o1->hasContactResponse();
+        // A manifold's points (at most four) mostly belong to one pair: the deepest
+        // of each pair is kept here, the first of equal ones as below. Only its
+        // point is read whole, and a trigger's not at all (its events carry none).
+        struct Best {
+            Contact ct;
+            const btManifoldPoint* point;
+            bool flip;
+        };
+        Best local[4];
+        int locals = 0;
+        auto keep = [&](const Best& b) {
+            Contact ct = b.ct;
+            if (!trigger) {
+                ct.point = fromBt(b.point->getPositionWorldOnB());
+                Vec3 towardFirst = fromBt(b.point->m_normalWorldOnB);  // from body 1 toward body 0
+                ct.normal = b.flip ? -towardFirst : towardFirst;
             }
-            for (int k = 0; k < locals; ++k) keep(local[k]);
+            out.push_back(ct);
+        };
+        for (int k = 0; k < m.getNumContacts(); ++k) {
+            const btManifoldPoint& p = m.getContactPoint(k);
+            if (p.getDistance() > kKeepDistance) continue;
+            ColliderRecord* c0 = colliderAt(o0, p.m_index0);
+            ColliderRecord* c1 = colliderAt(o1, p.m_index1);
+            if (!c0 || !c1 || c0 == c1) continue;
+            Best b;
+            b.ct.trigger = trigger;
+            b.ct.distance = p.getDistance();
+            b.point = &p;
+            b.flip = c1->id < c0->id;
+            if (b.flip) std::swap(c0, c1);
+            b.ct.a = c0->id;
+            b.ct.b = c1->id;
+            b.ct.ra = c0;
+            b.ct.rb = c1;
+            int same = 0;
+            while (same < locals && !local[same].ct.samePair(b.ct)) ++same;
+            if (same == locals) {
+                if (locals < 4)
+                    local[locals++] = b;
+                else
+                    keep(b);
+            } else if (b.ct.distance < local[same].ct.distance) {
+                local[same] = b;
+            }
         }
+        for (int k = 0; k < locals; ++k) keep(local[k]);
+    }
+
+    // The step's contacts: those read in its last substep, and the fast bodies' ones.
+    std::vector<Contact> collect() {
+        std::vector<Contact> out = std::move(stepContacts);
+        stepContacts.clear();
+        const auto& ahead = world->predictiveManifolds();
+        for (int i = 0; i < ahead.size(); ++i)
+            if (ahead[i]->getNumContacts() > 0) readManifold(*ahead[i], out);
         sortByPair(out, sortSpare);
         // One per pair, keeping the deepest point.
         std::vector<Contact> pairs;
