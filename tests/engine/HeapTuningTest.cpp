@@ -107,7 +107,9 @@ TEST(HeapTuning, AGrownHeapIsAdvisedHugePagesOnce) {
         blocks.back()[0] = char(i);
         after = reinterpret_cast<uintptr_t>(sbrk(0));
     }
-    ASSERT_GE(after - before, 8 * tc::kHugePageBytes) << "the blocks did not grow the heap";
+    // A C library that could not move the break serves the heap from mappings instead,
+    // which this advice does not cover.
+    if (after - before < 8 * tc::kHugePageBytes) GTEST_SKIP() << "the heap did not grow by moving the break";
     const size_t advised = tc::keepHeapOnHugePages();
     EXPECT_GE(advised, 4 * tc::kHugePageBytes);
     EXPECT_EQ(advised % tc::kHugePageBytes, 0u);
