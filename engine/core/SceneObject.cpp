@@ -160,7 +160,9 @@ Component* SceneObject::getComponentByType(const std::string& typeName) const {
 Component& SceneObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
-    const TypeInfo* type = Registry::findByInstance(*raw);
+    // Looked up once here; activation takes the frame callbacks from it.
+    const TypeInfo* type = raw->type_ ? raw->type_ : Registry::findByInstance(*raw);
+    raw->type_ = type;
     if (!type || (type->callbacks & kOnPhysicsEvents)) listeners_.push_back(raw);
     components_.push_back(std::move(c));
     if (scene_->live() && activeInScene_) {

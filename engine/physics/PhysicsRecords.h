@@ -93,6 +93,12 @@ struct BodyRecord {
     // Accumulated over one fixed step, applied in every Bullet substep.
     btVector3 force{0, 0, 0}, torque{0, 0, 0}, angularAcceleration{0, 0, 0};
     bool hasForces = false;
+    void clearForces() {
+        force.setZero();
+        torque.setZero();
+        angularAcceleration.setZero();
+        hasForces = false;
+    }
 };
 
 }  // namespace tc

@@ -227,7 +227,7 @@ struct PhysicsWorld::Impl {
     // The bodies the simulation moves (in the world, not kinematic; parents first) and
     // the colliders without a body that have a Bullet object: the step's and the
     // sync's walks take these instead of every record. Made again after a change of
-    // membership (and the first after a change of hierarchy).
+    // membership or of the bodies' depths.
     std::vector<BodyRecord*> dynamics;
     std::vector<ColliderRecord*> statics;
     std::vector<ColliderRecord*> loose;  // not part of a body: statics and unbuilt ones
@@ -239,7 +239,6 @@ struct PhysicsWorld::Impl {
     uint32_t nextId = 1;
     bool structureDirty = false;
     bool bodiesDirty = false;  // some body's shapeDirty is set
-    bool writeOrderDirty = false;
     bool aabbsStale = false;
     bool closing = false;
 
@@ -492,7 +491,7 @@ struct PhysicsWorld::Impl {
             b->depth = depthOf(&b->rb->object());
             b->parentSeen = b->rb->object().parent();
         }
-        writeOrderDirty = true;
+        dynamicsDirty = true;  // the depths the order goes by
     }
 
     // ---- bodies ---------------------------------------------------------------------
@@ -662,7 +661,9 @@ struct PhysicsWorld::Impl {
         // Shape fields written since the last build: here for the colliders that are
         // not part of a body, in the bodies' pass below for theirs (which it reads
         // anyway).
-        if (rebuildChanged(loose)) rebuildDirtyBodies();
+        bool rebuilt = false;
+        for (ColliderRecord* r : loose) rebuilt |= rebuildIfChanged(*r);
+        if (rebuilt) rebuildDirtyBodies();
         bool bodyShapesChanged = false;
         // Transforms set since the world last wrote them.
         for (auto& bp : bodies) {
@@ -702,9 +703,9 @@ struct PhysicsWorld::Impl {
         }
         if (bodyShapesChanged) {
             // Built again as a whole (a body's pose and bounds come from the rebuild).
-            std::vector<ColliderRecord*> all;
-            for (auto& cr : colliders) all.push_back(cr.get());
-            if (rebuildChanged(all)) rebuildDirtyBodies();
+            bool any = false;
+            for (auto& cr : colliders) any |= rebuildIfChanged(*cr);
+            if (any) rebuildDirtyBodies();
         }
         // Rebuilding one below only marks the lists for the next sync: the records stay.
         for (ColliderRecord* rp : statics) {
@@ -741,26 +742,20 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    // Builds again the colliders of the list whose shape fields changed (or that have
-    // no Bullet form yet). True when there was one.
-    bool rebuildChanged(const std::vector<ColliderRecord*>& list) {
-        bool rebuilt = false;
-        for (size_t i = 0; i < list.size(); ++i) {
-            ColliderRecord& r = *list[i];
-            if (r.placed && paramsOf(*r.collider, r.kind) == r.params) continue;
-            unplace(r);
-            buildShape(r);
-            place(r);
-            rebuilt = true;
-        }
-        return rebuilt;
+    // Builds the collider again when its shape fields changed (or it has no Bullet
+    // form yet). Only marks the lists above: a walk over one of them may go on.
+    bool rebuildIfChanged(ColliderRecord& r) {
+        if (r.placed && paramsOf(*r.collider, r.kind) == r.params) return false;
+        unplace(r);
+        buildShape(r);
+        place(r);
+        return true;
     }
 
     void step(float dt) {
         sync(true);
         int n = std::max(1, owner.substeps_);
         btScalar h = btScalar(dt) / btScalar(n);
-        refreshBodyLists();
         for (int i = 0; i < n; ++i) {
             for (BodyRecord* bp : dynamics) {
                 BodyRecord& b = *bp;
@@ -794,14 +789,8 @@ struct PhysicsWorld::Impl {
         // cache. Forces are kept only on those (none are taken while kinematic, and
         // turning kinematic drops them).
         for (BodyRecord* bp : dynamics) {
-            BodyRecord& b = *bp;
-            if (b.hasForces) {
-                b.force.setZero();
-                b.torque.setZero();
-                b.angularAcceleration.setZero();
-                b.hasForces = false;
-            }
-            if (!b.triggers.empty()) moveTriggers(b);
+            if (bp->hasForces) bp->clearForces();
+            if (!bp->triggers.empty()) moveTriggers(*bp);
         }
         aabbsStale = true;
         writeBack();
@@ -813,9 +802,8 @@ struct PhysicsWorld::Impl {
     // (so a car held on a moving carrier is carried along). Made again when a body
     // joins or leaves the world, turns kinematic or back, or the hierarchy changed.
     void refreshBodyLists() {
-        if (!dynamicsDirty && !writeOrderDirty) return;
+        if (!dynamicsDirty) return;
         dynamicsDirty = false;
-        writeOrderDirty = false;
         dynamics.clear();
         for (auto& b : bodies)
             if (b->inWorld && !b->kinematicInWorld) dynamics.push_back(b.get());
@@ -1148,14 +1136,9 @@ void PhysicsWorld::sync() { impl_->sync(); }
 void PhysicsWorld::bodySettingsChanged(Rigidbody& rb) {
     auto* b = static_cast<BodyRecord*>(rb.handle);
     if (!b) return;
-    if (rb.isKinematic() && b->hasForces) {
-        // The step applies and clears forces only on the bodies it moves: ones taken
-        // before the switch would wait for the next release.
-        b->force.setZero();
-        b->torque.setZero();
-        b->angularAcceleration.setZero();
-        b->hasForces = false;
-    }
+    // The step applies and clears forces only on the bodies it moves: ones taken
+    // before the switch would wait for the next release.
+    if (rb.isKinematic() && b->hasForces) b->clearForces();
     if (b->inWorld && b->kinematicInWorld != rb.isKinematic()) {
         // Bullet sorts bodies into static / kinematic / dynamic when they are added.
         impl_->removeFromWorld(*b);

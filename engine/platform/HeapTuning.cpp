@@ -59,21 +59,15 @@ bool hugePagesOnRequest() {
 
 size_t keepHeapOnHugePages() {
 #if defined(__linux__)
-    static const bool available = hugePagesOnRequest();
-    static uintptr_t start = 0;
-    static uintptr_t advisedTo = 0;
-    if (!available) return 0;
-    auto top = reinterpret_cast<uintptr_t>(sbrk(0));
-    if (top < advisedTo + kHugePageBytes && advisedTo) return 0;
-    if (!start) {
-        static bool looked = false;
-        if (looked) return 0;
-        looked = true;
-        start = heapStart();
-        if (!start) return 0;
-        advisedTo = (start + kHugePageBytes - 1) & ~(uintptr_t(kHugePageBytes) - 1);
-    }
-    uintptr_t end = top & ~(uintptr_t(kHugePageBytes) - 1);
+    constexpr uintptr_t kMask = ~(uintptr_t(kHugePageBytes) - 1);
+    // The first huge page of the heap, and then the end of the part advised so far;
+    // 0 where the system has no such pages or the heap cannot be found.
+    static uintptr_t advisedTo = [] {
+        uintptr_t start = hugePagesOnRequest() ? heapStart() : 0;
+        return start ? (start + kHugePageBytes - 1) & kMask : 0;
+    }();
+    if (!advisedTo) return 0;
+    uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0)) & kMask;
     if (end < advisedTo + kHugePageBytes) return 0;
     void* from = reinterpret_cast<void*>(advisedTo);
     size_t bytes = end - advisedTo;
