@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <algorithm>
@@ -85,11 +86,10 @@ struct StepDispatcher : btCollisionDispatcher {
 
     static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
         auto& self = static_cast<StepDispatcher&>(d);
-        if (!self.triggersDue) {
-            auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-            auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-            if (!a->hasContactResponse() || !b->hasContactResponse()) return;
-        }
+        // Triggers are known by their groups, in the proxies: the objects stay unread.
+        if (!self.triggersDue && ((pair.m_pProxy0->m_collisionFilterGroup | pair.m_pProxy1->m_collisionFilterGroup) &
+                                  (kBodyTrigger | kStaticTrigger)))
+            return;
         btCollisionDispatcher::defaultNearCallback(pair, d, info);
         if (!self.reading || !pair.m_algorithm || !self.onManifold) return;
         self.scratch.resize(0);
@@ -101,9 +101,176 @@ struct StepDispatcher : btCollisionDispatcher {
 
 // The world, with the manifolds it makes for fast bodies ahead of a step, which belong
 // to no pair's narrowphase.
+//
+// Bullet walks every object of the world several times in each substep; for a kinematic
+// body or a trigger most of those walks change nothing. A world of a thousand traffic
+// cars does not fit in the cache, so each walk costs a miss per object. Here the walks
+// take only the objects they change, with the same results in the same order:
+// - Kinematic bodies are kept out of Bullet's list of non-static bodies (gravity, motion
+//   prediction, integration, deactivation and clearing forces do nothing for them: they
+//   have no forces, no gravity and never sleep) and their velocities are made from their
+//   motion in the first substep of a step only (nothing moves them in the later ones, so
+//   the same sums would give the same values).
+// - In the later substeps only what moves within a step (dynamic bodies and their
+//   triggers) has its bounds computed again; every other active object hands the
+//   broadphase the bounds it already has, which keeps it among the moving objects as
+//   Bullet's own pass would.
+// - The simulation islands are made of dynamic bodies only: static and kinematic
+//   objects keep the island tag Bullet gave them when they joined.
+// The lists are made again after any object joins or leaves the world.
 struct StepWorld : btDiscreteDynamicsWorld {
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     const btAlignedObjectArray<btPersistentManifold*>& predictiveManifolds() const { return m_predictiveManifolds; }
+
+    // False during the later substeps of a step (set by the step around each substep).
+    bool firstSubstep = true;
+    // Whether an object moves during a step (a dynamic body or one of its triggers).
+    bool (*movesInStep)(const btCollisionObject*) = nullptr;
+
+    void addRigidBody(btRigidBody* body) override {
+        btDiscreteDynamicsWorld::addRigidBody(body);
+        keepKinematic(body);
+    }
+    void addRigidBody(btRigidBody* body, int group, int mask) override {
+        btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+        keepKinematic(body);
+    }
+    void removeRigidBody(btRigidBody* body) override {
+        kinematics_.remove(body);
+        btDiscreteDynamicsWorld::removeRigidBody(body);
+        listsValid_ = false;
+    }
+    void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+        btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+        listsValid_ = false;
+    }
+    void removeCollisionObject(btCollisionObject* o) override {
+        // Bullet hands a rigid body on to removeRigidBody.
+        btDiscreteDynamicsWorld::removeCollisionObject(o);
+        listsValid_ = false;
+    }
+
+    void saveKinematicState(btScalar timeStep) override {
+        if (!firstSubstep) return;
+        for (int i = 0; i < kinematics_.size(); ++i) {
+            btRigidBody* body = kinematics_[i];
+            if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(timeStep);
+        }
+    }
+
+    void updateAabbs() override {
+        if (firstSubstep || !listsValid_ || !movesInStep) {
+            for (int i = 0; i < m_collisionObjects.size(); ++i) {
+                btCollisionObject* o = m_collisionObjects[i];
+                if (m_forceUpdateAllAabbs || o->isActive()) updateChecked(o);
+            }
+            return;
+        }
+        // Bullet's order, which is the order the broadphase finds new pairs in.
+        for (const Active& a : active_) {
+            if (a.moves)
+                updateChecked(a.object);
+            else
+                m_broadphasePairCache->setAabb(a.proxy, a.proxy->m_aabbMin, a.proxy->m_aabbMax, m_dispatcher1);
+        }
+    }
+
+    void calculateSimulationIslands() override {
+        if (!listsValid_) {
+            btDiscreteDynamicsWorld::calculateSimulationIslands();
+            makeLists();
+            return;
+        }
+        btSimulationIslandManager& islands = *getSimulationIslandManager();
+        btUnionFind& find = islands.getUnionFind();
+        int index = 0;
+        for (const Member& m : members_) {
+            m.object->setIslandTag(index++);
+            m.object->setCompanionId(-1);
+            m.object->setHitFraction(1);
+        }
+        islands.initUnionFind(index);
+        // Pairs of two dynamic bodies, found by their groups in the proxies (which the
+        // broadphase just read) rather than in the objects.
+        btOverlappingPairCache* pairs = getPairCache();
+        btBroadphasePair* pair = pairs->getOverlappingPairArrayPtr();
+        for (int i = 0, n = pairs->getNumOverlappingPairs(); i < n; ++i) {
+            if (pair[i].m_pProxy0->m_collisionFilterGroup != kDynamic || pair[i].m_pProxy1->m_collisionFilterGroup != kDynamic)
+                continue;
+            auto* a = static_cast<btCollisionObject*>(pair[i].m_pProxy0->m_clientObject);
+            auto* b = static_cast<btCollisionObject*>(pair[i].m_pProxy1->m_clientObject);
+            if (a && a->mergesSimulationIslands() && b && b->mergesSimulationIslands())
+                find.unite(a->getIslandTag(), b->getIslandTag());
+        }
+        for (int i = 0; i < m_predictiveManifolds.size(); ++i) {
+            const btCollisionObject* a = m_predictiveManifolds[i]->getBody0();
+            const btCollisionObject* b = m_predictiveManifolds[i]->getBody1();
+            if (a && !a->isStaticOrKinematicObject() && b && !b->isStaticOrKinematicObject())
+                find.unite(a->getIslandTag(), b->getIslandTag());
+        }
+        for (int i = 0; i < m_constraints.size(); ++i) {
+            btTypedConstraint* c = m_constraints[i];
+            if (!c->isEnabled()) continue;
+            const btRigidBody& a = c->getRigidBodyA();
+            const btRigidBody& b = c->getRigidBodyB();
+            if (!a.isStaticOrKinematicObject() && !b.isStaticOrKinematicObject()) find.unite(a.getIslandTag(), b.getIslandTag());
+        }
+        index = 0;
+        for (const Member& m : members_) {
+            m.object->setIslandTag(find.find(index));
+            find.getElement(index).m_sz = m.arrayIndex;
+            m.object->setCompanionId(-1);
+            ++index;
+        }
+    }
+
+private:
+    struct Active {
+        btCollisionObject* object;
+        btBroadphaseProxy* proxy;
+        bool moves;
+    };
+    struct Member {
+        btCollisionObject* object;
+        int arrayIndex;
+    };
+    btAlignedObjectArray<btRigidBody*> kinematics_;
+    std::vector<Active> active_;    // the active objects, in the world's order
+    std::vector<Member> members_;   // the objects islands are made of, in the world's order
+    bool listsValid_ = false;
+
+    void keepKinematic(btRigidBody* body) {
+        listsValid_ = false;
+        if (!body->isKinematicObject() || !body->getCollisionShape()) return;
+        // Bullet has just put it last in its list of non-static bodies.
+        if (m_nonStaticRigidBodies.size() > 0 && m_nonStaticRigidBodies[m_nonStaticRigidBodies.size() - 1] == body)
+            m_nonStaticRigidBodies.pop_back();
+        else
+            m_nonStaticRigidBodies.remove(body);
+        // What those walks would have left: no forces, a whole step's motion.
+        body->clearForces();
+        body->setHitFraction(1);
+        kinematics_.push_back(body);
+    }
+
+    // Bullet's update of one object's bounds. An object whose bounds run away is taken
+    // out of the simulation there, which changes the active list.
+    void updateChecked(btCollisionObject* o) {
+        updateSingleAabb(o);
+        if (!o->isActive()) listsValid_ = false;
+    }
+
+    void makeLists() {
+        active_.clear();
+        members_.clear();
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (m_forceUpdateAllAabbs || o->isActive())
+                active_.push_back({o, o->getBroadphaseHandle(), movesInStep && movesInStep(o)});
+            if (!o->isStaticOrKinematicObject()) members_.push_back({o, i});
+        }
+        listsValid_ = true;
+    }
 };
 
 Vec3 worldScale(const Transform& t) {
@@ -251,6 +418,10 @@ struct PhysicsWorld::Impl {
     uint64_t eventsBuiltAt = 0;
     uint64_t parentsCheckedAt = 0;  // the scene's hierarchy version the parents were last checked at
     std::vector<PendingEvent> events;
+    // A step's buffers, kept for the next one: a thousand cars' contacts and events
+    // made again each step would keep growing and trimming the heap.
+    std::vector<Contact> now;
+    std::vector<PendingEvent> leaves, enters, stays;
 
     explicit Impl(PhysicsWorld& w, Scene& s) : owner(w), scene(s) {
         config = std::make_unique<btDefaultCollisionConfiguration>();
@@ -265,6 +436,13 @@ struct PhysicsWorld::Impl {
         dispatcher->context = this;
         dispatcher->onManifold = [](void* impl, const btPersistentManifold& m) {
             static_cast<Impl*>(impl)->readManifold(m, static_cast<Impl*>(impl)->stepContacts);
+        };
+        world->movesInStep = [](const btCollisionObject* o) {
+            if (!o->isStaticOrKinematicObject()) return true;
+            if (RecordKind(o->getUserIndex()) != RecordKind::Collider) return false;
+            // A trigger of a body the step moves goes with it after each substep.
+            const BodyRecord* b = static_cast<const ColliderRecord*>(o->getUserPointer())->owner;
+            return b && b->inWorld && !b->kinematicInWorld;
         };
         world->setGravity(btVector3(0, -9.81f, 0));
         world->getPairCache()->setOverlapFilterCallback(&filter);
@@ -780,8 +958,10 @@ struct PhysicsWorld::Impl {
             dispatcher->triggersDue = i == n - 1;
             dispatcher->reading = i == n - 1;
             if (dispatcher->reading) stepContacts.clear();
+            world->firstSubstep = i == 0;
             world->stepSimulation(h, 0, h);
         }
+        world->firstSubstep = true;
         dispatcher->triggersDue = true;
         dispatcher->reading = false;
         movedStatics.clear();
@@ -892,31 +1072,28 @@ struct PhysicsWorld::Impl {
         for (int k = 0; k < locals; ++k) keep(local[k]);
     }
 
-    // The step's contacts: those read in its last substep, and the fast bodies' ones.
-    std::vector<Contact> collect() {
-        std::vector<Contact> out = std::move(stepContacts);
-        stepContacts.clear();
+    // The step's contacts, into `out`: those read in its last substep, and the fast
+    // bodies' ones. One per pair (its deepest point); a new pair must really touch, a
+    // known one lasts while it stays close. The buffers are kept from step to step.
+    void collect(std::vector<Contact>& out) {
+        out.clear();
+        out.swap(stepContacts);
         const auto& ahead = world->predictiveManifolds();
         for (int i = 0; i < ahead.size(); ++i)
             if (ahead[i]->getNumContacts() > 0) readManifold(*ahead[i], out);
         sortByPair(out, sortSpare);
-        // One per pair, keeping the deepest point.
-        std::vector<Contact> pairs;
-        for (const Contact& c : out) {
-            if (!pairs.empty() && pairs.back().samePair(c)) {
-                if (c.distance < pairs.back().distance) pairs.back() = c;
-                continue;
-            }
-            pairs.push_back(c);
+        // `current` is in the same order and has each pair once: one walk along both.
+        size_t kept = 0, known = 0;
+        for (size_t i = 0; i < out.size();) {
+            Contact best = out[i];
+            for (++i; i < out.size() && out[i].samePair(best); ++i)
+                if (out[i].distance < best.distance) best = out[i];
+            while (known < current.size() && current[known] < best) ++known;
+            bool isKnown = known < current.size() && current[known].samePair(best);
+            btScalar limit = isKnown ? kKeepDistance : (best.trigger ? btScalar(0) : kTouchDistance);
+            if (best.distance <= limit) out[kept++] = best;
         }
-        // New pairs must really touch; known ones last while they stay close.
-        std::vector<Contact> touching;
-        for (const Contact& c : pairs) {
-            bool known = isCurrent(c);
-            btScalar limit = known ? kKeepDistance : (c.trigger ? btScalar(0) : kTouchDistance);
-            if (c.distance <= limit) touching.push_back(c);
-        }
-        return touching;
+        out.resize(kept);
     }
 
     bool isCurrent(const Contact& c) const {
@@ -988,8 +1165,10 @@ struct PhysicsWorld::Impl {
     }
 
     void deliverStepEvents() {
-        std::vector<Contact> now = collect();
-        std::vector<PendingEvent> leaves, enters, stays;
+        collect(now);
+        leaves.clear();
+        enters.clear();
+        stays.clear();
         size_t i = 0, j = 0;
         while (i < current.size() || j < now.size()) {
             if (j == now.size() || (i < current.size() && current[i] < now[j])) {
@@ -1010,7 +1189,7 @@ struct PhysicsWorld::Impl {
                 ++j;
             }
         }
-        current = std::move(now);
+        current.swap(now);
         eventsBuiltAt = ++contactChanges;
         events.clear();
         events.reserve(leaves.size() + enters.size() + stays.size());
