@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <span>
 #include <unordered_map>
 
 #include "engine/core/Engine.h"
@@ -126,6 +128,10 @@ struct StepWorld : btDiscreteDynamicsWorld {
     bool firstSubstep = true;
     // Whether an object moves during a step (a dynamic body or one of its triggers).
     bool (*movesInStep)(const btCollisionObject*) = nullptr;
+    // Set by the sync before a step: the kinematic bodies whose velocities it has not
+    // made itself (it makes them for the ones it moves, while they are in the cache).
+    // Null: all of them are due.
+    const std::vector<btRigidBody*>* kinematicsDue = nullptr;
 
     void addRigidBody(btRigidBody* body) override {
         btDiscreteDynamicsWorld::addRigidBody(body);
@@ -152,6 +158,10 @@ struct StepWorld : btDiscreteDynamicsWorld {
 
     void saveKinematicState(btScalar timeStep) override {
         if (!firstSubstep) return;
+        if (kinematicsDue) {
+            for (btRigidBody* body : *kinematicsDue) body->saveKinematicState(timeStep);
+            return;
+        }
         for (int i = 0; i < kinematics_.size(); ++i) {
             btRigidBody* body = kinematics_[i];
             if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(timeStep);
@@ -389,6 +399,7 @@ struct PhysicsWorld::Impl {
     PartsFilter filter;
 
     std::vector<std::unique_ptr<BodyRecord>> bodies;
+    std::vector<btRigidBody*> kinematicsDue;  // see sync
     std::vector<std::unique_ptr<ColliderRecord>> colliders;
     std::unordered_map<uint32_t, ColliderRecord*> live;
     // The bodies the simulation moves (in the world, not kinematic; parents first) and
@@ -824,7 +835,12 @@ struct PhysicsWorld::Impl {
     // bounds of every active body up to date anyway, so moved bodies leave theirs to
     // it (one update per step instead of two, and the broadphase then sees the whole
     // step's motion when it predicts where the body goes).
-    void sync(bool stepFollows = false) {
+    //
+    // substep: the length of the coming step's substeps, when it follows. A kinematic
+    // body the sync moves then has its velocities made here, as Bullet makes them at
+    // the start of the step (from where it was to where it is: the sync puts both at
+    // the new pose), and the step makes them only for the others.
+    void sync(bool stepFollows = false, btScalar substep = 0) {
         // Objects moved to another parent may belong to another body now. Every such
         // move changes the scene's hierarchy version: without one, nothing to look at.
         if (scene.hierarchyVersion() != parentsCheckedAt) {
@@ -843,18 +859,25 @@ struct PhysicsWorld::Impl {
         for (ColliderRecord* r : loose) rebuilt |= rebuildIfChanged(*r);
         if (rebuilt) rebuildDirtyBodies();
         bool bodyShapesChanged = false;
+        const bool velocitiesHere = stepFollows && substep > 0;
+        kinematicsDue.clear();
         // Transforms set since the world last wrote them.
         for (auto& bp : bodies) {
             BodyRecord& b = *bp;
             SceneObject& obj = *b.host;
             uint64_t chain = chainChanges(&obj);
+            const bool kinematic = velocitiesHere && b.inWorld && b.kinematicInWorld &&
+                                   b.body->getActivationState() != ISLAND_SLEEPING && b.body->isKinematicObject();
             if (chain != b.chain) {
                 b.chain = chain;
                 btTransform t = poseOf(obj) * b.com;
                 b.body->setWorldTransform(t);
                 b.body->setInterpolationWorldTransform(t);
+                if (kinematic) b.body->saveKinematicState(substep);
                 if (!(stepFollows && b.inWorld && b.body->isActive())) world->updateSingleAabb(b.body.get());
                 moveTriggers(b);
+            } else if (kinematic) {
+                kinematicsDue.push_back(b.body.get());
             }
             bool moved = false;
             for (ColliderRecord* s : b.solids) {
@@ -879,6 +902,9 @@ struct PhysicsWorld::Impl {
                 if (t->object) t->object->setWorldTransform(b.body->getWorldTransform() * t->local);
             }
         }
+        // A rebuilt body may stand elsewhere (its centre of mass moves): the step makes
+        // every kinematic body's velocities then.
+        world->kinematicsDue = velocitiesHere && !bodyShapesChanged ? &kinematicsDue : nullptr;
         if (bodyShapesChanged) {
             // Built again as a whole (a body's pose and bounds come from the rebuild).
             bool any = false;
@@ -931,9 +957,9 @@ struct PhysicsWorld::Impl {
     }
 
     void step(float dt) {
-        sync(true);
         int n = std::max(1, owner.substeps_);
         btScalar h = btScalar(dt) / btScalar(n);
+        sync(true, h);
         for (int i = 0; i < n; ++i) {
             for (BodyRecord* bp : dynamics) {
                 BodyRecord& b = *bp;
@@ -962,6 +988,7 @@ struct PhysicsWorld::Impl {
             world->stepSimulation(h, 0, h);
         }
         world->firstSubstep = true;
+        world->kinematicsDue = nullptr;
         dispatcher->triggersDue = true;
         dispatcher->reading = false;
         movedStatics.clear();
@@ -1134,9 +1161,19 @@ struct PhysicsWorld::Impl {
         }
         for (SceneObject* o : objs) {
             if (!o) continue;
-            // A copy: a callback may add or remove components.
-            std::vector<Component*> comps = o->eventListeners();
-            for (Component* c : comps) {
+            // A copy: a callback may add or remove components. Most objects have one or
+            // two listeners; a thousand cars' events each step need no allocation.
+            const std::vector<Component*>& listeners = o->eventListeners();
+            Component* few[8];
+            std::vector<Component*> many;
+            Component* const* comps = few;
+            if (listeners.size() <= std::size(few)) {
+                std::copy(listeners.begin(), listeners.end(), few);
+            } else {
+                many = listeners;
+                comps = many.data();
+            }
+            for (Component* c : std::span(comps, listeners.size())) {
                 // A callback may have ended the pair or removed either side.
                 if (contactChanges != seen) {
                     seen = contactChanges;
