@@ -3,6 +3,7 @@
 // and the vehicle package, which need the Bullet side of a body.
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -51,26 +52,77 @@ struct ShapeParams {
     bool operator==(const ShapeParams&) const = default;
 };
 
-// The fields each step reads come first.
+// The fields each step reads come first: a body's pass reads the first line (and its
+// triggers the third, to move them); the events read the collider and its owner.
 struct ColliderRecord {
     Collider* collider = nullptr;
     BodyRecord* owner = nullptr;  // nullptr: static
+    uint64_t chain = 0;
     // Static solids (a fixed btRigidBody) and triggers (btCollisionObject) have their own.
     std::unique_ptr<btCollisionObject> object;
-    uint64_t chain = 0;
+    ShapeParams params;
     uint32_t id = 0;
     int kind = -1;                // the collider's class
     int childIndex = -1;          // in the owner's compound (solid colliders on a body)
     bool placed = false;          // has its Bullet form
     bool objectInWorld = false;
     btTransform local = btTransform::getIdentity();  // in the owner's Bullet frame
-    ShapeParams params;
     Vec3 scale{1, 1, 1};          // the object's world scale the shape was built with
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleMesh> triangles;
     std::vector<float> heights;
     int depth = 0;
     const SceneObject* parentSeen = nullptr;  // a new parent may mean a new body
+};
+
+// A few records kept inside the body's own record (nearly every body has one or two
+// colliders of each kind), more on the heap: the step reads them for every body.
+class RecordList {
+public:
+    RecordList() = default;
+    RecordList(const RecordList& o) { *this = o; }
+    RecordList& operator=(const RecordList& o) {
+        if (this != &o) {
+            clear();
+            for (ColliderRecord* r : o) push_back(r);
+        }
+        return *this;
+    }
+    ColliderRecord** begin() { return more_ ? more_->data() : few_; }
+    ColliderRecord** end() { return begin() + size(); }
+    ColliderRecord* const* begin() const { return more_ ? more_->data() : few_; }
+    ColliderRecord* const* end() const { return begin() + size(); }
+    size_t size() const { return more_ ? more_->size() : count_; }
+    bool empty() const { return size() == 0; }
+    ColliderRecord* operator[](size_t i) const { return begin()[i]; }
+    void clear() {
+        more_.reset();
+        count_ = 0;
+    }
+    void push_back(ColliderRecord* r) {
+        if (!more_ && count_ < kFew) {
+            few_[count_++] = r;
+            return;
+        }
+        if (!more_) more_ = std::make_unique<std::vector<ColliderRecord*>>(few_, few_ + count_);
+        more_->push_back(r);
+    }
+    // Removes [first, last) (the end of a std::remove).
+    void erase(ColliderRecord** first, ColliderRecord** last) {
+        if (more_) {
+            auto b = more_->begin();
+            more_->erase(b + (first - more_->data()), b + (last - more_->data()));
+            return;
+        }
+        ColliderRecord** e = end();
+        count_ = uint32_t(std::move(last, e, first) - few_);
+    }
+
+private:
+    static constexpr uint32_t kFew = 2;
+    ColliderRecord* few_[kFew] = {};
+    uint32_t count_ = 0;
+    std::unique_ptr<std::vector<ColliderRecord*>> more_;
 };
 
 // The fields each step reads come first.
@@ -83,7 +135,7 @@ struct BodyRecord {
     bool inWorld = false;
     bool kinematicInWorld = false;
     uint32_t id = 0;
-    std::vector<ColliderRecord*> solids, triggers;
+    RecordList solids, triggers;
     btTransform com = btTransform::getIdentity();  // object frame -> Bullet frame
     std::unique_ptr<btCompoundShape> compound;
     btVector3 unitInertia{0.1f, 0.1f, 0.1f};

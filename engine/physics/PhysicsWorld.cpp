@@ -334,6 +334,18 @@ ShapeParams paramsOf(const Collider& c, int kind) {
     return p;
 }
 
+// Whether a collider's shape fields are still the ones its shape was built with: the
+// fields of its kind (the others are unset in both), for the common kinds without
+// making the whole set again.
+bool sameShape(const Collider& c, const ShapeParams& p) {
+    if (c.isTrigger != p.trigger || c.center != p.center) return false;
+    switch (p.kind) {
+        case kBox: return static_cast<const BoxCollider&>(c).size == p.size;
+        case kSphere: return static_cast<const SphereCollider&>(c).radius == p.radius;
+        default: return paramsOf(c, p.kind) == p;
+    }
+}
+
 float volumeOf(const btCollisionShape* s) {
     btVector3 lo, hi;
     s->getAabb(btTransform::getIdentity(), lo, hi);
@@ -591,7 +603,7 @@ struct PhysicsWorld::Impl {
         r.objectInWorld = false;
         r.object.reset();
         if (r.owner) {
-            auto drop = [&](std::vector<ColliderRecord*>& v) { v.erase(std::remove(v.begin(), v.end(), &r), v.end()); };
+            auto drop = [&](RecordList& v) { v.erase(std::remove(v.begin(), v.end(), &r), v.end()); };
             drop(r.owner->solids);
             drop(r.owner->triggers);
             markDirty(*r.owner);
@@ -881,7 +893,7 @@ struct PhysicsWorld::Impl {
             }
             bool moved = false;
             for (ColliderRecord* s : b.solids) {
-                if (!(paramsOf(*s->collider, s->kind) == s->params)) bodyShapesChanged = true;
+                if (!sameShape(*s->collider, s->params)) bodyShapesChanged = true;
                 uint64_t c = chainChanges(&s->collider->object(), &obj);
                 if (c == s->chain) continue;
                 s->chain = c;
@@ -894,7 +906,7 @@ struct PhysicsWorld::Impl {
                 if (!(stepFollows && b.inWorld && b.body->isActive())) world->updateSingleAabb(b.body.get());
             }
             for (ColliderRecord* t : b.triggers) {
-                if (!(paramsOf(*t->collider, t->kind) == t->params)) bodyShapesChanged = true;
+                if (!sameShape(*t->collider, t->params)) bodyShapesChanged = true;
                 uint64_t c = chainChanges(&t->collider->object(), &obj);
                 if (c == t->chain) continue;
                 t->chain = c;
@@ -949,7 +961,7 @@ struct PhysicsWorld::Impl {
     // Builds the collider again when its shape fields changed (or it has no Bullet
     // form yet). Only marks the lists above: a walk over one of them may go on.
     bool rebuildIfChanged(ColliderRecord& r) {
-        if (r.placed && paramsOf(*r.collider, r.kind) == r.params) return false;
+        if (r.placed && sameShape(*r.collider, r.params)) return false;
         unplace(r);
         buildShape(r);
         place(r);
