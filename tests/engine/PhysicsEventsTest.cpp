@@ -1,12 +1,17 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 #include <functional>
+#include <random>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/physics/PhysicsRecords.h"
 #include "engine/scene/Registry.h"
 #include "tests/engine/PhysicsTestScene.h"
 #include "tests/support/TestEngine.h"
@@ -234,6 +239,85 @@ TEST(PhysicsTriggers, TriggersOfManyBodiesArePlacedWhereTheyAreFromTheStart) {
         ASSERT_GE(log->count("enter"), 1);
         for (auto& e : log->entries) EXPECT_EQ(e.other, "Ground");
     }
+}
+
+// A box trigger and a box meet exactly when the boxes overlap, at any turn of either:
+// poses around a turned zone, each checked against Bullet's own convex distance.
+TEST(PhysicsTriggers, BoxesEnterATriggerBoxExactlyWhenTheyOverlap) {
+    tctest::TestEngine t;
+    const Vec3 zoneSize{4, 2, 6}, probeSize{1, 0.8f, 2};
+    auto& zone = tctest::staticBox(*t.scene, "Zone", {0, 0, 0}, zoneSize, true);
+    zone.transform().setEulerAngles({0, 20, 10});
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> place(-1, 1), turn(-180, 180);
+    struct Probe {
+        SceneObject* object;
+        EventLog* log;
+        btScalar distance;  // Bullet's: > 0 apart, < 0 overlapping
+    };
+    std::vector<Probe> probes;
+    // Sharp boxes of the whole size, with and without margin (Bullet's distance leaves
+    // the margin out).
+    btBoxShape zoneShape(toBt(zoneSize * 0.5f));
+    zoneShape.setMargin(0);
+    int overlapping = 0, apart = 0;
+    // First, wide level plates just above and just into the zone's highest and lowest
+    // corners (only a plate's own face tells those apart), then boxes at random.
+    const Vec3 plateSize{8, 0.8f, 8};
+    std::vector<std::pair<Vec3, Vec3>> poses;
+    Vec3 top{0, -1e9f, 0}, bottom{0, 1e9f, 0};
+    for (int c = 0; c < 8; ++c) {
+        Vec3 corner = zone.transform().rotation() *
+                      (Vec3{c & 1 ? 1.f : -1.f, c & 2 ? 1.f : -1.f, c & 4 ? 1.f : -1.f} * zoneSize * 0.5f);
+        if (corner.y > top.y) top = corner;
+        if (corner.y < bottom.y) bottom = corner;
+    }
+    for (float gap : {0.05f, -0.05f}) {
+        poses.push_back({top + Vec3{0, plateSize.y * 0.5f + gap, 0}, Vec3{0, 0, 0}});
+        poses.push_back({bottom - Vec3{0, plateSize.y * 0.5f + gap, 0}, Vec3{0, 0, 0}});
+    }
+    for (size_t k = 0; probes.size() < 80; ++k) {
+        Vec3 at{place(rng) * 3.6f, place(rng) * 2.0f, place(rng) * 4.4f};
+        Vec3 euler{turn(rng), turn(rng), turn(rng)};
+        if (k < poses.size()) std::tie(at, euler) = poses[k];
+        const Vec3 size = k < poses.size() ? plateSize : probeSize;
+        btBoxShape probeShape(toBt(size * 0.5f));
+        probeShape.setMargin(0);
+        const btTransform tz(toBt(zone.transform().rotation()), btVector3(0, 0, 0));
+        const btTransform tp(toBt(quatFromEuler(euler)), toBt(at));
+        btGjkEpaSolver2::sResults r;
+        btScalar d;
+        if (btGjkEpaSolver2::Distance(&zoneShape, tz, &probeShape, tp, btVector3(1, 0, 0), r))
+            d = r.distance;
+        else if (btGjkEpaSolver2::Penetration(&zoneShape, tz, &probeShape, tp, btVector3(1, 0, 0), r))
+            d = r.distance;
+        else
+            d = 0;
+        if (btFabs(d) < 0.02f) continue;  // too close to call either way
+        (d < 0 ? overlapping : apart)++;
+        auto& o = t.scene->createObject("Probe" + std::to_string(probes.size()));
+        o.transform().setPosition(at);
+        o.transform().setEulerAngles(euler);
+        o.addComponent<Rigidbody>().setKinematic(true);
+        o.addComponent<BoxCollider>().size = size;
+        probes.push_back({&o, &o.addComponent<EventLog>(), d});
+    }
+    ASSERT_GT(overlapping, 15);
+    ASSERT_GT(apart, 15);
+    t.start();
+    t.seconds(0.1);
+    for (const Probe& p : probes) {
+        if (p.distance < 0) {
+            EXPECT_EQ(p.log->count("enter"), 1) << p.object->name() << " overlaps by " << -p.distance;
+            EXPECT_GT(p.log->count("stay"), 0) << p.object->name();
+        } else {
+            EXPECT_EQ(p.log->count("enter"), 0) << p.object->name() << " is " << p.distance << " apart";
+        }
+    }
+    // Moved well apart, each overlapping one leaves once.
+    for (const Probe& p : probes) p.object->transform().setPosition(p.object->transform().position() + Vec3{30, 0, 0});
+    t.seconds(0.1);
+    for (const Probe& p : probes) EXPECT_EQ(p.log->count("leave"), p.distance < 0 ? 1 : 0) << p.object->name();
 }
 
 TEST(PhysicsCollisions, BeginOnceOnBothSidesAndEndWhenApart) {
