@@ -161,17 +161,33 @@ btScalar boxDistance(const btTransform& ta, const btVector3& ha, const btTransfo
 // separating axes give: one point a step, instead of Bullet's box clipping and its
 // four persistent points with their friction. A step's overlap of a thousand traffic
 // cars' volumes with the road was a quarter of the frame.
+//
+// The pair's manifold is its own, not the dispatcher's: the solver never takes a
+// trigger's points, and each substep's island pass walks every manifold the dispatcher
+// has. The step's events read it like any other (getAllContactManifolds).
 struct TriggerBoxBox : btActivatingCollisionAlgorithm {
     btPersistentManifold* manifold = nullptr;
 
     TriggerBoxBox(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
                   const btCollisionObjectWrapper* b)
         : btActivatingCollisionAlgorithm(ci, a, b) {
-        if (m_dispatcher->needsCollision(a->getCollisionObject(), b->getCollisionObject()))
-            manifold = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
+        const btCollisionObject* oa = a->getCollisionObject();
+        const btCollisionObject* ob = b->getCollisionObject();
+        if (!m_dispatcher->needsCollision(oa, ob)) return;
+        // The thresholds the dispatcher gives its own manifolds.
+        auto* d = static_cast<btCollisionDispatcher*>(m_dispatcher);
+        btScalar breaking = (d->getDispatcherFlags() & btCollisionDispatcher::CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD)
+                                ? btMin(oa->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold),
+                                        ob->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold))
+                                : gContactBreakingThreshold;
+        btScalar processing = btMin(oa->getContactProcessingThreshold(), ob->getContactProcessingThreshold());
+        manifold = new (btAlignedAlloc(sizeof(btPersistentManifold), 16)) btPersistentManifold(oa, ob, 0, breaking, processing);
     }
     ~TriggerBoxBox() override {
-        if (manifold) m_dispatcher->releaseManifold(manifold);
+        if (!manifold) return;
+        manifold->clearManifold();
+        manifold->~btPersistentManifold();
+        btAlignedFree(manifold);
     }
     void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo&,
                           btManifoldResult* out) override {
