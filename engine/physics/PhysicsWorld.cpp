@@ -529,7 +529,8 @@ struct PhysicsWorld::Impl {
     PhysicsWorld& owner;
     Scene& scene;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
-    std::unique_ptr<TriggerBoxBox::CreateFunc> triggerBoxBox;  // before the dispatcher: it outlives its algorithms
+    // Declared before the dispatcher, whose table of algorithms points at it.
+    std::unique_ptr<TriggerBoxBox::CreateFunc> triggerBoxBox;
     std::unique_ptr<StepDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
