@@ -1,0 +1,526 @@
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorldImpl.h"
+
+namespace tc {
+
+namespace {
+
+Vec3 worldScale(const Transform& t) {
+    Mat4 m = t.worldMatrix();
+    return {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))};
+}
+
+ShapeParams paramsOf(const Collider& c, int kind) {
+    ShapeParams p;
+    p.kind = kind;
+    p.trigger = c.isTrigger;
+    p.center = c.center;
+    switch (kind) {
+        case kBox: p.size = static_cast<const BoxCollider&>(c).size; break;
+        case kSphere: p.radius = static_cast<const SphereCollider&>(c).radius; break;
+        case kCapsule: {
+            auto& k = static_cast<const CapsuleCollider&>(c);
+            p.radius = k.radius;
+            p.height = k.height;
+            p.direction = k.direction;
+            break;
+        }
+        case kMesh: {
+            auto& m = static_cast<const MeshCollider&>(c);
+            p.source = m.mesh.get();
+            p.sourceSize = m.mesh ? m.mesh->vertices.size() : 0;
+            p.revision = m.revision;
+            break;
+        }
+        case kTerrain: {
+            auto& t = static_cast<const TerrainCollider&>(c);
+            p.size = t.size;
+            p.samplesX = t.samplesX;
+            p.samplesZ = t.samplesZ;
+            p.source = t.heights.data();
+            p.sourceSize = t.heights.size();
+            p.revision = t.revision;
+            break;
+        }
+        default: break;
+    }
+    return p;
+}
+
+// Whether a collider's shape fields are still the ones its shape was built with: the
+// fields of its kind (the others are unset in both), for the common kinds without
+// making the whole set again.
+bool sameShape(const Collider& c, const ShapeParams& p) {
+    if (c.isTrigger != p.trigger || c.center != p.center) return false;
+    switch (p.kind) {
+        case kBox: return static_cast<const BoxCollider&>(c).size == p.size;
+        case kSphere: return static_cast<const SphereCollider&>(c).radius == p.radius;
+        default: return paramsOf(c, p.kind) == p;
+    }
+}
+
+float volumeOf(const btCollisionShape* s) {
+    btVector3 lo, hi;
+    s->getAabb(btTransform::getIdentity(), lo, hi);
+    btVector3 d = hi - lo;
+    return std::max(1e-6f, float(d.x() * d.y() * d.z()));
+}
+
+}  // namespace
+
+int kindOf(const Collider& c) {
+    if (dynamic_cast<const BoxCollider*>(&c)) return kBox;
+    if (dynamic_cast<const SphereCollider*>(&c)) return kSphere;
+    if (dynamic_cast<const CapsuleCollider*>(&c)) return kCapsule;
+    if (dynamic_cast<const MeshCollider*>(&c)) return kMesh;
+    if (dynamic_cast<const TerrainCollider*>(&c)) return kTerrain;
+    return -1;
+}
+
+void PhysicsWorld::Impl::buildShape(ColliderRecord& r) {
+    r.shape.reset();
+    r.triangles.reset();
+    r.heights.clear();
+    Collider& c = *r.collider;
+    r.params = paramsOf(c, r.kind);
+    r.scale = worldScale(c.transform());
+    Vec3 s = glm::abs(r.scale);
+    const ShapeParams& p = r.params;
+    switch (p.kind) {
+        case kBox: {
+            btVector3 half = toBt(glm::max(glm::abs(p.size * s) * 0.5f, Vec3(0.005f)));
+            auto box = std::make_unique<btBoxShape>(half);
+            btScalar minHalf = std::min(half.x(), std::min(half.y(), half.z()));
+            box->setMargin(std::min<btScalar>(0.04f, minHalf * 0.5f));
+            r.shape = std::move(box);
+            break;
+        }
+        case kSphere:
+            r.shape = std::make_unique<btSphereShape>(std::max(0.001f, p.radius * std::max(s.x, std::max(s.y, s.z))));
+            break;
+        case kCapsule: {
+            int d = std::clamp(p.direction, 0, 2);
+            float along = s[d];
+            float across = std::max(s[(d + 1) % 3], s[(d + 2) % 3]);
+            float radius = std::max(0.001f, p.radius * across);
+            float cylinder = std::max(0.0f, p.height * along - 2 * radius);
+            if (d == 0)
+                r.shape = std::make_unique<btCapsuleShapeX>(radius, cylinder);
+            else if (d == 2)
+                r.shape = std::make_unique<btCapsuleShapeZ>(radius, cylinder);
+            else
+                r.shape = std::make_unique<btCapsuleShape>(radius, cylinder);
+            break;
+        }
+        case kMesh: {
+            auto* mc = static_cast<MeshCollider*>(&c);
+            if (!mc->mesh || mc->mesh->vertices.empty()) {
+                Log::write(c.describe() + ": mesh collider without a mesh; it collides with nothing");
+                break;
+            }
+            const Mesh& m = *mc->mesh;
+            auto tris = std::make_unique<btTriangleMesh>(true, false);
+            for (const auto& sub : m.submeshes)
+                for (size_t i = 0; i + 2 < sub.size(); i += 3) {
+                    uint32_t ia = sub[i], ib = sub[i + 1], ic = sub[i + 2];
+                    if (ia >= m.vertices.size() || ib >= m.vertices.size() || ic >= m.vertices.size()) continue;
+                    tris->addTriangle(toBt(m.vertices[ia].position * r.scale), toBt(m.vertices[ib].position * r.scale),
+                                      toBt(m.vertices[ic].position * r.scale), false);
+                }
+            if (tris->getNumTriangles() == 0) {
+                Log::write(c.describe() + ": mesh collider without triangles; it collides with nothing");
+                break;
+            }
+            r.shape = std::make_unique<btBvhTriangleMeshShape>(tris.get(), true);
+            r.triangles = std::move(tris);
+            break;
+        }
+        case kTerrain: {
+            auto* t = static_cast<TerrainCollider*>(&c);
+            if (t->samplesX < 2 || t->samplesZ < 2 ||
+                t->heights.size() < size_t(t->samplesX) * size_t(t->samplesZ)) {
+                Log::write(c.describe() + ": terrain grid of " + std::to_string(t->samplesX) + " x " +
+                           std::to_string(t->samplesZ) + " samples with " + std::to_string(t->heights.size()) +
+                           " heights; it collides with nothing");
+                break;
+            }
+            float top = std::max(1e-3f, t->size.y * s.y);
+            r.heights.resize(size_t(t->samplesX) * size_t(t->samplesZ));
+            for (size_t i = 0; i < r.heights.size(); ++i) r.heights[i] = std::clamp(t->heights[i], 0.0f, 1.0f) * top;
+            auto hf = std::make_unique<btHeightfieldTerrainShape>(t->samplesX, t->samplesZ, r.heights.data(),
+                                                                  btScalar(0), btScalar(top), 1, false);
+            hf->setLocalScaling(btVector3(t->size.x * s.x / float(t->samplesX - 1), 1,
+                                          t->size.z * s.z / float(t->samplesZ - 1)));
+            r.shape = std::move(hf);
+            break;
+        }
+        default: break;
+    }
+}
+
+btTransform PhysicsWorld::Impl::colliderPose(const ColliderRecord& r) const {
+    const Collider& c = *r.collider;
+    Vec3 offset = c.center;
+    if (r.params.kind == kTerrain) offset.y += static_cast<const TerrainCollider&>(c).size.y * 0.5f;
+    return btTransform(toBt(c.transform().rotation()), toBt(c.transform().transformPoint(offset)));
+}
+
+void PhysicsWorld::Impl::rebuildDirtyBodies() {
+    if (!bodiesDirty) return;
+    bodiesDirty = false;
+    for (auto& b : bodies)
+        if (b->shapeDirty) rebuildBody(*b);
+}
+
+void PhysicsWorld::Impl::unplace(ColliderRecord& r) {
+    staticsDirty = true;
+    if (r.object && r.objectInWorld) world->removeCollisionObject(r.object.get());
+    r.objectInWorld = false;
+    r.object.reset();
+    if (r.owner) {
+        auto drop = [&](RecordList& v) { v.erase(std::remove(v.begin(), v.end(), &r), v.end()); };
+        drop(r.owner->solids);
+        drop(r.owner->triggers);
+        markDirty(*r.owner);
+    }
+    r.childIndex = -1;
+    r.placed = false;
+}
+
+void PhysicsWorld::Impl::addObject(ColliderRecord& r, int group) {
+    r.object->setUserPointer(&r);
+    r.object->setUserIndex(int(RecordKind::Collider));
+    world->addCollisionObject(r.object.get(), group, maskFor(group));
+    r.objectInWorld = true;
+}
+
+void PhysicsWorld::Impl::place(ColliderRecord& r) {
+    r.placed = true;
+    staticsDirty = true;
+    if (!r.shape) return;
+    bool trigger = r.params.trigger;
+    if (r.owner) {
+        if (trigger) {
+            r.object = std::make_unique<btCollisionObject>();
+            r.object->setCollisionShape(r.shape.get());
+            r.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                        btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            r.object->setActivationState(DISABLE_DEACTIVATION);
+            // Where it is, not at the origin: the broadphase pairs a new object with
+            // everything its bounds meet at once, and a world of triggers made at
+            // the origin would pair each with every other one (and keep the pair
+            // cache's tables at that size for good).
+            r.object->setWorldTransform(colliderPose(r));
+            r.owner->triggers.push_back(&r);
+            addObject(r, kBodyTrigger);
+        } else {
+            r.owner->solids.push_back(&r);
+        }
+        markDirty(*r.owner);
+        return;
+    }
+    btTransform pose = colliderPose(r);
+    if (trigger) {
+        r.object = std::make_unique<btCollisionObject>();
+        r.object->setCollisionShape(r.shape.get());
+        r.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        r.object->setWorldTransform(pose);
+        r.object->setActivationState(ISLAND_SLEEPING);  // as Bullet leaves static bodies
+        addObject(r, kStaticTrigger);
+    } else {
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, r.shape.get());
+        info.m_startWorldTransform = pose;
+        info.m_friction = 0.8f;
+        r.object = std::make_unique<btRigidBody>(info);
+        r.object->setWorldTransform(pose);
+        r.object->setUserPointer(&r);
+        r.object->setUserIndex(int(RecordKind::Collider));
+        world->addRigidBody(static_cast<btRigidBody*>(r.object.get()), kStatic, maskFor(kStatic));
+        r.objectInWorld = true;
+    }
+    r.chain = chainChanges(&r.collider->object());
+}
+
+BodyRecord* PhysicsWorld::Impl::findOwner(const Collider& c) const {
+    for (SceneObject* o = &c.object(); o; o = o->parent())
+        if (auto* rb = o->getComponent<Rigidbody>(); rb && rb->handle) return static_cast<BodyRecord*>(rb->handle);
+    return nullptr;
+}
+
+int PhysicsWorld::Impl::depthOf(const SceneObject* o) {
+    int d = 0;
+    for (; o; o = o->parent()) ++d;
+    return d;
+}
+
+void PhysicsWorld::Impl::resolveOwners() {
+    structureDirty = false;
+    for (auto& cr : colliders) {
+        cr->parentSeen = cr->collider->object().parent();
+        BodyRecord* want = findOwner(*cr->collider);
+        if (want == cr->owner && cr->placed) continue;
+        unplace(*cr);
+        cr->owner = want;
+        if (want) markDirty(*want);
+    }
+    for (auto& b : bodies) {
+        b->depth = depthOf(&b->rb->object());
+        b->parentSeen = b->rb->object().parent();
+    }
+    dynamicsDirty = true;  // the depths the order goes by
+}
+
+void PhysicsWorld::Impl::applyMass(BodyRecord& b) {
+    float m = std::max(1e-4f, b.rb->mass());
+    if (b.rb->isKinematic()) {
+        b.body->setMassProps(0, btVector3(0, 0, 0));
+    } else {
+        b.body->setMassProps(m, b.unitInertia * m);
+    }
+    b.body->updateInertiaTensor();
+}
+
+btScalar PhysicsWorld::Impl::dampingFor(float drag) const {
+    float h = owner.substepLength();
+    float perStep = std::clamp(1.0f - h * std::max(0.0f, drag), 0.0f, 1.0f);
+    return btScalar(1.0 - std::pow(double(perStep), 1.0 / double(h)));
+}
+
+void PhysicsWorld::Impl::applyDamping(BodyRecord& b) { b.body->setDamping(dampingFor(b.rb->drag()), dampingFor(b.rb->angularDrag())); }
+
+void PhysicsWorld::Impl::applyGravity(BodyRecord& b) {
+    int flags = b.body->getFlags();
+    if (b.rb->useGravity()) {
+        b.body->setFlags(flags & ~BT_DISABLE_WORLD_GRAVITY);
+        b.body->setGravity(world->getGravity());
+    } else {
+        b.body->setFlags(flags | BT_DISABLE_WORLD_GRAVITY);
+        b.body->setGravity(btVector3(0, 0, 0));
+    }
+}
+
+void PhysicsWorld::Impl::applyCcd(BodyRecord& b) {
+    if (b.solids.empty()) {
+        b.body->setCcdMotionThreshold(0);
+        return;
+    }
+    btVector3 lo, hi;
+    b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+    btVector3 half = (hi - lo) * 0.5f;
+    btScalar r = std::max<btScalar>(0.01f, std::min(half.x(), std::min(half.y(), half.z())));
+    b.body->setCcdMotionThreshold(b.rb->continuousCollision() ? r * 0.25f : r);
+    b.body->setCcdSweptSphereRadius(r * 0.8f);
+}
+
+void PhysicsWorld::Impl::removeFromWorld(BodyRecord& b) {
+    dynamicsDirty = true;
+    if (b.inWorld) world->removeRigidBody(b.body.get());
+    b.inWorld = false;
+}
+
+void PhysicsWorld::Impl::addToWorld(BodyRecord& b) {
+    dynamicsDirty = true;
+    bool kin = b.rb->isKinematic();
+    int flags = b.body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (kin) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    b.body->setCollisionFlags(flags);
+    b.body->setActivationState(DISABLE_DEACTIVATION);
+    applyMass(b);
+    applyGravity(b);
+    int group = kin ? kKinematic : kDynamic;
+    world->addRigidBody(b.body.get(), group, maskFor(group));
+    applyGravity(b);
+    b.inWorld = true;
+    b.kinematicInWorld = kin;
+}
+
+void PhysicsWorld::Impl::rebuildBody(BodyRecord& b) {
+    b.shapeDirty = false;
+    removeFromWorld(b);
+    std::sort(b.solids.begin(), b.solids.end(), [](auto* x, auto* y) { return x->id < y->id; });
+    std::sort(b.triggers.begin(), b.triggers.end(), [](auto* x, auto* y) { return x->id < y->id; });
+    SceneObject& obj = b.rb->object();
+    btTransform bodyPose = poseOf(obj);
+    btTransform inv = bodyPose.inverse();
+
+    std::vector<btTransform> locals;
+    btVector3 centre(0, 0, 0);
+    float volume = 0;
+    for (ColliderRecord* s : b.solids) {
+        btTransform l = inv * colliderPose(*s);
+        locals.push_back(l);
+        float v = volumeOf(s->shape.get());
+        centre += l.getOrigin() * v;
+        volume += v;
+        s->chain = chainChanges(&s->collider->object(), &obj);
+    }
+    if (b.rb->hasCustomCenterOfMass())
+        centre = toBt(b.rb->centerOfMass());
+    else if (volume > 0)
+        centre /= volume;
+    b.com = btTransform(btQuaternion::getIdentity(), centre);
+    btTransform comInv = b.com.inverse();
+
+    auto compound = std::make_unique<btCompoundShape>(true, int(b.solids.size()));
+    for (size_t i = 0; i < b.solids.size(); ++i) {
+        compound->addChildShape(comInv * locals[i], b.solids[i]->shape.get());
+        b.solids[i]->childIndex = int(i);
+    }
+    b.body->setCollisionShape(compound.get());
+    b.compound = std::move(compound);
+
+    if (!b.solids.empty()) {
+        btVector3 in;
+        b.compound->calculateLocalInertia(1, in);
+        b.unitInertia = btVector3(std::max<btScalar>(in.x(), 1e-3f), std::max<btScalar>(in.y(), 1e-3f),
+                                  std::max<btScalar>(in.z(), 1e-3f));
+    } else {
+        b.unitInertia = btVector3(0.1f, 0.1f, 0.1f);
+    }
+    for (ColliderRecord* t : b.triggers) {
+        t->local = comInv * (inv * colliderPose(*t));
+        t->chain = chainChanges(&t->collider->object(), &obj);
+    }
+    btTransform world = bodyPose * b.com;
+    b.body->setWorldTransform(world);
+    b.body->setInterpolationWorldTransform(world);
+    b.body->setFriction(0.6f);
+    b.body->setRollingFriction(0);
+    applyDamping(b);
+    applyCcd(b);
+    addToWorld(b);
+    b.chain = chainChanges(&obj);
+    moveTriggers(b);
+    ++b.generation;
+}
+
+void PhysicsWorld::Impl::syncStructure() {
+    if (structureDirty) {
+        resolveOwners();
+        for (auto& cr : colliders)
+            if (!cr->placed) {
+                buildShape(*cr);
+                place(*cr);
+            }
+    }
+    rebuildDirtyBodies();
+}
+
+void PhysicsWorld::Impl::sync(bool stepFollows, btScalar substep) {
+    // Objects moved to another parent may belong to another body now. Every such
+    // move changes the scene's hierarchy version: without one, nothing to look at.
+    if (scene.hierarchyVersion() != parentsCheckedAt) {
+        parentsCheckedAt = scene.hierarchyVersion();
+        for (auto& cr : colliders)
+            if (cr->collider->object().parent() != cr->parentSeen) structureDirty = true;
+        for (auto& b : bodies)
+            if (b->rb->object().parent() != b->parentSeen) structureDirty = true;
+    }
+    syncStructure();
+    refreshColliderLists();
+    // Shape fields written since the last build: here for the colliders that are
+    // not part of a body, in the bodies' pass below for theirs (which it reads
+    // anyway).
+    bool rebuilt = false;
+    for (ColliderRecord* r : loose) rebuilt |= rebuildIfChanged(*r);
+    if (rebuilt) rebuildDirtyBodies();
+    bool bodyShapesChanged = false;
+    const bool velocitiesHere = stepFollows && substep > 0;
+    kinematicsDue.clear();
+    // Transforms set since the world last wrote them.
+    for (auto& bp : bodies) {
+        BodyRecord& b = *bp;
+        SceneObject& obj = *b.host;
+        uint64_t chain = chainChanges(&obj);
+        const bool kinematic = velocitiesHere && b.inWorld && b.kinematicInWorld &&
+                               b.body->getActivationState() != ISLAND_SLEEPING && b.body->isKinematicObject();
+        if (chain != b.chain) {
+            b.chain = chain;
+            btTransform t = poseOf(obj) * b.com;
+            b.body->setWorldTransform(t);
+            b.body->setInterpolationWorldTransform(t);
+            if (kinematic) b.body->saveKinematicState(substep);
+            if (!(stepFollows && b.inWorld && b.body->isActive())) world->updateSingleAabb(b.body.get());
+            moveTriggers(b);
+        } else if (kinematic) {
+            kinematicsDue.push_back(b.body.get());
+        }
+        bool moved = false;
+        for (ColliderRecord* s : b.solids) {
+            if (!sameShape(*s->collider, s->params)) bodyShapesChanged = true;
+            uint64_t c = chainChanges(&s->collider->object(), &obj);
+            if (c == s->chain) continue;
+            s->chain = c;
+            b.compound->updateChildTransform(s->childIndex, b.com.inverse() * (poseOf(obj).inverse() * colliderPose(*s)),
+                                             false);
+            moved = true;
+        }
+        if (moved) {
+            b.compound->recalculateLocalAabb();
+            if (!(stepFollows && b.inWorld && b.body->isActive())) world->updateSingleAabb(b.body.get());
+        }
+        for (ColliderRecord* t : b.triggers) {
+            if (!sameShape(*t->collider, t->params)) bodyShapesChanged = true;
+            uint64_t c = chainChanges(&t->collider->object(), &obj);
+            if (c == t->chain) continue;
+            t->chain = c;
+            t->local = b.com.inverse() * (poseOf(obj).inverse() * colliderPose(*t));
+            if (t->object) t->object->setWorldTransform(b.body->getWorldTransform() * t->local);
+        }
+    }
+    // A rebuilt body may stand elsewhere (its centre of mass moves): the step makes
+    // every kinematic body's velocities then.
+    world->kinematicsDue = velocitiesHere && !bodyShapesChanged ? &kinematicsDue : nullptr;
+    if (bodyShapesChanged) {
+        // Built again as a whole (a body's pose and bounds come from the rebuild).
+        bool any = false;
+        for (auto& cr : colliders) any |= rebuildIfChanged(*cr);
+        if (any) rebuildDirtyBodies();
+    }
+    // Rebuilding one below only marks the lists for the next sync: the records stay.
+    for (ColliderRecord* rp : statics) {
+        ColliderRecord& r = *rp;
+        if (r.owner || !r.object) continue;
+        uint64_t chain = chainChanges(&r.collider->object());
+        if (chain == r.chain) continue;
+        r.chain = chain;
+        if (worldScale(r.collider->transform()) != r.scale) {
+            unplace(r);
+            buildShape(r);
+            place(r);
+            continue;
+        }
+        r.object->setWorldTransform(colliderPose(r));
+        world->updateSingleAabb(r.object.get());
+        if (stepFollows) movedStatics.push_back(r.object.get());
+    }
+    refreshBodyLists();
+}
+
+void PhysicsWorld::Impl::refreshColliderLists() {
+    if (!staticsDirty) return;
+    staticsDirty = false;
+    statics.clear();
+    loose.clear();
+    for (auto& cr : colliders) {
+        ColliderRecord& r = *cr;
+        bool onBody = r.owner && r.placed && r.shape;
+        if (!onBody) loose.push_back(&r);
+        if (!r.owner && r.object) statics.push_back(&r);
+    }
+}
+
+bool PhysicsWorld::Impl::rebuildIfChanged(ColliderRecord& r) {
+    if (r.placed && sameShape(*r.collider, r.params)) return false;
+    unplace(r);
+    buildShape(r);
+    place(r);
+    return true;
+}
+
+}  // namespace tc
