@@ -22,6 +22,7 @@
 #include "game/gameplay/TimeScript.h"
 #include "game/gameplay/soundManagerGamePlay.h"
 #include "game/services/OutsideServices.h"
+#include "game/vehicles/SubmarineController.h"
 
 namespace game {
 
@@ -96,6 +97,9 @@ void Gameplay_Script_Handler::freezeTruck(bool frozen) {
     auto* body = Truck->getComponent<tc::Rigidbody>();
     if (!body) throw tc::MissingReference("Truck (Rigidbody)");
     body->setKinematic(frozen);
+    // The ship is not moved by physics: its controller moves it and sets its body
+    // itself every step, so a frozen ship is one whose controller is off.
+    if (auto* ship = Truck->getComponent<SubmarineController>()) ship->setEnabled(!frozen);
 }
 
 void Gameplay_Script_Handler::setListeners(bool on) {

@@ -142,10 +142,16 @@ void LevelsArchitecture::ResetVehicle() {
 
 // ---- hand-overs ---------------------------------------------------------------------
 
+void LevelsArchitecture::givePlayer(tc::SceneObject& body) {
+    if (!body.getComponent<tc::Rigidbody>()) throw tc::MissingReference(body.path() + " (Rigidbody)");
+    controller().Truck = &body;
+}
+
 void LevelsArchitecture::startHandOver(int slot, tc::Transform& spawn, bool openZone0) {
     GameConstants::vehicleNo = slot;
     tc::SceneObject& v = currentVehicle();
     v.setActive(true);
+    givePlayer(v);
     v.transform().setPosition(spawn.position());
     v.transform().setEulerAngles(spawn.eulerAngles());
     if (openZone0) {
@@ -210,6 +216,7 @@ void LevelsArchitecture::TankTruckActiveMiddle() {
     v.setActive(true);
     v.transform().setPosition(trailertruckspawn->position());
     v.transform().setEulerAngles(trailertruckspawn->eulerAngles());
+    givePlayer(v);
     if (auto* body = v.getComponent<tc::Rigidbody>()) body->setKinematic(false);
     show(TailMainCam);
     attachChaseCamera(v);
@@ -220,6 +227,7 @@ void LevelsArchitecture::shipActive() {
     GameConstants::vehicleNo = 5;
     tc::SceneObject& ship = currentVehicle();
     ship.setActive(true);
+    givePlayer(ship);
     show(shipCamera);
     hide(Tailcontrol);
     ShipButtonsActive();
@@ -240,6 +248,7 @@ void LevelsArchitecture::helicopterHandOverStep() {
     hide(jeep);
     hide(DummyHeli);
     show(HelicopterData);
+    givePlayer(HeliModal.require());
     HeliModal->transform().setPosition(HelicopterSpawnPos->transform().position());
     HeliModal->transform().setRotation(HelicopterSpawnPos->transform().rotation());
     show(Helicontrol);

@@ -83,6 +83,8 @@ public:
 private:
     void startHandOver(int slot, tc::Transform& spawn, bool openZone0);
     void attachChaseCamera(tc::SceneObject& vehicleObject);
+    // The controller freezes and releases the vehicle the player drives now.
+    void givePlayer(tc::SceneObject& body);
     void applyViewDistance();
     void helicopterHandOverStep();
     tc::SceneObject& currentVehicle() const;
