@@ -70,6 +70,10 @@ tc::Routine TimeScript::TimeCounter() {
 }
 
 void TimeScript::onFrame() {
+    if (!startShown_) {
+        startShown_ = true;
+        TimerText->text = plainNumber(TimerVal);
+    }
     if (TimerVal != 0) return;
     auto* controller = object().getComponent<Gameplay_Script_Handler>();
     if (!controller) throw tc::MissingReference("Gameplay_Script_Handler on " + object().path());

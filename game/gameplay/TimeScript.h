@@ -35,6 +35,11 @@ public:
     static std::string minutesSeconds(float minutes, float seconds);
     // The float's plain text form: 300 as "300", 2.5 as "2.5".
     static std::string plainNumber(float value);
+
+private:
+    // The start display is made again in the first frame, when every start of the
+    // scene has run: the director writes the mission's limit in its own start.
+    bool startShown_ = false;
 };
 
 }  // namespace game

@@ -343,7 +343,8 @@ def gameplay(total_levels, truck):
             "totalLevels": list(total_levels), "totalCamerasUsed_MainCameras": 3,
             "HornSound": SOUND + "/Horn", "Truck": truck, "camPos": "/CamPos",
             "soundManagerGamePlayHandler": SOUND, "RateUsDialogue": "/UI/Rate"},
-        "TimeScript": {"TimerText": "/UI/Timer/Text", "mm_ss": True},
+        # Held through the opening shot and the objective: OK starts the count.
+        "TimeScript": {"TimerText": "/UI/Timer/Text", "mm_ss": True, "Stop": True},
     })
 
 
