@@ -24,10 +24,11 @@ void soundManagerGamePlay::onCreate() {
 }
 
 void soundManagerGamePlay::onStart() {
-    if (scene().name() != "Main_Menu") return;
-    // Showing the stored volumes writes nothing: only a slider the player moves does.
-    musicBar->setValueWithoutNotify(musicValue);
-    soundBar->setValueWithoutNotify(soundValue);
+    // The sliders the scene gives this manager show the stored volumes, in the menu and
+    // in a mission alike (left at 0 they would read silent while the music plays).
+    // Showing them writes nothing: only a slider the player moves does.
+    if (musicBar) musicBar->setValueWithoutNotify(musicValue);
+    if (soundBar) soundBar->setValueWithoutNotify(soundValue);
 }
 
 void soundManagerGamePlay::musicValueChanged(float val) {

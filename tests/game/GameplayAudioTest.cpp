@@ -132,15 +132,22 @@ TEST(GameplayAudio, SettingCarriesOverToTheMenu) {
     EXPECT_EQ(game::soundManagerGamePlay::instance.get(), &h.sounds()) << "the new scene's manager took over";
 }
 
-TEST(GameplayAudio, SlidersAreOnlySetInTheMenu) {
-    AudioScene s("Level1");
-    auto& bar = s.t.scene->createObject("Bar").addComponent<tc::UISlider>();
-    s.m->musicBar = &bar;
-    s.m->soundBar = &bar;
-    bar.setValue(0.1f);
-    s.t.start();
-    s.t.frames(1);
-    EXPECT_FLOAT_EQ(bar.value(), 0.1f);
+TEST(GameplayAudio, SlidersShowTheStoredVolumesInEveryScene) {
+    // The settings sliders of a mission read what the music plays at, not 0.
+    for (const char* name : {"Level1", "Main_Menu"}) {
+        SCOPED_TRACE(name);
+        AudioScene s(name);
+        tc::Prefs::setFloat("MusicValue", 0.3f);
+        auto& music = s.t.scene->createObject("MusicBar").addComponent<tc::UISlider>();
+        auto& effects = s.t.scene->createObject("EffectsBar").addComponent<tc::UISlider>();
+        s.m->musicBar = &music;
+        s.m->soundBar = &effects;
+        s.t.start();
+        s.t.frames(1);
+        EXPECT_FLOAT_EQ(music.value(), 0.3f);
+        EXPECT_FLOAT_EQ(effects.value(), 0.6f) << "the manager's default, as no effects volume is stored";
+        EXPECT_EQ(tc::Prefs::getFloat("FXValue", -1), -1) << "showing a volume stores nothing";
+    }
 }
 
 TEST(GameplayAudio, EffectsVolumeReachesTheNextCueOnly) {

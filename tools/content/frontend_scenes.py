@@ -15,6 +15,7 @@ ROOT = os.path.join(os.path.dirname(__file__), "..", "..", "content", "scenes")
 MENU = "/Menu"
 GARAGE = "/UI/Garage"
 SOUND = "/Sound"
+MENU_AUDIO = "/MenuAudio"
 BLUE, GREEN, ORANGE, RED, GREY = "#2f6fd6", "#2e9e4f", "#e58a1f", "#c83a32", "#5a6270"
 PANEL = [0.06, 0.08, 0.12, 0.86]
 
@@ -173,7 +174,9 @@ def level_selection():
                                                   position=(0, -20)), size=46, bold=True, color="#ffd34d")]
     kids += [level_button(n) for n in range(1, 12)]
     kids.append(button("Back", rect(anchor=(0, 0), pivot=(0, 0), size=(160, 56), position=(20, 20)), "BACK",
-                       [call(MENU, "Menus_Script_Handler.backButton")], color=GREY))
+                       [call(MENU, "Menus_Script_Handler.backButton"),
+                        # The menu music again at the menu pair's volume.
+                        call(MENU_AUDIO, "SoundManager.PlayMainMenuMusic")], color=GREY))
     kids.append(button("Garage", rect(anchor=(1, 0), pivot=(1, 0), size=(200, 56), position=(-20, 20)), "GARAGE",
                        [call(MENU, "Menus_Script_Handler.ButtonTruckSelection"),
                         call(GARAGE, "SceneObject.setActive", True)], color=BLUE))
@@ -217,19 +220,24 @@ def garage():
 
 
 def settings():
-    def slider(name, label, y, target):
+    def slider(name, label, y, targets):
+        # The menu's volume pair (SoundManager through UIHandler) shows and stores the
+        # value; the audio controller follows it for the tracks it plays.
         return obj(name, dict(rect(size=(420, 60), position=(0, y))), [
             text("Label", label, rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(160, 50), position=(0, 0)), size=24,
                  align=0),
             obj("Bar", dict(rect(anchor=(1, 0.5), pivot=(1, 0.5), size=(250, 18), position=(0, 0)), **{
                 "UIImage": {"color": "#2a2f38"},
-                "UISlider": {"onValueChanged": [call(SOUND, target)], "fillRect": "Fill", "handleRect": "Handle"}}), [
+                "UISlider": {"onValueChanged": [call(MENU_AUDIO if t.startswith("UIHandler.") else SOUND, t)
+                                                for t in targets],
+                             "fillRect": "Fill", "handleRect": "Handle"}}), [
                 image("Fill", rect(anchor=(0, 0), anchor_max=(0, 1), pivot=(0, 0.5), size=(0, 0)), color=GREEN),
                 image("Handle", rect(anchor=(0, 0.5), size=(30, 30)), color="#f2f2f2")]),
         ])
     return dialog("Settings", "SETTINGS", (520, 340), [
-        slider("Music", "Music", 40, "soundManagerGamePlay.musicValueChanged"),
-        slider("Effects", "Effects", -40, "soundManagerGamePlay.soundValueChanged"),
+        slider("Music", "Music", 40, ["UIHandler.MusicSliderValueChanged", "soundManagerGamePlay.musicValueChanged"]),
+        slider("Effects", "Effects", -40, ["UIHandler.SoundSliderValueChanged",
+                                           "soundManagerGamePlay.soundValueChanged"]),
         button("Close", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(180, 52), position=(0, 18)), "CLOSE",
                [call(MENU, "Menus_Script_Handler.SettingClickedOff")], color=BLUE),
     ])
@@ -285,13 +293,20 @@ def menu_scene():
     ])
     sound = obj("Sound", {"soundManagerGamePlay": {
         "MainMenuMusic": "/Sound/MenuMusic", "SelectionScreenMusic": "/Sound/SelectionMusic",
-        "HeliSound": "/Sound/Heli", "buttonClicked": "/Sound/Click",
-        "musicBar": "/UI/Settings/Panel/Music/Bar", "soundBar": "/UI/Settings/Panel/Effects/Bar"}}, [
+        "HeliSound": "/Sound/Heli", "buttonClicked": "/Sound/Click"}}, [
         obj("MenuMusic", {"AudioSource": {"clip": "music_menu", "loop": True}}),
         obj("SelectionMusic", {"AudioSource": {"clip": "music_selection", "loop": True}}),
-        obj("Heli", {"AudioSource": {"clip": "heli_rotor", "loop": True, "volume": 0.4}}),
+        # The circling helicopter's rotor, from the scene's start; the menu music's
+        # stop ends it too.
+        obj("Heli", {"AudioSource": {"clip": "heli_rotor", "loop": True, "volume": 0.4, "playOnStart": True}}),
         obj("Click", {"AudioSource": {"clip": "click"}}),
     ])
+    # The menu's own volume pair: the sliders start at its stored volumes (or its
+    # defaults) and the menu music plays at them.
+    menu_audio = obj("MenuAudio", {
+        "SoundManager": {"MainMenuMusic": "/Sound/MenuMusic", "ButtonClickSound": "/Sound/Click"},
+        "UIHandler": {"musicSlider": "/UI/Settings/Panel/Music/Bar", "soundSlider": "/UI/Settings/Panel/Effects/Bar",
+                      "soundManager": "."}})
     controller = obj("Menu", {"Menus_Script_Handler": {
         "loadingScreenObject": "/UI/Loading", "main_menu_screen": "/UI/MainMenu",
         "level_selection": "/UI/LevelSelection",
@@ -299,7 +314,7 @@ def menu_scene():
         "soundManagerGamePlayhandler": SOUND, "RateusDialoge": "/UI/Rate", "Setting": "/UI/Settings",
         "aboutus": "/UI/About", "videoNotAvailable": "/UI/NoVideo"}})
     return {"_generator": "frontend_scenes.py", "assets": {"materials": MATERIALS + VEHICLE_MATERIALS},
-            "objects": [obj("Backdrop", children=backdrop()), sound, controller, ui]}
+            "objects": [obj("Backdrop", children=backdrop()), sound, controller, menu_audio, ui]}
 
 
 def splash_scene():

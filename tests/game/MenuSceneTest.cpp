@@ -1,0 +1,108 @@
+// The real menu scene as a player meets it: its volumes and music, the level list's
+// padlocks and the garage's swap.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Platform.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/render/MeshFactory.h"
+#include "engine/scene/SceneLoader.h"
+#include "engine/ui/UIButton.h"
+#include "engine/ui/UISlider.h"
+#include "game/frontend/Menus_Script_Handler.h"
+#include "game/gameplay/GameConstants.h"
+#include "packages/ads/AdsService.h"
+
+using namespace tc;
+using game::GameConstants;
+
+namespace {
+
+const std::string kContent = TC_SOURCE_DIR "/content";
+
+struct RealMenu {
+    std::unique_ptr<Engine> engine;
+
+    // prefs: what the store holds before the menu loads.
+    explicit RealMenu(const std::function<void()>& prefs = {}) {
+        Log::clear();
+        Platform::reset();
+        Prefs::useMemory();
+        if (prefs) prefs();
+        GameConstants::resetForNewProcess();
+        MeshFactory::installMaker(kContent);
+        engine = std::make_unique<Engine>();
+        AdsService::reset();
+        AdsService::attach(*engine);
+        engine->scenes().setBuildList({"Splash", "Main_Menu", "Level1"});
+        SceneLoader(kContent).install(engine->scenes());
+        EXPECT_TRUE(engine->scenes().loadNow("Main_Menu"));
+    }
+    SceneObject& obj(const std::string& path) {
+        SceneObject* o = engine->scene()->findByPath(path);
+        if (!o) throw std::runtime_error("no object " + path);
+        return *o;
+    }
+    UISlider& slider(const char* name) {
+        return *obj(std::string("/UI/Settings/Panel/") + name + "/Bar").getComponent<UISlider>();
+    }
+    AudioSource& source(const char* name) { return *obj(std::string("/Sound/") + name).getComponent<AudioSource>(); }
+    // Taps the button at path as a player would.
+    void tap(const std::string& path) {
+        auto* b = obj(path).getComponent<UIButton>();
+        ASSERT_TRUE(b && obj(path).activeInScene()) << path;
+        b->tap();
+    }
+};
+
+}  // namespace
+
+TEST(MenuScene, VolumesMusicAndTheHelicopterAsAPlayerMeetsThem) {
+    struct Case {
+        const char* what;
+        float storedMusic, storedEffects;  // < 0: not stored
+        float music, effects;              // what the sliders show and the menu music plays at
+    };
+    const Case cases[] = {
+        {"fresh install", -1, -1, 0.4f, 0.8f},
+        {"volumes set before", 0.3f, 0.15f, 0.3f, 0.15f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RealMenu m([&] {
+            if (c.storedMusic >= 0) Prefs::setFloat("MusicValue", c.storedMusic);
+            if (c.storedEffects >= 0) Prefs::setFloat("FXValue", c.storedEffects);
+        });
+        m.engine->runFrames(2);
+        EXPECT_FLOAT_EQ(m.slider("Music").value(), c.music);
+        EXPECT_FLOAT_EQ(m.slider("Effects").value(), c.effects);
+        EXPECT_TRUE(m.source("MenuMusic").isPlaying());
+        EXPECT_FLOAT_EQ(m.source("MenuMusic").volume, c.music);
+        EXPECT_TRUE(m.source("Heli").isPlaying()) << "the circling helicopter is heard";
+        EXPECT_EQ(Prefs::getFloat("MusicValue", -1), c.storedMusic) << "showing the volumes stores nothing";
+        EXPECT_EQ(Prefs::getFloat("FXValue", -1), c.storedEffects);
+
+        // Play, then back: the menu music comes back at the same volume.
+        m.tap("/UI/MainMenu/Play");
+        EXPECT_FALSE(m.source("MenuMusic").isPlaying());
+        m.tap("/UI/LevelSelection/Back");
+        EXPECT_TRUE(m.source("MenuMusic").isPlaying());
+        EXPECT_FLOAT_EQ(m.source("MenuMusic").volume, c.music);
+
+        // Moving the sliders stores the value and the music follows at once.
+        m.slider("Music").setValue(0.55f);
+        EXPECT_FLOAT_EQ(Prefs::getFloat("MusicValue", -1), 0.55f);
+        EXPECT_FLOAT_EQ(m.source("MenuMusic").volume, 0.55f);
+        m.slider("Effects").setValue(0.25f);
+        EXPECT_FLOAT_EQ(Prefs::getFloat("FXValue", -1), 0.25f);
+        m.tap("/UI/MainMenu/Settings");
+        EXPECT_FLOAT_EQ(m.source("Click").volume, 0.25f) << "the next click uses the new effects volume";
+        EXPECT_FALSE(Log::contains(".onStart: ")) << "a component of the menu failed to start";
+    }
+}
