@@ -12,8 +12,10 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/MeshFactory.h"
@@ -206,4 +208,100 @@ TEST(Level1Content, SceneCheckPassesAndFailsOnARemovedReference) {
     EXPECT_NE(bad.first, 0) << bad.second;
     EXPECT_NE(bad.second.find("trailertruckspawn"), std::string::npos) << bad.second;
     EXPECT_NE(bad.second.find("4"), std::string::npos) << bad.second;
+}
+
+// ---- what the controller freezes, and the countdown's start, in every mission ---------
+
+namespace {
+
+struct Drive {
+    int mission;
+    int first;  // the vehicle slot driven first; -1: the helicopter
+    int after;  // the one driven after the first intermediate parking
+};
+
+const Drive kDrives[] = {
+    {1, 2, 2}, {2, 1, 1}, {3, 0, 5}, {4, 3, 2}, {5, -1, -1}, {6, 1, 2},
+    {7, 2, 5}, {8, 1, -1}, {9, 5, 2}, {10, 0, 0}, {11, 1, 1},
+};
+
+SceneObject* body(LevelsArchitecture& d, int slot) { return slot < 0 ? d.HeliModal.get() : d.vehicle[size_t(slot)].get(); }
+
+bool kinematic(SceneObject* o) { return o->getComponent<Rigidbody>()->isKinematic(); }
+
+}  // namespace
+
+class Level1Driving : public ::testing::TestWithParam<Drive> {};
+
+TEST_P(Level1Driving, TheControllerFreezesAndReleasesTheVehicleBeingDriven) {
+    const Drive& c = GetParam();
+    Level1Run run(c.mission);
+    ASSERT_TRUE(run.runUntilObjective(12.0));
+    Gameplay_Script_Handler& gp = run.controller();
+    LevelsArchitecture& d = run.director(c.mission);
+    SceneObject* first = body(d, c.first);
+    ASSERT_TRUE(first && first->activeInScene());
+    EXPECT_EQ(gp.Truck.get(), first);
+    ASSERT_TRUE(run.tapOk());
+    run.engine->runSeconds(1.2);  // the controller has found the chase camera
+
+    // Pause freezes it, resume releases it (the ship sets its own body each step, so
+    // it is looked at before the next one).
+    gp.pause_game_play();
+    EXPECT_TRUE(kinematic(first));
+    gp.resume_game_play();
+    EXPECT_FALSE(kinematic(first));
+    run.engine->runFrames(2);
+
+    // The first intermediate parking hands over the next vehicle; the controller
+    // follows it and OK on the new objective releases it.
+    if (d.ParkingObjects.size() > 1) {
+        d.Parking_Done(false);
+        run.engine->runFrames(3);
+        SceneObject* next = body(d, c.after);
+        ASSERT_TRUE(next && next->activeInScene()) << "slot " << c.after;
+        EXPECT_EQ(gp.Truck.get(), next);
+        ASSERT_TRUE(run.tapOk());
+        EXPECT_FALSE(kinematic(next));
+    }
+
+    // A failure freezes what is driven: held throttle moves it no more.
+    SceneObject* driven = gp.Truck.get();
+    Input::pressKey("up");
+    run.engine->runSeconds(1.0);
+    gp.level_fail_dailoug();
+    run.engine->runFrames(1);
+    EXPECT_TRUE(kinematic(driven));
+    Vec3 at = driven->transform().position();
+    run.engine->runSeconds(3.0);
+    Input::releaseKey("up");
+    Vec3 later = driven->transform().position();
+    EXPECT_LT(std::hypot(later.x - at.x, later.z - at.z), 0.05f) << "mission " << c.mission;
+}
+
+INSTANTIATE_TEST_SUITE_P(Missions, Level1Driving, ::testing::ValuesIn(kDrives),
+                         [](const ::testing::TestParamInfo<Drive>& i) {
+                             return "Mission" + std::to_string(i.param.mission);
+                         });
+
+TEST(Level1Countdown, ShowsTheLimitFromTheFirstFrameAndStartsOnOk) {
+    for (int mission : {1, 5, 9}) {
+        SCOPED_TRACE(mission);
+        Level1Run run(mission);
+        run.engine->runFrames(1);
+        TimeScript* timer = run.find("/GamePlay")->getComponent<TimeScript>();
+        LevelsArchitecture& d = run.director(mission);
+        ASSERT_GT(d.timerval, 0);
+        EXPECT_EQ(timer->TimerText->text, TimeScript::plainNumber(d.timerval)) << "the player reads the limit, not 0";
+        // The opening shot and the objective take no time off the clock.
+        ASSERT_TRUE(run.runUntilObjective(12.0));
+        run.engine->runSeconds(2.0);
+        EXPECT_EQ(timer->TimerVal, d.timerval);
+        EXPECT_EQ(timer->TimerText->text, TimeScript::plainNumber(d.timerval));
+        ASSERT_TRUE(run.tapOk());
+        run.engine->runSeconds(2.05);
+        EXPECT_EQ(timer->TimerVal, d.timerval - 2);
+        EXPECT_EQ(timer->TimerText->text, TimeScript::minutesSeconds(std::floor((d.timerval - 2) / 60),
+                                                                     std::fmod(d.timerval - 2, 60.0f)));
+    }
 }
