@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/scene/ScenarioRunner.h"
-#include "engine/scene/StateDump.h"
+#include "engine/runtime/Engine.h"
+#include "engine/scripting/ScenarioRunner.h"
+#include "engine/scripting/StateDump.h"
 
 int runHeadlessMode(const AppOptions& options, tc::Engine& engine) {
     tc::StateDump dump;

@@ -2,7 +2,7 @@
 // A scenario script's `joystick` action sets an on-screen stick's deflection as a held
 // finger would; the runner lives in the engine, the stick in a package, so the app joins them.
 #include "engine/core/SceneObject.h"
-#include "engine/scene/ScenarioRunner.h"
+#include "engine/scripting/ScenarioRunner.h"
 #include "packages/joystick/Joystick.h"
 
 inline void connectScriptJoystick(tc::ScenarioRunner& runner) {

@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "engine/anim/AnimationPlayer.h"
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Collider.h"
@@ -37,6 +36,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/MeshFactory.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Assets.h"
 #include "engine/scene/Binding.h"
 #include "engine/scene/SceneLoader.h"

@@ -18,7 +18,6 @@
 #include <random>
 #include <string>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Window.h"
 #include "engine/prefs/Prefs.h"
@@ -30,6 +29,7 @@
 #include "engine/render/ParticleEmitter.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/SceneLoader.h"
 
 using namespace tc;

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "app/autoplay/Pilots.h"
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -15,6 +14,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/runtime/Engine.h"
 #include "engine/ui/UIButton.h"
 #include "game/gameplay/GameConstants.h"
 #include "game/gameplay/Gameplay_Script_Handler.h"

@@ -5,8 +5,8 @@
 
 #include "app/WindowMode.h"
 #include "app/autoplay/Autoplay.h"
-#include "engine/core/Engine.h"
 #include "engine/core/Time.h"
+#include "engine/runtime/Engine.h"
 
 int runAutoplayMode(const AppOptions& options, tc::Engine& engine) {
     std::string error;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsWorldImpl.h"
+#include "engine/runtime/Engine.h"
 
 namespace tc {
 

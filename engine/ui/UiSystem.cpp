@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Platform.h"
+#include "engine/runtime/Engine.h"
 #include "engine/ui/UiPointerTarget.h"
 
 namespace tc {

@@ -1,8 +1,8 @@
 #include "game/frontend/SoundManager.h"
 
 #include "engine/audio/AudioSource.h"
-#include "engine/core/Engine.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Registry.h"
 
 namespace game {

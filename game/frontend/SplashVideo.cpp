@@ -1,8 +1,8 @@
 #include "game/frontend/SplashVideo.h"
 
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Registry.h"
 
 namespace game {

@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "engine/anim/AnimationPlayer.h"
-#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Registry.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIText.h"

@@ -2,11 +2,11 @@
 
 #include "packages/ads/AdsOverlay.h"
 
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/runtime/Engine.h"
 
 namespace tc {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/autoplay/Autoplay.h"
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/gameplay/GameConstants.h"
 

@@ -10,7 +10,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/Binding.h"
 #include "engine/scene/SceneLoader.h"
-#include "engine/scene/StateDump.h"
+#include "engine/scripting/StateDump.h"
 #include "tests/support/TestEngine.h"
 
 using namespace tc;

@@ -7,10 +7,10 @@
 
 #include "engine/core/Input.h"
 #include "engine/scene/Registry.h"
-#include "engine/scene/ScenarioRunner.h"
-#include "engine/scene/ScenarioScript.h"
 #include "engine/scene/SceneLoader.h"
-#include "engine/scene/StateDump.h"
+#include "engine/scripting/ScenarioRunner.h"
+#include "engine/scripting/ScenarioScript.h"
+#include "engine/scripting/StateDump.h"
 #include "packages/joystick/Joystick.h"
 #include "tests/support/TestEngine.h"
 

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "engine/anim/AnimationPlayer.h"
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/MeshFactory.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/gameplay/GameConstants.h"
 #include "game/gameplay/Gameplay_Script_Handler.h"

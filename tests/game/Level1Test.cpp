@@ -11,7 +11,6 @@
 #include <sstream>
 #include <string>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -19,6 +18,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/MeshFactory.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Binding.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/UIButton.h"

@@ -22,9 +22,9 @@
 #include <string>
 
 #include "engine/audio/AudioSource.h"
-#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/runtime/Engine.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIText.h"
 #include "game/gameplay/Gameplay_Script_Handler.h"

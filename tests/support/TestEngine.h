@@ -2,10 +2,10 @@
 // A fresh engine with an empty scene, headless, for tests.
 #include <memory>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/runtime/Engine.h"
 
 namespace tctest {
 

@@ -1,4 +1,4 @@
-#include "engine/scene/ScenarioScript.h"
+#include "engine/scripting/ScenarioScript.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/scene/ScenarioScript.h"
+#include "engine/scripting/ScenarioScript.h"
 
 namespace tc {
 

@@ -1,12 +1,12 @@
-#include "engine/scene/ScenarioRunner.h"
+#include "engine/scripting/ScenarioRunner.h"
 
 #include <cmath>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Input.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Registry.h"
-#include "engine/scene/StateDump.h"
+#include "engine/scripting/StateDump.h"
 #include "engine/ui/UIButton.h"
 
 namespace tc {

@@ -1,9 +1,9 @@
-#include "engine/scene/StateDump.h"
+#include "engine/scripting/StateDump.h"
 
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/runtime/Engine.h"
 
 namespace tc {
 namespace {
