@@ -1,0 +1,106 @@
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vShadow;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+#if TEXTURED
+uniform sampler2D uTex;
+#endif
+uniform int uLightCount;
+uniform vec3 uLightDir[4];
+uniform vec3 uLightColor[4];
+uniform vec3 uAmbSky;
+uniform vec3 uAmbEquator;
+uniform vec3 uAmbGround;
+uniform vec3 uCamPos;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+uniform int uShadowLight;
+#if SHADOWED && FAST_SHADOW
+// Two maps side by side: the left half the fine one round the camera, the right half
+// the coarse one of vShadow. The outermost texels of each stay clear (lit), so reads
+// past a map's edge, clamped to it, find no shadow.
+uniform sampler2DShadow uShadowMaps;
+uniform vec3 uNearScale;   // the fine map's coordinates from the coarse one's
+uniform vec3 uNearOffset;
+uniform float uNearInner;  // half the fine map less a texel, in its coordinates
+#elif SHADOWED
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowTexel;
+#endif
+out vec4 fragColor;
+
+#if SHADOWED && FAST_SHADOW
+float sunVisible() {
+    // The light's projection is orthographic: w is 1. Both maps look along the light
+    // with the same axes, so the fine map's coordinates are a scale and an offset of
+    // the coarse ones. One look-up in whichever map holds the point; the comparison
+    // sampler's bilinear filter softens the edge over a texel.
+    vec3 s = vShadow.xyz;
+    vec3 n = s * uNearScale + uNearOffset;
+    vec2 dn = abs(n.xy - 0.5);
+    // Past the fine map's far plane (a camera high above the ground) its casters are
+    // missing: the coarse map, which reaches deeper, answers there.
+    bool fine = max(dn.x, dn.y) < uNearInner && n.z < 1.0;
+    // x kept within the coarse half: past its left edge lies the fine map.
+    return texture(uShadowMaps, fine ? vec3(n.x * 0.5, n.yz) : vec3(clamp(s.x, 0.0, 1.0) * 0.5 + 0.5, s.yz));
+}
+#elif SHADOWED
+float sunVisible() {
+    vec3 s = vShadow.xyz / vShadow.w;
+    if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+    // The mean of four bilinear comparisons half a texel either side of s, taken as
+    // the nine texels they cover, each compared once: per axis the weights are
+    // (1 - g) / 2, 1 / 2 and g / 2 around the texel c nearest to s.
+    float t = uShadowTexel;
+    vec2 u = s.xy / t;
+    vec2 c = floor(u);
+    vec2 g = u - c;
+    vec3 wx = vec3(1.0 - g.x, 1.0, g.x) * 0.5;
+    vec3 wy = vec3(1.0 - g.y, 1.0, g.y) * 0.5;
+    vec3 p = vec3((c + 0.5) * t, s.z);
+    vec3 row0 = vec3(textureOffset(uShadowMap, p, ivec2(-1, -1)), textureOffset(uShadowMap, p, ivec2(0, -1)),
+                     textureOffset(uShadowMap, p, ivec2(1, -1)));
+    vec3 row1 = vec3(textureOffset(uShadowMap, p, ivec2(-1, 0)), texture(uShadowMap, p),
+                     textureOffset(uShadowMap, p, ivec2(1, 0)));
+    vec3 row2 = vec3(textureOffset(uShadowMap, p, ivec2(-1, 1)), textureOffset(uShadowMap, p, ivec2(0, 1)),
+                     textureOffset(uShadowMap, p, ivec2(1, 1)));
+    return dot(wy, vec3(dot(wx, row0), dot(wx, row1), dot(wx, row2)));
+}
+#endif
+
+void main() {
+    vec4 base = uColor;
+#if TEXTURED
+    base *= texture(uTex, vUv);
+#endif
+    vec3 rgb = base.rgb;
+#if LIT
+    {
+        vec3 n = normalize(vNormal);
+        if (!gl_FrontFacing) n = -n;
+        vec3 amb = n.y >= 0.0 ? mix(uAmbEquator, uAmbSky, n.y) : mix(uAmbEquator, uAmbGround, -n.y);
+        vec3 light = amb;
+#if SHADOWED
+        float sun = sunVisible();
+#endif
+        for (int i = 0; i < 4; ++i) {
+            if (i >= uLightCount) break;
+            float d = max(dot(n, -uLightDir[i]), 0.0);
+#if SHADOWED
+            if (i == uShadowLight) d *= sun;
+#endif
+            light += uLightColor[i] * d;
+        }
+        rgb *= light;
+    }
+#endif
+    rgb += uEmission;
+    float dist = length(vWorld - uCamPos);
+    float fog = clamp((uFogRange.y - dist) / max(uFogRange.y - uFogRange.x, 1e-4), 0.0, 1.0);
+    rgb = mix(uFogColor, rgb, fog);
+    fragColor = vec4(rgb, base.a);
+}
