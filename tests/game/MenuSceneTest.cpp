@@ -14,6 +14,7 @@
 #include "engine/runtime/Engine.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/UIButton.h"
+#include "engine/ui/UIImage.h"
 #include "engine/ui/UISlider.h"
 #include "game/frontend/Menus_Script_Handler.h"
 #include "game/gameplay/GameConstants.h"
@@ -104,5 +105,38 @@ TEST(MenuScene, VolumesMusicAndTheHelicopterAsAPlayerMeetsThem) {
         m.tap("/UI/MainMenu/Settings");
         EXPECT_FLOAT_EQ(m.source("Click").volume, 0.25f) << "the next click uses the new effects volume";
         EXPECT_FALSE(Log::contains(".onStart: ")) << "a component of the menu failed to start";
+    }
+}
+
+namespace {
+// The enabled images under a level button's lock children (0 and 1), themselves included.
+int lockImagesShown(SceneObject& button) {
+    int shown = 0;
+    std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
+        if (auto* img = o.getComponent<UIImage>(); img && img->enabled() && o.activeInScene()) ++shown;
+        for (size_t i = 0; i < o.childCount(); ++i) walk(*o.child(int(i)));
+    };
+    for (int c : {0, 1})
+        if (SceneObject* lock = button.child(c)) walk(*lock);
+    return shown;
+}
+}  // namespace
+
+TEST(MenuScene, UnlockedMissionsLoseTheirWholePadlock) {
+    for (int unlocked : {1, 4, 12}) {
+        SCOPED_TRACE(unlocked);
+        RealMenu m([&] { Prefs::setInt("unlockLevel", unlocked); });
+        m.engine->runFrames(2);
+        m.tap("/UI/MainMenu/Play");
+        m.engine->runFrames(1);
+        for (int n = 1; n <= 11; ++n) {
+            SceneObject& b = m.obj("/UI/LevelSelection/Level" + std::to_string(n));
+            const bool open = n <= unlocked;
+            EXPECT_EQ(b.getComponent<UIButton>()->interactable, open) << n;
+            if (open)
+                EXPECT_EQ(lockImagesShown(b), 0) << "mission " << n << " is unlocked but shows a lock";
+            else
+                EXPECT_GE(lockImagesShown(b), 2) << "mission " << n << " is locked: shade and padlock";
+        }
     }
 }

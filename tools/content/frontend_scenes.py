@@ -112,19 +112,12 @@ def level_button(n):
     pos = (-270 + col * 180, 120 - row * 150)
     return button(f"Level{n}", rect(size=(150, 120), position=pos), None,
                   [call(MENU, "Menus_Script_Handler.PlayLevel", n)], color=BLUE, interactable=False, children=[
-                      # Children 0 and 1 show while the mission is locked.
+                      # Children 0 and 1 show while the mission is locked: the unlock
+                      # hides their images, so each is one image with nothing under it.
                       image("LockShade", full(), color=[0.05, 0.05, 0.08, 0.72], extra={"UIImage": {
                           "color": [0.05, 0.05, 0.08, 0.72], "raycastTarget": False}}),
-                      # A padlock: the shackle (a ring with its hole) over the body.
-                      obj("LockBadge", dict(rect(size=(44, 44), position=(48, 34))), [
-                          image("Shackle", rect(size=(24, 22), position=(0, 9)), color="#d9b44a",
-                                extra={"UIImage": {"color": "#d9b44a", "raycastTarget": False}}, children=[
-                                    image("Hole", rect(size=(12, 14), position=(0, -3)), color="#1b2230",
-                                          extra={"UIImage": {"color": "#1b2230", "raycastTarget": False}})]),
-                          image("Body", rect(size=(34, 24), position=(0, -8)), color="#e6c15a",
-                                extra={"UIImage": {"color": "#e6c15a", "raycastTarget": False}}, children=[
-                                    image("Keyhole", rect(size=(5, 10), position=(0, 0)), color="#5a4a1c",
-                                          extra={"UIImage": {"color": "#5a4a1c", "raycastTarget": False}})])]),
+                      image("LockBadge", rect(size=(44, 44), position=(48, 34)), extra={"UIImage": {
+                          "color": "#ffffff", "texture": "ui_padlock", "raycastTarget": False}}),
                       text("Number", str(n), rect(size=(150, 80), position=(0, 12)), size=52, bold=True),
                       button("Video", rect(size=(132, 30), position=(0, -38)), "VIDEO",
                              [call(MENU, "Menus_Script_Handler.WatchVideoClicked", n)], color=ORANGE,
