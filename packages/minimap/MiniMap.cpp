@@ -139,6 +139,35 @@ Vec2 MiniMap::toMap(const Vec3& world) const {
     return {r.x + r.width * 0.5f + (world.x - q.x) * k, r.y + r.height * 0.5f - (world.z - q.z) * k};
 }
 
+void MiniMap::drawAreas(const std::string& tag, const Color& color, const Vec3& q, float reach, float turn) {
+    const float k = pixelsPerUnit();
+    if (tag.empty() || k <= 0) return;
+    const Rect r = screenRect();
+    const Vec2 c{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+    // A turn is applied after the ones before it, about a point on the screen: each
+    // area turns about where the map's own turn has put its centre.
+    const float a = glm::radians(-turn), ca = std::cos(a), sa = std::sin(a);
+    Gui::setColor(color);
+    for (SceneObject* area : scene().findAllWithTag(tag)) {
+        if (!area->activeInScene()) continue;
+        const Transform& t = area->transform();
+        Vec3 p = t.position();
+        // Half the diagonal: an area whose centre is farther than that beyond the
+        // reach cannot show.
+        float half = glm::length(Vec2(t.localScale().x, t.localScale().z)) * 0.5f;
+        if (glm::length(Vec2(p.x - q.x, p.z - q.z)) - half > reach) continue;
+        Vec2 s = toMap(p);
+        Vec2 d = s - c;
+        Vec2 pivot{c.x + ca * d.x - sa * d.y, c.y + sa * d.x + ca * d.y};
+        float w = std::max(1.0f, std::fabs(t.localScale().x) * k);
+        float h = std::max(1.0f, std::fabs(t.localScale().z) * k);
+        float yaw = t.eulerAngles().y;
+        Gui::rotateAroundPivot(yaw, pivot);
+        Gui::drawTexture({s.x - w * 0.5f, s.y - h * 0.5f, w, h}, whiteTexture());
+        Gui::rotateAroundPivot(-yaw, pivot);
+    }
+}
+
 void MiniMap::onGui() {
     const Rect r = screenRect();
     const Vec2 c{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
@@ -172,22 +201,10 @@ void MiniMap::onGui() {
         }
     }
 
-    if (!roadTag.empty() && k > 0) {
-        Gui::setColor(roadColor);
-        for (SceneObject* road : scene().findAllWithTag(roadTag)) {
-            const Transform& t = road->transform();
-            Vec3 p = t.position();
-            float half = std::max(std::fabs(t.localScale().x), std::fabs(t.localScale().z)) * 0.5f;
-            if (glm::length(Vec2(p.x - q.x, p.z - q.z)) - half > reach) continue;
-            Vec2 s = toMap(p);
-            float w = std::max(1.0f, std::fabs(t.localScale().x) * k);
-            float h = std::max(1.0f, std::fabs(t.localScale().z) * k);
-            float roadYaw = t.eulerAngles().y;
-            Gui::rotateAroundPivot(roadYaw, s);
-            Gui::drawTexture({s.x - w * 0.5f, s.y - h * 0.5f, w, h}, whiteTexture());
-            Gui::rotateAroundPivot(-roadYaw, s);
-        }
-    }
+    drawAreas(waterTag, waterColor, q, reach, turn);
+    drawAreas(landTag, landColor, q, reach, turn);
+    drawAreas(yardTag, yardColor, q, reach, turn);
+    drawAreas(roadTag, roadColor, q, reach, turn);
 
     const auto& icon = markerIcon ? markerIcon : markerTexture();
     if (auto* markers = scene().findSystem<MapMarkers>()) {
@@ -264,6 +281,12 @@ TC_COMPONENT(MiniMap, {
     t.field("backgroundColor", &MiniMap::backgroundColor);
     t.field("gridColor", &MiniMap::gridColor);
     t.field("roadColor", &MiniMap::roadColor);
+    t.field("waterTag", &MiniMap::waterTag);
+    t.field("landTag", &MiniMap::landTag);
+    t.field("yardTag", &MiniMap::yardTag);
+    t.field("waterColor", &MiniMap::waterColor);
+    t.field("landColor", &MiniMap::landColor);
+    t.field("yardColor", &MiniMap::yardColor);
     t.field("targetColor", &MiniMap::targetColor);
     t.field("targetIconSize", &MiniMap::targetIconSize);
     t.field("markerIcon", &MiniMap::markerIcon);

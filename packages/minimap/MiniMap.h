@@ -11,8 +11,10 @@ namespace tc {
 
 // A top-down map in a screen corner that follows a target object and shows the
 // markers of the scene. Drawn in the GUI pass: a background with a world-fixed grid,
-// the roads (objects with `roadTag`, their x / z scale as the footprint), the markers
-// as icons (those beyond the map pinned to its rim) and the target in the centre.
+// the areas of the world (objects with `waterTag`, then `landTag`, then `yardTag`,
+// then the roads with `roadTag`; each object's x / z scale is its footprint, turned
+// by its heading), the markers as icons (those beyond the map pinned to its rim) and
+// the target in the centre.
 // Canvas units are pixels on a 960-pixel-wide screen.
 class MiniMap : public Component {
 public:
@@ -23,9 +25,15 @@ public:
     float margin = 12;           // canvas units from the screen edges
     float gridSpacing = 50;      // world units between grid lines; 0 draws none
     std::string roadTag = "Road";
+    std::string waterTag = "MapWater";   // the sea
+    std::string landTag = "MapLand";     // land drawn over the water (islands, piers)
+    std::string yardTag = "MapYard";     // paved yards and squares
     Color backgroundColor{0.08f, 0.12f, 0.1f, 0.85f};
     Color gridColor{0.3f, 0.45f, 0.35f, 0.6f};
     Color roadColor{0.55f, 0.55f, 0.5f, 1};
+    Color waterColor{0.12f, 0.32f, 0.55f, 1};
+    Color landColor{0.2f, 0.3f, 0.18f, 1};
+    Color yardColor{0.32f, 0.33f, 0.3f, 1};
     Color targetColor{1, 0.85f, 0.25f, 1};
     float targetIconSize = 22;   // canvas units
     // Optional textures; built-in ones are used when unset.
@@ -48,6 +56,8 @@ public:
     static constexpr const char* kFrame = "minimap_frame";
 
 private:
+    // Draws every active object with the tag as its footprint, in the map's turned frame.
+    void drawAreas(const std::string& tag, const Color& color, const Vec3& centre, float reach, float turn);
     Vec3 centreWorld() const;
     float pixelsPerUnit() const;
     Ref<SceneObject> target_;

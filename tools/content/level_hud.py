@@ -294,9 +294,39 @@ def mini_map():
     # Vehicles hand the map its follow target when they become active (MapSwitcher).
     return obj("MiniMap", children=[
         obj("Map", {"MiniMap": {"worldSize": 420, "screenSize": 170, "anchor": [1, 0], "margin": 12,
-                                "gridSpacing": 100, "rotateWithTarget": True}}),
+                                "gridSpacing": 100, "rotateWithTarget": True,
+                                "backgroundColor": [0.21, 0.31, 0.17, 0.9], "gridColor": [1, 1, 1, 0.08],
+                                "roadColor": [0.86, 0.85, 0.8, 1], "yardColor": [0.45, 0.46, 0.43, 1],
+                                "landColor": [0.21, 0.31, 0.17, 1], "waterColor": [0.13, 0.36, 0.62, 1]}}),
         obj("Offroad", active=False),
     ])
+
+
+def map_shapes():
+    """What the mini-map draws of the town: empty objects whose x / z scale is the
+    footprint of a road, a paved yard, the sea or the island (the map's tags)."""
+    import math
+    from level_layout import ROADS, ROAD_WIDTH, COAST_X, WORLD_HALF, PLACES
+    from world_meshes import YARDS, ISLAND_R
+    kids = []
+    sea_w = 3000
+    kids.append(obj("Sea", tag="MapWater", position=(COAST_X + sea_w / 2, 0, 0), scale=(sea_w, 1, sea_w)))
+    ix, _, iz = PLACES["Island"]
+    # The round island as two crossed squares.
+    for i, turn in enumerate((0, 45)):
+        kids.append(obj(f"Island{i}", tag="MapLand", position=(ix, 0, iz), rotation=(0, turn, 0),
+                        scale=(1.8 * ISLAND_R, 1, 1.8 * ISLAND_R)))
+    for name, (x0, z0, x1, z1, _kind) in YARDS.items():
+        if _kind == "Lawn":
+            continue
+        kids.append(obj(f"Yard{name}", tag="MapYard", position=((x0 + x1) / 2, 0, (z0 + z1) / 2),
+                        scale=(x1 - x0, 1, z1 - z0)))
+    for name, ((x0, z0), (x1, z1)) in ROADS.items():
+        length = math.hypot(x1 - x0, z1 - z0)
+        heading = math.degrees(math.atan2(x1 - x0, z1 - z0))
+        kids.append(obj(f"Road{name}", tag="Road", position=((x0 + x1) / 2, 0, (z0 + z1) / 2),
+                        rotation=(0, heading, 0), scale=(ROAD_WIDTH, 1, length + ROAD_WIDTH)))
+    return obj("MapShapes", children=kids)
 
 
 def ui():
@@ -430,4 +460,4 @@ def hud(total_levels, truck=None):
     lead passes it)."""
     if truck is None:
         raise ValueError("hud(): pass truck, the path of the body the controller freezes")
-    return [gameplay(total_levels, truck), sound(), ui(), cameras(), obj("CamPos"), chase_rig()] + arrows()
+    return [gameplay(total_levels, truck), sound(), ui(), cameras(), obj("CamPos"), chase_rig(), map_shapes()] + arrows()

@@ -36,6 +36,8 @@ OPENING_SHOT = "OpeningShot"
 GAMEPLAY = "/GamePlay"
 HELI_PANEL = "/UI/HeliControl"
 SHIP_JOYSTICK = "/UI/SubmarineControls/Joystick"
+# The vehicle the player drives hands the mini-map its follow target when it comes out.
+MAP_SWITCHER = {"mini_map": "/UI/MiniMap", "offroad_map": "/UI/MiniMap/Offroad"}
 JETSKI_WATER = "../../JetskiWater"   # from /Levels/MissionN/Vehicles/SlotK
 
 # Camera drawing order: the view cameras and the chase camera draw below these.
@@ -502,7 +504,7 @@ def wheeled(name, body_children, setup, mass, drive, colliders, engine_pitch, ex
     kids = list(body_children) + colliders + [obj("Wheels", children=wheels(setup))]
     kids.append(audio(engine_pitch))
     kids += list(extra_children)
-    return obj(name, {"Rigidbody": rb, "CarController": drive}, kids)
+    return obj(name, {"Rigidbody": rb, "CarController": drive, "MapSwitcher": MAP_SWITCHER}, kids)
 
 
 def collider(name, size, center):
@@ -601,7 +603,7 @@ def jetski(water=JETSKI_WATER):
     return obj("Jetski", {"Rigidbody": {"mass": 450, "drag": 0.3, "angularDrag": 1.5, "centerOfMass": [0, 0.25, 0]},
                           "CarController": {"motorTorque": 1100, "brakeTorque": 1400, "handbrakeTorque": 1400,
                                             "maxSteerAngle": 30, "topSpeed": 70},
-                          "JetskiInWater": {"water": water}}, body)
+                          "JetskiInWater": {"water": water}, "MapSwitcher": MAP_SWITCHER}, body)
 
 
 def ship(joystick=SHIP_JOYSTICK):
@@ -617,6 +619,7 @@ def ship(joystick=SHIP_JOYSTICK):
         "Rigidbody": {"mass": 200000, "drag": 1, "angularDrag": 5, "useGravity": False, "isKinematic": True},
         "SubmarineController": {"ForwardSpeed": 12, "BackWardSpeed": 4, "turnSpeed": 15, "UpSpeed": 2,
                                 "DownSpeed": 2, "Movable": ".", "Joystick": joystick},
+        "MapSwitcher": MAP_SWITCHER,
     }, [model, collider("HullCollider", (18, 9, 96), (0, 2.5, 2)), cam,
         obj("Audio", {"AudioSource": [{"clip": "engine_hum", "loop": True, "playOnStart": True, "pitch": 0.45,
                                        "volume": 0.3}, {"clip": "horn", "volume": 0.8, "pitch": 0.6}]})])
@@ -636,6 +639,7 @@ def helicopter(panel=HELI_PANEL, gameplay=GAMEPLAY):
             "MainRotorController": "Router", "SubRotorController": "HeliBody/TailRotor",
             "Router": "Router", "HeliBody": "HeliBody", "BlastRouter": "BlastRouter", "BlastBody": "BlastBody",
             "Gameplay_Script_handler": gameplay, "maxHeight": 40, "floatStrength": 490000, "speed": 2},
+        "MapSwitcher": MAP_SWITCHER,
     }, [
         obj("Router", dict(renderer(mesh_name("heli_rotor"), ["VehRotor", "VehHeliDark"], shadows=True),
                            HeliRotorController={"RotateAxis": "Y"}), position=(0, 4.2, 0.4)),
