@@ -456,7 +456,7 @@ def traffic_vehicle(name, kind, paint, loop, start, speed):
         "Rigidbody": {"isKinematic": True, "useGravity": False},
         "BoxCollider": {"isTrigger": True, "center": [0, 1.9, ahead / 2], "size": [size[0] + 1.5, 3, size[2] + ahead]},
         behaviour: {},
-    }, [body], position=(pos[0], 0, pos[1]), rotation=(0, heading, 0))
+    }, [body], tag="Traffic", position=(pos[0], 0, pos[1]), rotation=(0, heading, 0))  # the radar's red blips
 
 
 # Drives round the blocks. All loops turn the same way round, so two loops never use
