@@ -2,6 +2,7 @@
 // scene checker on the real content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -22,11 +23,15 @@
 #include "engine/scene/Binding.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/UIButton.h"
+#include "engine/ui/Gui.h"
 #include "engine/ui/UIText.h"
 #include "game/gameplay/GameConstants.h"
+#include "game/hud/RadarSystem.h"
 #include "game/gameplay/Gameplay_Script_Handler.h"
 #include "game/gameplay/TimeScript.h"
 #include "game/scenarios/LevelsArchitecture.h"
+#include "packages/minimap/MiniMap.h"
+#include "packages/paths/PathFollower.h"
 
 using namespace tc;
 using game::GameConstants;
@@ -304,4 +309,98 @@ TEST(Level1Countdown, ShowsTheLimitFromTheFirstFrameAndStartsOnOk) {
         EXPECT_EQ(timer->TimerText->text, TimeScript::minutesSeconds(std::floor((d.timerval - 2) / 60),
                                                                      std::fmod(d.timerval - 2, 60.0f)));
     }
+}
+
+// ---- the mini-map and the radar over the real town ---------------------------------------
+
+namespace {
+
+bool sameColor(const Color& a, const Color& b) {
+    return std::fabs(a.r - b.r) < 1e-4f && std::fabs(a.g - b.g) < 1e-4f && std::fabs(a.b - b.b) < 1e-4f;
+}
+
+// Whether p lies inside the quad of a GUI command (its corners after the turns).
+bool covers(const GuiCommand& c, Vec2 p) {
+    bool in = true;
+    for (int i = 0; i < 4 && in; ++i) {
+        Vec2 a = c.corners[i], b = c.corners[(i + 1) % 4];
+        float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        in = cross >= -1e-3f;
+    }
+    return in;
+}
+
+struct MapDraw {
+    int roads = 0, water = 0, yards = 0;
+    bool roadUnderTarget = false;
+};
+
+MapDraw mapDraw(const MiniMap& map) {
+    MapDraw d;
+    Rect r = map.screenRect();
+    Vec2 centre{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+    for (const GuiCommand& c : Gui::commands()) {
+        if (c.kind != GuiCommand::Texture || c.textureName != MiniMap::kWhite) continue;
+        if (sameColor(c.tint, map.roadColor)) {
+            ++d.roads;
+            d.roadUnderTarget = d.roadUnderTarget || covers(c, centre);
+        }
+        if (sameColor(c.tint, map.waterColor)) ++d.water;
+        if (sameColor(c.tint, map.yardColor)) ++d.yards;
+    }
+    return d;
+}
+
+}  // namespace
+
+TEST_P(Level1Driving, TheMiniMapFollowsAndDrawsTheTownAroundTheVehicleDriven) {
+    const Drive& c = GetParam();
+    Platform::setScreenSize(1280, 720);
+    Level1Run run(c.mission);
+    ASSERT_TRUE(run.runUntilObjective(12.0));
+    Gameplay_Script_Handler& gp = run.controller();
+    LevelsArchitecture& d = run.director(c.mission);
+    auto* map = run.find("/UI/MiniMap/Map")->getComponent<MiniMap>();
+    ASSERT_TRUE(map && map->object().activeInScene());
+    EXPECT_EQ(map->followTarget(), gp.Truck.get()) << "mission " << c.mission;
+    EXPECT_FALSE(run.find("/UI/MiniMap/Offroad")->activeSelf());
+
+    run.engine->runFrames(1);
+    MapDraw seen = mapDraw(*map);
+    EXPECT_GT(seen.roads, 0);
+    EXPECT_GT(seen.yards + seen.water, 0) << "more than roads: the yards or the sea";
+    // Every first vehicle waits on a road, a yard or the water: on the road ones the
+    // map's centre lies on a drawn road, whatever the heading the map is turned to.
+    if (c.mission == 1 || c.mission == 7 || c.mission == 10) {
+        EXPECT_TRUE(seen.roadUnderTarget) << "the map's road under the truck on SouthRoad";
+    }
+    if (c.mission == 9) {
+        EXPECT_GT(seen.water, 0) << "the ship is at sea";
+    }
+
+    if (d.ParkingObjects.size() > 1) {
+        ASSERT_TRUE(run.tapOk());
+        run.engine->runSeconds(1.2);
+        d.Parking_Done(false);
+        run.engine->runFrames(3);
+        EXPECT_EQ(map->followTarget(), body(d, c.after)) << "the map follows the vehicle handed over";
+    }
+}
+
+TEST(Level1Radar, TrafficCarriesTheTagTheRadarDraws) {
+    Platform::setScreenSize(1280, 720);
+    Level1Run run(5);
+    auto* radar = run.find("/UI/Radar")->getComponent<game::RadarSystem>();
+    ASSERT_TRUE(radar);
+    ASSERT_NE(std::find(radar->EnemyTag.begin(), radar->EnemyTag.end(), "Traffic"), radar->EnemyTag.end());
+    std::vector<SceneObject*> cars = run.scene().findAllWithTag("Traffic");
+    EXPECT_GE(cars.size(), 10u);
+    for (SceneObject* car : cars) EXPECT_TRUE(car->getComponent<PathFollower>()) << car->path();
+    // At the helipad by the city the streets' cars are in the radar's range.
+    ASSERT_TRUE(run.runUntilObjective(12.0));
+    run.engine->runFrames(1);
+    int blips = 0;
+    for (const GuiCommand& c : Gui::commands())
+        if (c.kind == GuiCommand::Texture && c.textureName == "blip_red") ++blips;
+    EXPECT_GT(blips, 0);
 }
