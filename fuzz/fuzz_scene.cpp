@@ -1,5 +1,6 @@
 // Scene text from anywhere: the loader reports problems and never crashes, hangs or
-// leaks. Templates resolve against a small fixture folder (good, broken and cyclic).
+// leaks; text holding a NUL byte is always refused. Templates resolve against a small
+// fixture folder (good, broken and cyclic).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     auto scene = loader.loadText(text, "fuzz.json", "Fuzz", -1, issues);
     if (!scene && issues.empty()) __builtin_trap();  // a refused file always says why
+    if (scene && text.find('\0') != std::string::npos) __builtin_trap();
     for (auto& i : issues) (void)i.text();
     tc::Log::clear();
     return 0;

@@ -203,6 +203,14 @@ std::optional<JsonDocument> JsonDocument::parse(std::string text, Problem& probl
     for (size_t i = 0; i < d.text_.size(); ++i)
         if (d.text_[i] == '\n') d.lineStarts_.push_back(i + 1);
 
+    // The parser takes a NUL byte for the end of the text and would skip whatever
+    // follows it unseen. JSON has no place for a raw one (inside a string it is written
+    // \u0000), so the first is an error where it stands.
+    if (size_t nul = d.text_.find('\0'); nul != std::string::npos) {
+        auto [l, c] = d.positionOfOffset(nul);
+        problem = {l, c, "NUL byte in the text (write it as \\u0000 inside a string)"};
+        return std::nullopt;
+    }
     PositionScanner scan(d.text_, nullptr);
     scan.run();
     if (scan.tooDeepAt) {

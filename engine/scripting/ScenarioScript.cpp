@@ -192,6 +192,14 @@ ScenarioScript ScenarioScript::parse(const std::string& text, const std::string&
     int line = 0;
     while (std::getline(in, raw)) {
         ++line;
+        // The value parsers stop at a NUL byte, so "123" followed by one and more text
+        // would be read as 123: no line may hold one.
+        if (size_t nul = raw.find('\0'); nul != std::string::npos) {
+            int column = 1;
+            for (size_t i = 0; i < nul; ++i)
+                if ((static_cast<unsigned char>(raw[i]) & 0xC0) != 0x80) ++column;
+            throw ScriptError(file, line, "NUL byte in the line", column);
+        }
         std::string t = trim(raw);
         if (t.empty() || t[0] == '#') continue;
         s.actions.push_back(LineParser(file, line).parse(t));

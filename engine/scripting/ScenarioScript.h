@@ -10,17 +10,24 @@
 
 namespace tc {
 
-// A script that cannot be parsed or run: the file and line of the action.
+// A script that cannot be parsed or run: the file and line of the action, and the
+// column where one is known ("file:line:column: message").
 class ScriptError : public std::runtime_error {
 public:
-    ScriptError(std::string file, int line, const std::string& message)
-        : std::runtime_error(file + ":" + std::to_string(line) + ": " + message), file_(std::move(file)), line_(line) {}
+    ScriptError(std::string file, int line, const std::string& message, int column = 0)
+        : std::runtime_error(file + ":" + std::to_string(line) + ":" +
+                             (column > 0 ? std::to_string(column) + ":" : std::string()) + " " + message),
+          file_(std::move(file)),
+          line_(line),
+          column_(column) {}
     const std::string& file() const { return file_; }
     int line() const { return line_; }
+    int column() const { return column_; }  // 0 when the whole line is meant
 
 private:
     std::string file_;
     int line_;
+    int column_;
 };
 
 struct ScriptAction {

@@ -166,6 +166,39 @@ TEST(SceneScript, BadLinesNameTheirLine) {
     }
 }
 
+// A NUL byte anywhere in a line used to end the value there ("123", a NUL and more was
+// taken as 123): every line holding one is refused with its line and column.
+TEST(SceneScript, ANulByteIsRefusedWithLineAndColumn) {
+    struct Case {
+        std::string line;
+        int column;
+    };
+    const std::string z(1, '\0');
+    const std::vector<Case> cases = {
+        {"call /Menu Menus_Script_Handler.PlayLevel 123" + z + " and more", 46},
+        {"set /Sound/MenuMusic AudioSource.volume 0.5" + z + "9", 44},
+        {"set-pref int XP 5" + z + "00", 18},
+        {"set-pref string Name \"Ca" + z + "det\"", 25},
+        {"frames 12" + z, 10},
+        {"dump after" + z + " pause", 11},
+        {z + "frames 1", 1},
+        {"   # a comment" + z + " with more", 15},
+        {"tap /UI/\xC3\xA9t\xC3\xA9" + z, 12},  // columns count characters, not bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.line));
+        try {
+            ScenarioScript::parse("frames 1\nwait 0.5\n" + c.line + "\nframes 1\n", "nul.script");
+            ADD_FAILURE() << "parsed";
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(e.line(), 3);
+            EXPECT_EQ(e.column(), c.column);
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("nul.script:3:" + std::to_string(c.column) + ": NUL byte", 0), 0u) << what;
+        }
+    }
+}
+
 struct FixtureRun {
     tctest::TestEngine t;
     // One file per test: CTest runs the tests of this fixture side by side.

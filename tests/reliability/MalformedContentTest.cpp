@@ -24,6 +24,9 @@ struct Broken {
     const char* fragment;
 };
 
+// before, a NUL byte, after.
+std::string nul(const std::string& before, const std::string& after) { return before + '\0' + after; }
+
 const std::string kDeep = "{\"objects\": " + std::string(6000, '[') + std::string(6000, ']') + "}";
 
 const std::vector<Broken> kBroken = {
@@ -46,12 +49,21 @@ const std::vector<Broken> kBroken = {
     {"nesting thousands of levels deep", kDeep, "", 1, 12 + 256, "nesting deeper than 256"},
     {"number beyond a double", "{\"objects\": [\n  {\"name\": \"A\", \"layer\": 1e999}]}", "", 2, 26,
      "number overflow parsing '1e999'"},
+    // A NUL byte used to end the text where it stood: what follows it went unseen.
+    {"NUL after a whole scene", nul("{\"objects\": []}\n", "{\"objects\": 5}"), "", 2, 1, "NUL byte"},
+    {"NUL between two values", nul("{\"objects\": [\n  {\"name\": \"A\"}", ", 7]}"), "", 2, 16,
+     "NUL byte"},
+    {"NUL inside a comment", nul("{\"objects\": []} // end", " ]]]"), "", 1, 23, "NUL byte"},
+    {"NUL inside a string", nul("{\"objects\": [\n  {\"name\": \"A", "B\"}]}"), "", 2, 14, "NUL byte"},
+    {"NUL in a template", "{\"objects\": [\n  {\"template\": \"templates/nul.json\"}]}", "templates/nul.json", 2, 17,
+     "NUL byte"},
 };
 
 void writeTemplates(const std::string& content) {
     fs::create_directories(content + "/templates");
     spit(content + "/templates/loop_a.json", "{\"name\": \"LoopA\",\n \"children\": [\n  {\"template\": \"templates/loop_b.json\"}]}");
     spit(content + "/templates/loop_b.json", "{\"name\": \"LoopB\",\n \"children\": [\n  {\"template\": \"templates/loop_a.json\"}]}");
+    spit(content + "/templates/nul.json", nul("{\"name\": \"Nul\",\n \"children\": []}", ", {\"name\": 3}"));
 }
 
 std::string where(const std::string& content, const Broken& b, const std::string& sceneFile) {
@@ -153,6 +165,20 @@ TEST_F(MalformedContent, DeeplyNestedScriptValuesDoNotCrashTheGame) {
             EXPECT_FALSE(linesWith(o.out, script + ":2: ").empty()) << o.out.substr(0, 2000);
         }
     }
+}
+
+// The real game given a script with a NUL byte: it stops before running anything, with
+// file, line and column.
+TEST_F(MalformedContent, AScriptWithANulByteStopsWithFileLineAndColumn) {
+    const std::string script = root + "/nul.script";
+    spit(script, "frames 2\nset-pref int XP 123" + std::string(1, '\0') + "99\nframes 2\n");
+    RunArgs r;
+    r.args = {"--headless", "--scene", "Main_Menu", "--data-dir", root + "/data", "--script", script};
+    Outcome o = runIn(root, kGame, r);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 2) << o.out.substr(0, 2000);
+    auto at = linesWith(o.out, script + ":2:20: NUL byte");
+    EXPECT_EQ(at.size(), 1u) << o.out.substr(0, 2000);
 }
 
 }  // namespace
