@@ -447,3 +447,363 @@ TEST(DefaultDataDir, FollowsTheBaseDirectoryConvention) {
 }
 
 }  // namespace
+
+// ---- Damage from outside the game: companions, headers, rows, schemas ----
+
+namespace {
+
+// Progress as the game leaves it, through the store.
+void saveProgress(const std::string& dir) {
+    auto store = SqlitePrefStore::open(dir);
+    store->write({"XP", 1234});
+    store->write({"unlockLevel", 4});
+    store->write({"MusicValue", 0.25f});
+    store->write({"Name", std::string("Cadet")});
+}
+
+// What the game reads of that progress.
+std::string progress() {
+    return "XP=" + std::to_string(Prefs::getInt("XP", 0)) + " unlockLevel=" + std::to_string(Prefs::getInt("unlockLevel", 1)) +
+           " MusicValue=" + std::to_string(Prefs::getFloat("MusicValue", 0.4f)) + " Name=" + Prefs::getString("Name", "");
+}
+const std::string kSaved = "XP=1234 unlockLevel=4 MusicValue=0.250000 Name=Cadet";
+const std::string kFresh = "XP=0 unlockLevel=1 MusicValue=0.400000 Name=";
+
+void putBe32(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (24 - 8 * i));
+}
+
+// A hot rollback journal as SQLite writes it, holding the given pages of a database
+// image as their state before an interrupted commit.
+std::string hotJournal(const std::string& image, const std::vector<uint32_t>& pages, uint32_t pagesBefore) {
+    const uint32_t pageSize = (uint32_t(uint8_t(image[16])) << 8) | uint8_t(image[17]);
+    const uint32_t sector = 512, nonce = 0x1234567;
+    std::string j(sector, '\0');
+    const unsigned char magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    j.replace(0, 8, reinterpret_cast<const char*>(magic), 8);
+    putBe32(j, 8, uint32_t(pages.size()));
+    putBe32(j, 12, nonce);
+    putBe32(j, 16, pagesBefore);
+    putBe32(j, 20, sector);
+    putBe32(j, 24, pageSize);
+    for (uint32_t p : pages) {
+        std::string rec(4, '\0');
+        putBe32(rec, 0, p);
+        std::string data = image.substr(size_t(p - 1) * pageSize, pageSize);
+        uint32_t sum = nonce;
+        for (int i = int(pageSize) - 200; i > 0; i -= 200) sum += uint8_t(data[size_t(i)]);
+        std::string ck(4, '\0');
+        putBe32(ck, 0, sum);
+        j += rec + data + ck;
+    }
+    return j;
+}
+
+// Another program's database with some pages, in the file given.
+std::string otherDatabase(const std::string& file) {
+    plainSqlite(file.c_str(), "PRAGMA page_size = 4096; CREATE TABLE notes (t TEXT);"
+                              "INSERT INTO notes VALUES ('a'), ('b'); INSERT INTO notes SELECT t FROM notes;");
+    return readFile(file);
+}
+
+// Reads XP from a copy of dir's file with plain SQLite: what the game would have met
+// if the file's companions were played back unguarded.
+std::string unguardedRead(const std::string& dir, const std::vector<std::string>& sides) {
+    const std::string copy = dir + "-unguarded";
+    fs::remove_all(copy);
+    fs::create_directories(copy);
+    fs::copy_file(dir + "/prefs.sqlite", copy + "/prefs.sqlite");
+    for (auto& s : sides)
+        if (fs::is_regular_file(dir + "/prefs.sqlite" + s)) fs::copy_file(dir + "/prefs.sqlite" + s, copy + "/prefs.sqlite" + s);
+    sqlite3* db = nullptr;
+    sqlite3_open((copy + "/prefs.sqlite").c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    std::string out = "unreadable";
+    if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = 'XP'", -1, &st, nullptr) == SQLITE_OK) {
+        out = sqlite3_step(st) == SQLITE_ROW ? std::to_string(sqlite3_column_int(st, 0)) : "absent";
+    } else {
+        out = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    fs::remove_all(copy);
+    return out;
+}
+
+// The one copy of the file kept in dir after an open: it holds exactly before, and
+// the open's only log line names it. Its path, or "" (with the failure recorded).
+std::string oneKeptCopy(const std::string& dir, const std::string& before) {
+    auto copies = damagedCopies(dir);
+    if (copies.size() != 1 || Log::lines().size() != 1) {
+        ADD_FAILURE() << copies.size() << " copies kept, " << Log::lines().size() << " lines logged";
+        return {};
+    }
+    const std::string kept = dir + "/" + copies[0];
+    EXPECT_EQ(readFile(kept), before);
+    EXPECT_NE(Log::lines()[0].find(kept), std::string::npos) << Log::lines()[0];
+    return kept;
+}
+
+bool present(const std::string& p) {
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
+}
+
+std::vector<std::string> namesWith(const std::string& dir, const std::string& part) {
+    std::vector<std::string> out;
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(part) != std::string::npos) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+// A companion file beside the player's file that is not its own (a restored backup, a
+// copied folder, a file-sync tool): set aside byte for byte before SQLite may play it
+// back, one line, and the player's progress reads as saved.
+TEST_F(PrefStoreTest, AStrayJournalOrLogBesideTheFileIsSetAsideAndTheProgressStays) {
+    struct Case {
+        const char* name;
+        const char* side;  // the companion that is set aside
+        // Puts the companion beside dir's saved file.
+        std::function<void(const std::string& dir)> make;
+        bool unguardedLosesProgress;  // plain SQLite would change what XP reads
+    };
+    const std::vector<Case> cases = {
+        {"write-ahead log of another database", "-wal",
+         [](const std::string& d) {
+             const std::string other = d + "-other.sqlite";
+             sqlite3* db = nullptr;
+             sqlite3_open(other.c_str(), &db);
+             sqlite3_exec(db,
+                          "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                          "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value);"
+                          "INSERT INTO prefs VALUES ('XP', 'i', 7);",
+                          nullptr, nullptr, nullptr);
+             fs::copy_file(other + "-wal", d + "/prefs.sqlite-wal");  // while it is open: the log holds it all
+             sqlite3_close(db);
+             fs::remove(other);
+         },
+         true},
+        {"index of a write-ahead log, alone", "-shm",
+         [](const std::string& d) { writeFile(d + "/prefs.sqlite-shm", std::string(32768, '\x11')); }, false},
+        {"rollback journal of another database", "-journal",
+         [](const std::string& d) {
+             std::string img = otherDatabase(d + "-other.sqlite");
+             writeFile(d + "/prefs.sqlite-journal", hotJournal(img, {1, 2}, uint32_t(img.size() / 4096)));
+         },
+         true},
+        {"journal of an older copy of the same file", "-journal",
+         [](const std::string& d) {
+             // The file as it was a few saves ago, and a journal of a commit on that copy.
+             {
+                 auto store = SqlitePrefStore::open(d);
+                 store->write({"XP", 1000});
+             }
+             std::string older = readFile(d + "/prefs.sqlite");
+             {
+                 auto store = SqlitePrefStore::open(d);
+                 store->write({"XP", 1234});
+             }
+             writeFile(d + "/prefs.sqlite-journal", hotJournal(older, {1, 2}, uint32_t(older.size() / 4096)));
+         },
+         true},
+        {"journal that would cut the file to nothing", "-journal",
+         [](const std::string& d) {
+             std::string img = readFile(d + "/prefs.sqlite");
+             writeFile(d + "/prefs.sqlite-journal", hotJournal(img, {}, 0));
+         },
+         true},
+        {"journal with a page size of its own", "-journal",
+         [](const std::string& d) {
+             std::string img = readFile(d + "/prefs.sqlite");
+             std::string j = hotJournal(img, {2}, uint32_t(img.size() / 4096));
+             putBe32(j, 24, 1024);
+             writeFile(d + "/prefs.sqlite-journal", j);
+         },
+         false},
+        {"journal that is not one", "-journal",
+         [](const std::string& d) { writeFile(d + "/prefs.sqlite-journal", "not a journal at all"); }, false},
+        {"journal name taken by a folder", "-journal",
+         [](const std::string& d) { fs::create_directories(d + "/prefs.sqlite-journal/inside"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        saveProgress(dir);
+        c.make(dir);
+        const std::string file = dir + "/prefs.sqlite", side = file + c.side;
+        const bool plain = fs::is_regular_file(side);
+        const std::string sideBytes = plain ? readFile(side) : "";
+        if (c.unguardedLosesProgress) {
+            // The case is real: unguarded, the player's XP would not read 1234.
+            EXPECT_NE(unguardedRead(dir, {c.side}), "1234");
+        }
+        Log::clear();
+        reopen();
+        ASSERT_TRUE(onDisk());
+        EXPECT_EQ(progress(), kSaved);
+        EXPECT_TRUE(damagedCopies(dir).empty());
+        auto strays = namesWith(dir, std::string("prefs.sqlite") + c.side + ".stray-");
+        if (strays.size() != 1) {
+            ADD_FAILURE() << strays.size() << " companions set aside";
+            continue;
+        }
+        if (plain) {
+            EXPECT_EQ(readFile(dir + "/" + strays[0]), sideBytes);
+        }
+        EXPECT_FALSE(present(side)) << side;
+        ASSERT_EQ(Log::lines().size(), 1u);
+        EXPECT_NE(Log::lines()[0].find(dir + "/" + strays[0]), std::string::npos) << Log::lines()[0];
+        // The store works, and the next start is quiet.
+        Prefs::setInt("XP", 1734);
+        Log::clear();
+        reopen();
+        EXPECT_EQ(Prefs::getInt("XP", 0), 1734);
+        EXPECT_TRUE(Log::lines().empty()) << Log::lines()[0];
+    }
+}
+
+// Every byte of the file's header set to values that damage brings: the folder is
+// writable, so the store never says it cannot write; the file either reads as saved
+// or is moved aside byte for byte with one line, and the next start is clean.
+TEST_F(PrefStoreTest, ADamagedHeaderByteIsNeverTakenForAnUnwritableFolder) {
+    saveProgress(dir);
+    const std::string good = readFile(file());
+    int movedAside = 0, readAsSaved = 0;
+    for (size_t at = 0; at < 100; ++at) {
+        const uint8_t was = uint8_t(good[at]);
+        for (uint8_t v : {uint8_t(was ^ 0x01), uint8_t(0x03), uint8_t(0xff)}) {
+            if (v == was) continue;
+            SCOPED_TRACE("byte " + std::to_string(at) + " = " + std::to_string(v));
+            for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+            std::string bytes = good;
+            bytes[at] = char(v);
+            writeFile(file(), bytes);
+            Log::clear();
+            reopen();
+            ASSERT_TRUE(onDisk()) << (Log::lines().empty() ? "" : Log::lines()[0]);
+            for (auto& l : Log::lines()) EXPECT_EQ(l.find("cannot write"), std::string::npos) << l;
+            if (damagedCopies(dir).empty()) {
+                EXPECT_EQ(progress(), kSaved);
+                EXPECT_TRUE(Log::lines().empty()) << Log::lines()[0];
+                ++readAsSaved;
+            } else {
+                ASSERT_FALSE(oneKeptCopy(dir, bytes).empty());
+                EXPECT_EQ(progress(), kFresh);
+                ++movedAside;
+            }
+            Prefs::setInt("XP", 99);
+            Log::clear();
+            reopen();
+            EXPECT_EQ(Prefs::getInt("XP", 0), 99);
+            EXPECT_TRUE(Log::lines().empty()) << Log::lines()[0];
+        }
+    }
+    // Both outcomes occur: the sweep reaches bytes that matter and bytes that do not.
+    EXPECT_GT(movedAside, 0);
+    EXPECT_GT(readAsSaved, 0);
+}
+
+// Rows that are not what the store writes: the file is copied aside before anything is
+// written over them, one line names the copy and the keys, those keys read their
+// defaults and everything else reads as saved; the next start is clean.
+TEST_F(PrefStoreTest, AnUnreadableRowIsDamageThatIsKeptAsideWhileTheRestIsRead) {
+    struct Case {
+        const char* name;
+        const char* sql;  // run on the saved file; "" for a byte change
+        const char* key;  // the key whose row is damaged
+    };
+    const std::vector<Case> cases = {
+        {"text where an integer is kept", "UPDATE prefs SET value = '1234' WHERE key = 'XP'", "XP"},
+        {"a real number where an integer is kept", "UPDATE prefs SET value = 1234.5 WHERE key = 'XP'", "XP"},
+        {"a blob where an integer is kept", "UPDATE prefs SET value = x'04d2' WHERE key = 'XP'", "XP"},
+        {"an integer beyond 32 bits", "UPDATE prefs SET value = 1099511627776 WHERE key = 'XP'", "XP"},
+        {"an unknown kind", "UPDATE prefs SET kind = 'q' WHERE key = 'XP'", "XP"},
+        {"a kind that is a number", "UPDATE prefs SET kind = 1 WHERE key = 'XP'", "XP"},
+        {"a float beyond a float's range", "UPDATE prefs SET value = 1e300 WHERE key = 'MusicValue'", "MusicValue"},
+        {"text where a float is kept", "UPDATE prefs SET value = 'loud' WHERE key = 'MusicValue'", "MusicValue"},
+        {"a number where text is kept", "UPDATE prefs SET value = 5 WHERE key = 'Name'", "Name"},
+        {"a key that is a blob", "UPDATE prefs SET key = CAST(key AS BLOB) WHERE key = 'XP'", "XP"},
+        // One byte of the kind column changed in the file: the integrity check passes it.
+        {"one damaged byte in the kind column", "", "XP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+        saveProgress(dir);
+        if (*c.sql) {
+            plainSqlite(file(), c.sql);
+        } else {
+            // The XP row's record: key "XP", kind "i". Change the kind's byte.
+            std::string b = readFile(file());
+            size_t at = b.find("XPi");
+            ASSERT_NE(at, std::string::npos);
+            b[at + 2] = 'j';
+            writeFile(file(), b);
+        }
+        const std::string before = readFile(file());
+        Log::clear();
+        reopen();
+        ASSERT_TRUE(onDisk());
+        const std::string kept = oneKeptCopy(dir, before);
+        ASSERT_FALSE(kept.empty());
+        EXPECT_NE(Log::lines()[0].find(std::string("\"") + c.key + "\""), std::string::npos) << Log::lines()[0];
+        // The damaged key reads its default, the others as saved.
+        std::string want = kSaved;
+        const std::map<std::string, std::pair<std::string, std::string>> defaults = {
+            {"XP", {"XP=1234", "XP=0"}}, {"MusicValue", {"MusicValue=0.250000", "MusicValue=0.400000"}},
+            {"Name", {"Name=Cadet", "Name="}}};
+        auto& [saved, fresh] = defaults.at(c.key);
+        want.replace(want.find(saved), saved.size(), fresh);
+        EXPECT_EQ(progress(), want);
+        // A save, then a start without a line: the copy stays as it was.
+        Prefs::setInt("XP", 1734);
+        Log::clear();
+        reopen();
+        EXPECT_TRUE(Log::lines().empty()) << Log::lines()[0];
+        EXPECT_EQ(Prefs::getInt("XP", 0), 1734);
+        EXPECT_EQ(damagedCopies(dir).size(), 1u);
+        EXPECT_EQ(readFile(kept), before);
+    }
+}
+
+// A schema that opens but refuses writes, or keeps something other than what is
+// written: damage, moved aside byte for byte, and the game starts from defaults.
+TEST_F(PrefStoreTest, ASchemaThatRefusesOrChangesWritesIsMovedAside) {
+    const std::string layout = "PRAGMA application_id = 1413697606; PRAGMA user_version = 1;";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"a trigger that refuses every insert",
+         "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value);"
+         "CREATE TRIGGER no BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'no'); END;"},
+        {"a trigger that quietly changes what is saved",
+         "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value);"
+         "CREATE TRIGGER zero AFTER INSERT ON prefs BEGIN UPDATE prefs SET value = 0 WHERE key = new.key; END;"},
+        {"a view in the table's place",
+         "CREATE TABLE store (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value);"
+         "CREATE VIEW prefs AS SELECT key, kind, value FROM store;"},
+        {"a check that refuses floats",
+         "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL CHECK (kind != 'f'), value);"},
+        {"a value column that turns text into numbers",
+         "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value INTEGER);"},
+    };
+    for (auto& [name, sql] : cases) {
+        SCOPED_TRACE(name);
+        for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+        plainSqlite(file(), (sql + layout + "INSERT INTO store VALUES ('XP', 'i', 5);").c_str());
+        plainSqlite(file(), "INSERT INTO prefs VALUES ('XP', 'i', 5);");
+        const std::string before = readFile(file());
+        Log::clear();
+        reopen();
+        ASSERT_TRUE(onDisk());
+        ASSERT_FALSE(oneKeptCopy(dir, before).empty());
+        for (const PrefEntry& e : {PrefEntry{"XP", 500}, PrefEntry{"MusicValue", 0.5f}, PrefEntry{"Name", std::string("7")}})
+            EXPECT_TRUE(Prefs::store().write(e)) << e.key;
+        reopen();
+        EXPECT_EQ(Prefs::getInt("XP", 0), 500);
+        EXPECT_EQ(Prefs::getFloat("MusicValue", 0), 0.5f);
+        EXPECT_EQ(Prefs::getString("Name", ""), "7");
+    }
+}

@@ -108,6 +108,23 @@ TEST_F(HostileFiles, ADamagedFileIsKeptAsideAndTheMenuRuns) {
              plainSqlite(f, "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value);"
                             "PRAGMA application_id = 7;");
          }},
+        // SQLite answers this one "attempt to write a readonly database", as for a folder.
+        {"a header byte that marks the file read-only",
+         [](const std::string& f) {
+             std::string b = slurp(f);
+             b[18] = 3;
+             spit(f, b);
+         }},
+        {"a header byte that SQLite calls an unsupported format",
+         [](const std::string& f) {
+             std::string b = slurp(f);
+             b[47] = 9;
+             spit(f, b);
+         }},
+        {"a trigger that refuses every save",
+         [](const std::string& f) {
+             plainSqlite(f, "CREATE TRIGGER no BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'no'); END;");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +151,65 @@ TEST_F(HostileFiles, ADamagedFileIsKeptAsideAndTheMenuRuns) {
         ASSERT_EQ(again.status, 0) << again.out;
         EXPECT_TRUE(storeLines(again).empty()) << again.out;
         EXPECT_EQ(slurp(data + "/" + aside), damaged);
+    }
+}
+
+// Damage that leaves the progress readable: a write-ahead log of another database
+// beside the file, and a row the store cannot read. The menu shows the saved progress
+// (all but the one damaged value), one line says what was kept where, byte for byte,
+// and the next start is clean.
+TEST_F(HostileFiles, AStrayLogOrAnUnreadableRowKeepsTheRestOfTheProgress) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& data)> damage;
+        const char* keptAs;  // part of the kept file's name
+        int xp;              // what the menu then has for XP
+    };
+    const std::vector<Case> cases = {
+        {"write-ahead log of another database",
+         [](const std::string& data) {
+             const std::string other = data + "-other.sqlite";
+             sqlite3* db = nullptr;
+             sqlite3_open(other.c_str(), &db);
+             sqlite3_exec(db,
+                          "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                          "CREATE TABLE t (x); INSERT INTO t VALUES (1);",
+                          nullptr, nullptr, nullptr);
+             fs::copy_file(other + "-wal", data + "/prefs.sqlite-wal");
+             sqlite3_close(db);
+         },
+         "prefs.sqlite-wal.stray-", 1234},
+        {"XP kept as text", [](const std::string& data) { plainSqlite(data + "/prefs.sqlite", "UPDATE prefs SET value = '1234' WHERE key = 'XP'"); },
+         "prefs.sqlite.damaged-", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = root + "/" + std::to_string(&c - cases.data());
+        saveProgress(data);
+        c.damage(data);
+        std::string keptName;
+        const std::string before =
+            slurp(data + (std::string(c.keptAs).find("-wal") != std::string::npos ? "/prefs.sqlite-wal" : "/prefs.sqlite"));
+        const std::string dump = data + ".jsonl";
+        Outcome o = runIn(root, kGame, menuRun(data, dump));
+        ASSERT_EQ(o.status, 0) << o.out;
+        auto lines = storeLines(o);
+        ASSERT_EQ(lines.size(), 1u) << o.out;
+        for (auto& n : filesIn(data))
+            if (n.find(c.keptAs) != std::string::npos) keptName = n;
+        ASSERT_FALSE(keptName.empty()) << o.out;
+        EXPECT_EQ(slurp(data + "/" + keptName), before);
+        EXPECT_NE(lines[0].find(data + "/" + keptName), std::string::npos) << lines[0];
+        json d = lastDump(dump);
+        EXPECT_EQ(d["scene"], kMenu);
+        EXPECT_EQ(d["prefs"].value("XP", 0), c.xp);
+        EXPECT_EQ(d["prefs"]["unlockLevel"], 4);
+        EXPECT_EQ(d["prefs"]["unLockTruck2"], 1);
+
+        Outcome again = runIn(root, kGame, menuRun(data, dump));
+        ASSERT_EQ(again.status, 0) << again.out;
+        EXPECT_TRUE(storeLines(again).empty()) << again.out;
+        EXPECT_EQ(lastDump(dump)["prefs"]["unlockLevel"], 4);
     }
 }
 
