@@ -3,7 +3,9 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/DesktopPlatform.h"
 #include "engine/platform/FrameClock.h"
+#include "engine/platform/FrameRateLog.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Screenshot.h"
 #include "engine/platform/SdlInput.h"
@@ -34,6 +37,23 @@
 #endif
 
 namespace {
+
+// The CPU time of the whole process, every thread included, in seconds.
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string fixed(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
 
 struct PendingShot {
     std::string file;
@@ -134,6 +154,12 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         // Frames drawn on the real clock and the real time they took, for the log.
         long realFrames = 0;
         double realSeconds = 0;
+        double realCpuStart = 0, realCpuSeconds = 0;  // the process's CPU clock over those frames
+        // With --log, each second of the real clock: frames shown and the process's CPU
+        // time per frame; and, for each scene asked for, the time from the request to its
+        // first frame shown (uploads, shader work and the swap included).
+        tc::FrameRateLog rateLog;
+        std::optional<std::chrono::steady_clock::time_point> shownRequest;
         // One pass of the loop: events, then (unless minimised) a frame of dt seconds,
         // or of the real time since the last frame when dt is 0.
         auto step = [&](double fixedDt) {
@@ -153,11 +179,26 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
             frameSize = window.syncScreenSize();
             tc::UiBackend::setDisplaySize(frameSize.width, frameSize.height);
             if (tc::UiBackend::ready()) tc::UiBackend::beginFrame();
+            const double cpuBefore = processCpuSeconds();
             engine.frame(*dt);
             window.swap();
+            if (const auto asked = engine.scenes().activeRequestedAt(); asked && asked != shownRequest) {
+                shownRequest = asked;
+                const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *asked).count();
+                tc::Log::write("scene " + engine.scenes().activeName() + " on screen " + fixed(ms, 1) +
+                               " ms after it was asked for");
+            }
             if (fixedDt == 0) {
-                ++realFrames;
+                if (realFrames++ == 0) realCpuStart = cpuBefore;
                 realSeconds += *dt;
+                const double cpuNow = processCpuSeconds();
+                realCpuSeconds = cpuNow - realCpuStart;
+                if (options.echoLog)
+                    if (auto sec = rateLog.frameShown(steadySeconds(), cpuNow))
+                        tc::Log::write("frame rate second " + std::to_string(sec->index) + ": " +
+                                       std::to_string(sec->frames) + " frames in " + fixed(sec->seconds, 3) + " s, " +
+                                       fixed(sec->fps(), 2) + " per second, " + fixed(sec->cpuMsPerFrame, 2) +
+                                       " ms of process CPU per frame");
             }
         };
 
@@ -177,6 +218,7 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
                 } catch (const WindowClosed&) {
                 }
                 clock.restart(SDL_GetPerformanceCounter());
+                rateLog.restart();
             } catch (const tc::ScriptError& e) {
                 std::fprintf(stderr, "%s\n", e.what());
                 status = 2;
@@ -191,7 +233,8 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         // Only a run of some length says anything about the frame rate.
         if (realFrames > 0 && realSeconds >= 1)
             tc::Log::write("drew " + std::to_string(realFrames) + " frames in " + std::to_string(realSeconds) +
-                           " s on the real clock: " + std::to_string(double(realFrames) / realSeconds) + " per second");
+                           " s on the real clock: " + std::to_string(double(realFrames) / realSeconds) + " per second, " +
+                           fixed(realCpuSeconds * 1000.0 / double(realFrames), 2) + " ms of process CPU per frame");
         engine.renderers.clear();
         engine.frameEnd.clear();
         engine.inputSources.clear();

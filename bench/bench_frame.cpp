@@ -10,6 +10,10 @@
 //   bench_frame traffic CARS FRAMES      generated roads with traffic cars
 //   bench_frame radar TAGGED FRAMES      radar over tagged objects
 //
+// With --ui the frame also has the window game's user interface: the canvas laid out
+// and handed the pointers in the input step, its draw list recorded after the GUI pass,
+// and the notices' clock, on a 1280 x 720 screen (everything but the drawing itself).
+//
 // Every result is a line "figure KEY VALUE"; a run that cannot be made prints
 // "unavailable KEY REASON" and exits 3. With --callgrind (run under
 // valgrind --tool=callgrind --instr-atstart=no) only the timed frames are counted.
@@ -40,7 +44,9 @@
 #include "engine/scene/Assets.h"
 #include "engine/scene/Binding.h"
 #include "engine/scene/SceneLoader.h"
+#include "engine/ui/Notice.h"
 #include "engine/ui/UIButton.h"
+#include "engine/ui/UiSystem.h"
 #include "game/gameplay/GameConstants.h"
 #include "game/gameplay/Gameplay_Script_Handler.h"
 #include "game/hud/RadarSystem.h"
@@ -70,6 +76,8 @@ int unavailable(const std::string& key, const std::string& why) {
     return 3;
 }
 
+bool g_withUi = false;
+
 // A fresh process-like state: empty log and preferences, the game's first-run values.
 std::unique_ptr<Engine> freshEngine(int mission) {
     Log::clear();
@@ -78,6 +86,13 @@ std::unique_ptr<Engine> freshEngine(int mission) {
     if (mission > 0) Prefs::setInt("Selected_level", mission);
     game::GameConstants::resetForNewProcess();
     auto e = std::make_unique<Engine>(EngineOptions{true, 1});
+    if (g_withUi) {
+        // As the window mode installs it (less the drawing backend, which needs GL).
+        Platform::setScreenSize(1280, 720);
+        UiSystem::reset();
+        UiSystem::install(*e);
+        e->frameEnd.push_back([] { Notice::update(Time::unscaledDeltaTime()); });
+    }
     MeshFactory::installMaker(contentDir());  // as the game does: meshes from the content folder
     e->scenes().setBuildList({"Splash", "Main_Menu", "Level1"});
     SceneLoader(contentDir()).install(e->scenes(), [](const std::string& name, const std::vector<SceneIssue>& issues) {
@@ -288,7 +303,7 @@ int runGenerated(const std::string& key, std::unique_ptr<Scene> scene, int frame
 int usage() {
     std::fprintf(stderr,
                  "usage: bench_frame level MISSION FRAMES | menu FRAMES | load SCENE REPEATS [MISSION]"
-                 " | traffic CARS FRAMES | radar TAGGED FRAMES, each with [--callgrind]\n");
+                 " | traffic CARS FRAMES | radar TAGGED FRAMES, each with [--callgrind] [--ui]\n");
     return 1;
 }
 
@@ -297,6 +312,7 @@ int usage() {
 int main(int argc, char** argv) {
     std::vector<std::string> a(argv + 1, argv + argc);
     const bool callgrind = std::erase(a, std::string("--callgrind")) > 0;
+    g_withUi = std::erase(a, std::string("--ui")) > 0;
     auto num = [&](size_t i, int def) { return i < a.size() ? std::atoi(a[i].c_str()) : def; };
     if (a.empty()) return usage();
     const std::string& mode = a[0];

@@ -3,6 +3,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
+#include <utility>
+
 namespace tc {
 
 void SceneManager::setBuildList(std::vector<std::string> names) { buildList_ = std::move(names); }
@@ -17,7 +19,10 @@ std::string SceneManager::nameAt(int index) const {
     return (index >= 0 && size_t(index) < buildList_.size()) ? buildList_[size_t(index)] : std::string();
 }
 
-void SceneManager::loadAtOnce(const std::string& name) { atOnce_ = name; }
+void SceneManager::loadAtOnce(const std::string& name) {
+    atOnce_ = name;
+    atOnceRequestedAt_ = std::chrono::steady_clock::now();
+}
 
 void SceneManager::loadAtOnce(int buildIndex) {
     std::string n = nameAt(buildIndex);
@@ -28,7 +33,9 @@ void SceneManager::loadAtOnce(int buildIndex) {
     loadAtOnce(n);
 }
 
-void SceneManager::loadInBackground(const std::string& name) { background_ = Background{name, Time::realTime()}; }
+void SceneManager::loadInBackground(const std::string& name) {
+    background_ = Background{name, Time::realTime(), std::chrono::steady_clock::now()};
+}
 
 void SceneManager::loadInBackground(int buildIndex) {
     std::string n = nameAt(buildIndex);
@@ -55,6 +62,7 @@ std::unique_ptr<Scene> SceneManager::build(const std::string& name) {
 void SceneManager::replace(std::unique_ptr<Scene> scene) {
     if (active_) active_->close();
     active_ = std::move(scene);
+    activeRequestedAt_ = std::exchange(arrivingRequestedAt_, std::nullopt);
     if (!active_) return;
     active_->start();
     for (auto& f : sceneStarted) f(*active_);
@@ -72,8 +80,12 @@ void SceneManager::applyFinishedBackground(double realNow) {
     if (!background_) return;
     if (realNow - background_->requested + 1e-9 < backgroundSeconds_) return;
     std::string name = background_->name;
+    const auto requestedAt = background_->requestedAt;
     background_.reset();
-    if (auto s = build(name)) replace(std::move(s));
+    if (auto s = build(name)) {
+        arrivingRequestedAt_ = requestedAt;
+        replace(std::move(s));
+    }
 }
 
 void SceneManager::applyAtOnce() {
@@ -82,7 +94,10 @@ void SceneManager::applyAtOnce() {
     atOnce_.reset();
     // A load at once supersedes a background load still pending.
     background_.reset();
-    if (auto s = build(name)) replace(std::move(s));
+    if (auto s = build(name)) {
+        arrivingRequestedAt_ = atOnceRequestedAt_;
+        replace(std::move(s));
+    }
 }
 
 }  // namespace tc

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,15 +48,22 @@ public:
 
     std::vector<std::function<void(Scene&)>> sceneStarted;  // after a new scene starts
 
+    // When the active scene was asked for (loadAtOnce or loadInBackground) on the
+    // steady clock; empty for a scene put in place directly (replace, loadNow).
+    std::optional<std::chrono::steady_clock::time_point> activeRequestedAt() const { return activeRequestedAt_; }
+
 private:
     std::unique_ptr<Scene> build(const std::string& name);
     std::vector<std::string> buildList_{"Splash", "Main_Menu", "Level1"};
     Loader loader_;
     std::unique_ptr<Scene> active_;
     std::optional<std::string> atOnce_;
+    std::chrono::steady_clock::time_point atOnceRequestedAt_{};
+    std::optional<std::chrono::steady_clock::time_point> arrivingRequestedAt_, activeRequestedAt_;
     struct Background {
         std::string name;
         double requested;
+        std::chrono::steady_clock::time_point requestedAt;
     };
     std::optional<Background> background_;
     double backgroundSeconds_ = 0;
