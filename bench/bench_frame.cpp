@@ -297,6 +297,11 @@ int runGenerated(const std::string& key, std::unique_ptr<Scene> scene, int frame
     e->scenes().replace(std::move(scene));
     e->runFrames(60, kDt);
     report(key, timeFrames(*e, frames, callgrind));
+    // The scene's teardown, as a load of the next scene makes it: every object and
+    // component closed and freed, the physics world taken down.
+    const double c0 = threadCpuUs();
+    e->scenes().replace(nullptr);
+    figure(key + ".teardown_cpu_ms", (threadCpuUs() - c0) / 1000.0);
     return 0;
 }
 

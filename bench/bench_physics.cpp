@@ -1,8 +1,26 @@
 // Cost of one physics step through the engine's physics world (transform syncing,
 // events, car controllers) against the same bodies stepped on bare Bullet in the
-// same run. Prints the ratio; the target is at most 1.25.
+// same run, two ways:
+// - like for like: at the game's own substep count, Bullet given the shortcuts the
+//   engine's step takes (the same dynamics world with its narrowed walks and islands,
+//   the dispatcher that narrowphases trigger pairs in the last substep only, the
+//   box-box trigger test, the collision groups, the broadphase's prediction, and wheel
+//   rays cast once per step and met as planes in the later substeps), so that the
+//   ratio is the cost of the engine's layer;
+// - the first comparison: four substeps, Bullet without any of those shortcuts (what
+//   the ratio there measures is mostly the shortcuts).
+//
+//   bench_physics [Google Benchmark flags]
+//   bench_physics --count CASE STEPS    steps one case, counting only the steps under
+//                                       valgrind --tool=callgrind --instr-atstart=no;
+//                                       CASE: engine, bare-same, engine-4, bare-4
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
+#include <valgrind/callgrind.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +32,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/StepDispatcher.h"
+#include "engine/physics/StepWorld.h"
 #include "packages/vehicle/CarController.h"
 #include "tests/support/TestEngine.h"
 
@@ -21,7 +41,16 @@ using namespace tc;
 
 namespace {
 
-constexpr int kBodies = 100, kTriggers = 10, kCars = 20, kSubsteps = 4, kWarmup = 100;
+constexpr int kBodies = 100, kTriggers = 10, kCars = 20, kFirstSubsteps = 4, kWarmup = 100;
+
+// The substeps the game's physics world runs (a new world's own count).
+int gameSubsteps() {
+    static const int n = [] {
+        tctest::TestEngine t;
+        return t.scene->system<PhysicsWorld>().substeps();
+    }();
+    return n;
+}
 constexpr float kStep = 0.02f;
 
 Vec3 bodyPos(int i) { return {float(i % 10) * 3.0f - 15, 0.5f + float(i % 3) * 2.0f, float(i / 10) * 3.0f - 15}; }
@@ -36,7 +65,7 @@ struct EngineScene {
     std::vector<CarController*> cars;
     long step = 0;
 
-    EngineScene() {
+    explicit EngineScene(int substeps) {
         Scene& s = *t.scene;
         auto& g = s.createObject("Ground");
         g.transform().setPosition({0, -0.5f, 0});
@@ -75,7 +104,7 @@ struct EngineScene {
             }
         }
         t.start();
-        t.scene->system<PhysicsWorld>().setSubsteps(kSubsteps);
+        t.scene->system<PhysicsWorld>().setSubsteps(substeps);
         t.engine.frame(0);  // onStart
         for (int i = 0; i < kWarmup; ++i) stepOnce();
     }
@@ -89,16 +118,85 @@ struct EngineScene {
 
 // ---- bare Bullet ----------------------------------------------------------------------
 
+// Wheel rays as the game's car casts them when `once` is set: through the world for
+// each wheel in a step's first substep; in its later substeps a wheel that stood on
+// static ground then meets the plane of that contact. Otherwise every cast is real.
+struct BareWheelRaycaster : btVehicleRaycaster {
+    btDynamicsWorld* world = nullptr;
+    const btCollisionObject* self = nullptr;
+    bool once = false;
+    const bool* firstSubstep = nullptr;
+    struct Contact {
+        const btCollisionObject* object = nullptr;
+        btVector3 point, normal;
+    };
+    Contact contacts[4];
+    int next = 0;
+
+    struct Closest : btCollisionWorld::ClosestRayResultCallback {
+        const btCollisionObject* self;
+        Closest(const btVector3& a, const btVector3& b, const btCollisionObject* s) : ClosestRayResultCallback(a, b), self(s) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (o == self || !o->hasContactResponse()) return false;
+            return ClosestRayResultCallback::needsCollision(proxy);
+        }
+    };
+
+    void* cast(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
+        Closest cb(from, to, self);
+        world->rayTest(from, to, cb);
+        if (!cb.hasHit()) return nullptr;
+        result.m_hitPointInWorld = cb.m_hitPointWorld;
+        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+        result.m_distFraction = cb.m_closestHitFraction;
+        return const_cast<btCollisionObject*>(cb.m_collisionObject);
+    }
+
+    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+        if (!once) return cast(from, to, result);
+        Contact& c = contacts[next++ % 4];
+        if (*firstSubstep || !c.object) {
+            void* hit = cast(from, to, result);
+            auto* o = static_cast<const btCollisionObject*>(hit);
+            c.object = *firstSubstep && o && o->isStaticObject() && !o->isKinematicObject() ? o : nullptr;
+            if (c.object) {
+                c.point = result.m_hitPointInWorld;
+                c.normal = result.m_hitNormalInWorld;
+            }
+            return hit;
+        }
+        btVector3 ray = to - from;
+        btScalar across = ray.dot(c.normal);
+        if (across >= btScalar(-1e-6)) return nullptr;
+        btScalar f = (c.point - from).dot(c.normal) / across;
+        if (f > 1) return nullptr;
+        f = std::max(f, btScalar(0));
+        result.m_hitPointInWorld = from + ray * f;
+        result.m_hitNormalInWorld = c.normal;
+        result.m_distFraction = f;
+        return const_cast<btCollisionObject*>(c.object);
+    }
+};
+
 struct BareScene {
+    // shortcuts: the engine's step's approximations (see the top of the file).
+    const bool shortcuts;
+    const int substeps;
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    StepDispatcher dispatcher{&config};
+    TriggerBoxBoxCreateFunc triggerBoxBox{config.getCollisionAlgorithmCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE)};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    // With the shortcuts the engine's dynamics world; without, Bullet's own.
+    std::unique_ptr<btDiscreteDynamicsWorld> owned;
+    StepWorld* stepWorld = nullptr;
+    btDiscreteDynamicsWorld& world;
+    bool firstSubstep = true;
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btCollisionObject>> objects;
     std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
-    std::unique_ptr<btDefaultVehicleRaycaster> raycaster;
+    std::vector<std::unique_ptr<BareWheelRaycaster>> raycasters;
     btRaycastVehicle::btVehicleTuning tuning;
     long step = 0;
 
@@ -110,7 +208,12 @@ struct BareScene {
         auto b = std::make_unique<btRigidBody>(info);
         btRigidBody* raw = b.get();
         if (mass > 0) raw->setActivationState(DISABLE_DEACTIVATION);
-        world.addRigidBody(raw);
+        if (shortcuts) {
+            const int group = mass > 0 ? kDynamic : kStatic;
+            world.addRigidBody(raw, group, maskFor(group));
+        } else {
+            world.addRigidBody(raw);
+        }
         objects.push_back(std::move(b));
         return raw;
     }
@@ -120,7 +223,28 @@ struct BareScene {
         return s;
     }
 
-    BareScene() {
+    static std::unique_ptr<btDiscreteDynamicsWorld> makeWorld(bool shortcuts, btDispatcher* d, btBroadphaseInterface* b,
+                                                              btConstraintSolver* s, btCollisionConfiguration* c) {
+        if (shortcuts) return std::make_unique<StepWorld>(d, b, s, c);
+        return std::make_unique<btDiscreteDynamicsWorld>(d, b, s, c);
+    }
+
+    BareScene(bool withShortcuts, int substepCount)
+        : shortcuts(withShortcuts),
+          substeps(substepCount),
+          owned(makeWorld(withShortcuts, &dispatcher, &broadphase, &solver, &config)),
+          world(*owned) {
+        if (shortcuts) {
+            stepWorld = static_cast<StepWorld*>(owned.get());
+            dispatcher.setNearCallback(&StepDispatcher::nearCallback);
+            dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &triggerBoxBox);
+            broadphase.setVelocityPrediction(0.5f);
+            stepWorld->movesInStep = [](const btCollisionObject* o) { return !o->isStaticOrKinematicObject(); };
+            world.setForceUpdateAllAabbs(false);
+        } else {
+            // Bullet's default near callback (StepDispatcher adds no virtuals of its own).
+            dispatcher.setNearCallback(&btCollisionDispatcher::defaultNearCallback);
+        }
         world.setGravity(btVector3(0, -9.81f, 0));
         world.getSolverInfo().m_splitImpulse = 1;
         world.getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
@@ -139,18 +263,28 @@ struct BareScene {
             o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
             Vec3 p = triggerPos(i);
             o->getWorldTransform().setOrigin(btVector3(p.x, p.y, p.z));
-            world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
-                                     btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+            if (shortcuts) {
+                o->setActivationState(ISLAND_SLEEPING);  // as the engine leaves a static trigger
+                world.addCollisionObject(o.get(), kStaticTrigger, maskFor(kStaticTrigger));
+            } else {
+                world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
+                                         btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+            }
             objects.push_back(std::move(o));
         }
-        raycaster = std::make_unique<btDefaultVehicleRaycaster>(&world);
         auto* chassisBox = keep(new btBoxShape(btVector3(0.9f, 0.3f, 1.9f)));
         for (int i = 0; i < kCars; ++i) {
             auto* compound = static_cast<btCompoundShape*>(keep(new btCompoundShape()));
             compound->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.45f, 0)), chassisBox);
             Vec3 p = carPos(i);
             btRigidBody* chassis = body(compound, 1500, btVector3(p.x, p.y, p.z));
-            auto v = std::make_unique<btRaycastVehicle>(tuning, chassis, raycaster.get());
+            auto caster = std::make_unique<BareWheelRaycaster>();
+            caster->world = &world;
+            caster->self = chassis;
+            caster->once = shortcuts;
+            caster->firstSubstep = &firstSubstep;
+            auto v = std::make_unique<btRaycastVehicle>(tuning, chassis, caster.get());
+            raycasters.push_back(std::move(caster));
             v->setCoordinateSystem(0, 1, 2);
             for (int w = 0; w < 4; ++w) {
                 btVector3 at(w % 2 ? 0.8f : -0.8f, 0.3f, w < 2 ? 1.3f : -1.3f);
@@ -183,26 +317,93 @@ struct BareScene {
                 if (w < 2) v.setSteeringValue(steer, w);
             }
         }
-        const btScalar h = kStep / kSubsteps;
-        for (int i = 0; i < kSubsteps; ++i) world.stepSimulation(h, 0, h);
+        const btScalar h = kStep / btScalar(substeps);
+        for (int i = 0; i < substeps; ++i) {
+            firstSubstep = i == 0;
+            if (stepWorld) {
+                dispatcher.triggersDue = i == substeps - 1;
+                stepWorld->firstSubstep = firstSubstep;
+            }
+            world.stepSimulation(h, 0, h);
+        }
+        firstSubstep = true;
+        if (stepWorld) stepWorld->firstSubstep = true;
+        dispatcher.triggersDue = true;
         ++step;
     }
 };
 
+// Like for like: the game's substeps, bare Bullet with the same shortcuts.
 void BM_StepThroughEngine(benchmark::State& state) {
-    EngineScene scene;
+    EngineScene scene(gameSubsteps());
+    for (auto _ : state) scene.stepOnce();
+    state.counters["bodies"] = double(scene.t.scene->system<PhysicsWorld>().bodyCount());
+    state.counters["substeps"] = gameSubsteps();
+}
+
+void BM_StepBareBulletSameShortcuts(benchmark::State& state) {
+    BareScene scene(true, gameSubsteps());
+    for (auto _ : state) scene.stepOnce();
+    state.counters["objects"] = double(scene.world.getNumCollisionObjects());
+    state.counters["substeps"] = gameSubsteps();
+}
+
+// The first comparison: four substeps, bare Bullet without the shortcuts.
+void BM_StepThroughEngine4Substeps(benchmark::State& state) {
+    EngineScene scene(kFirstSubsteps);
     for (auto _ : state) scene.stepOnce();
     state.counters["bodies"] = double(scene.t.scene->system<PhysicsWorld>().bodyCount());
 }
 
-void BM_StepBareBullet(benchmark::State& state) {
-    BareScene scene;
+void BM_StepBareBullet4SubstepsNoShortcuts(benchmark::State& state) {
+    BareScene scene(false, kFirstSubsteps);
     for (auto _ : state) scene.stepOnce();
     state.counters["objects"] = double(scene.world.getNumCollisionObjects());
 }
 
 BENCHMARK(BM_StepThroughEngine)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StepBareBullet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepBareBulletSameShortcuts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepThroughEngine4Substeps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepBareBullet4SubstepsNoShortcuts)->Unit(benchmark::kMicrosecond);
+
+// One case stepped `steps` times with callgrind counting only the steps.
+// Where the first car is after the steps, so that the runs can be seen to move alike.
+Vec3 firstCar(EngineScene& s) { return s.cars.front()->transform().position(); }
+Vec3 firstCar(BareScene& s) {
+    const btVector3 p = s.vehicles.front()->getChassisWorldTransform().getOrigin();
+    return {float(p.x()), float(p.y()), float(p.z())};
+}
+
+template <typename S>
+int countSteps(S& scene, long steps) {
+    CALLGRIND_START_INSTRUMENTATION;
+    for (long i = 0; i < steps; ++i) scene.stepOnce();
+    CALLGRIND_STOP_INSTRUMENTATION;
+    const Vec3 p = firstCar(scene);
+    std::printf("first car at %.3f %.3f %.3f\n", double(p.x), double(p.y), double(p.z));
+    return 0;
+}
+
+int countCase(const std::string& which, long steps) {
+    if (which == "engine") {
+        EngineScene s(gameSubsteps());
+        return countSteps(s, steps);
+    }
+    if (which == "bare-same") {
+        BareScene s(true, gameSubsteps());
+        return countSteps(s, steps);
+    }
+    if (which == "engine-4") {
+        EngineScene s(kFirstSubsteps);
+        return countSteps(s, steps);
+    }
+    if (which == "bare-4") {
+        BareScene s(false, kFirstSubsteps);
+        return countSteps(s, steps);
+    }
+    std::fprintf(stderr, "bench_physics --count: no case %s (engine, bare-same, engine-4, bare-4)\n", which.c_str());
+    return 1;
+}
 
 // Keeps each benchmark's time per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -219,14 +420,21 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--count") == 0) return countCase(argv[2], std::atol(argv[3]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ours = reporter.perIteration.find("BM_StepThroughEngine");
-    auto bare = reporter.perIteration.find("BM_StepBareBullet");
-    if (ours != reporter.perIteration.end() && bare != reporter.perIteration.end() && bare->second > 0)
-        std::printf("physics step, engine layer / bare Bullet: %.3f (target at most 1.25)\n", ours->second / bare->second);
+    auto ratio = [&](const char* ours, const char* bare, const char* what) {
+        auto o = reporter.perIteration.find(ours);
+        auto b = reporter.perIteration.find(bare);
+        if (o != reporter.perIteration.end() && b != reporter.perIteration.end() && b->second > 0)
+            std::printf("%s: %.3f\n", what, o->second / b->second);
+    };
+    ratio("BM_StepThroughEngine", "BM_StepBareBulletSameShortcuts",
+          "physics step, engine / bare Bullet with the same shortcuts at the game's substeps (target at most 1.10)");
+    ratio("BM_StepThroughEngine4Substeps", "BM_StepBareBullet4SubstepsNoShortcuts",
+          "physics step at four substeps, engine with its shortcuts / bare Bullet without them");
     benchmark::Shutdown();
     return 0;
 }
