@@ -23,7 +23,12 @@ enum CallbackBits : unsigned {
     kAllFrameCallbacks = 0xFu,
     // Any of the trigger and collision callbacks.
     kOnPhysicsEvents = 1u << 4,
-    kAllCallbacks = 0x1Fu,
+    // Its trigger callbacks care about static geometry (a collider without a body):
+    // set unless the class says `static constexpr bool hearsStaticGeometry = false;`.
+    // A trigger pair against static geometry that no listener on either side hears is
+    // never narrowphased.
+    kHearsStaticGeometry = 1u << 5,
+    kAllCallbacks = 0x3Fu,
 };
 
 // A part of a scene object. Behaviours (the game's classes) derive from Behaviour;

@@ -115,6 +115,7 @@ void Scene::flushDestroys() {
             if (c->created_) guarded(c, "onDestroy", [&] { c->onDestroy(); });
             auto& heard = owner.listeners_;
             heard.erase(std::remove(heard.begin(), heard.end(), c), heard.end());
+            owner.listenersChanged();
             auto& list = owner.components_;
             list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }), list.end());
         }

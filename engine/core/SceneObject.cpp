@@ -157,13 +157,21 @@ Component* SceneObject::getComponentByType(const std::string& typeName) const {
     return nullptr;
 }
 
+void SceneObject::listenersChanged() {
+    listenerBits_ = 0;
+    for (const Component* c : listeners_) listenerBits_ |= c->type_ ? c->type_->callbacks : kAllCallbacks;
+}
+
 Component& SceneObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
     // Looked up once here; activation takes the frame callbacks from it.
     const TypeInfo* type = raw->type_ ? raw->type_ : Registry::findByInstance(*raw);
     raw->type_ = type;
-    if (!type || (type->callbacks & kOnPhysicsEvents)) listeners_.push_back(raw);
+    if (!type || (type->callbacks & kOnPhysicsEvents)) {
+        listeners_.push_back(raw);
+        listenersChanged();
+    }
     components_.push_back(std::move(c));
     if (scene_->live() && activeInScene_) {
         raw->created_ = true;

@@ -91,6 +91,9 @@ public:
     // registered, so might), in the order they were added: the physics events go to
     // these only.
     const std::vector<Component*>& eventListeners() const { return listeners_; }
+    // The callback bits of those listeners together (kAllCallbacks for a class that is
+    // not registered).
+    unsigned listenerCallbacks() const { return listenerBits_; }
 
     bool destroyed() const { return destroyed_; }
     const AliveToken& aliveToken() const { return alive_; }
@@ -111,6 +114,8 @@ private:
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<Component*> listeners_;
+    unsigned listenerBits_ = 0;
+    void listenersChanged();
     Transform transform_;
     AliveToken alive_;
     std::string name_;

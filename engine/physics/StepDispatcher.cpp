@@ -1,6 +1,20 @@
 #include "engine/physics/StepDispatcher.h"
 
+#include "engine/physics/Collider.h"
+
 namespace tc {
+
+bool staticPairHeard(const btCollisionObject* trigger, const btCollisionObject* solid) {
+    if (RecordKind(trigger->getUserIndex()) != RecordKind::Collider || RecordKind(solid->getUserIndex()) != RecordKind::Collider)
+        return true;  // not a pair of the kind this is about: heard as any other
+    const auto* t = static_cast<const ColliderRecord*>(trigger->getUserPointer());
+    const auto* s = static_cast<const ColliderRecord*>(solid->getUserPointer());
+    if (!t->collider || !s->collider) return true;
+    if (s->collider->object().listenerCallbacks() & kOnPhysicsEvents) return true;
+    unsigned bits = t->collider->object().listenerCallbacks();
+    if (t->owner && t->owner->host) bits |= t->owner->host->listenerCallbacks();
+    return (bits & kHearsStaticGeometry) != 0;
+}
 
 namespace {
 

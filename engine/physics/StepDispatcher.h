@@ -50,9 +50,17 @@ struct PartsFilter : btOverlapFilterCallback {
     }
 };
 
+// Whether anything would hear the events of a trigger against static geometry (a
+// collider without a body): a listener of the trigger's object or its body's whose
+// class hears static geometry, or any listener of the static object. Both objects are
+// given by their Bullet objects; false for a pair of any other kind.
+bool staticPairHeard(const btCollisionObject* trigger, const btCollisionObject* solid);
+
 // Pairs with a trigger side have no effect on the motion; only their state after the
 // last substep of a fixed step makes the step's trigger events. The dispatcher skips
-// their narrowphase in the earlier substeps.
+// their narrowphase in the earlier substeps, and in every substep for a trigger
+// against static geometry that no listener hears (a traffic car's stopping volume
+// against the ground and the roads: only the player's vehicle stops it).
 //
 // In the last substep every pair's manifolds are read for the step's events straight
 // after their narrowphase, while they are still in the cache (`onManifold`), rather than
@@ -69,9 +77,17 @@ struct StepDispatcher : btCollisionDispatcher {
     static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
         auto& self = static_cast<StepDispatcher&>(d);
         // Triggers are known by their groups, in the proxies: the objects stay unread.
-        if (!self.triggersDue && ((pair.m_pProxy0->m_collisionFilterGroup | pair.m_pProxy1->m_collisionFilterGroup) &
-                                  (kBodyTrigger | kStaticTrigger)))
-            return;
+        const int g0 = pair.m_pProxy0->m_collisionFilterGroup, g1 = pair.m_pProxy1->m_collisionFilterGroup;
+        if ((g0 | g1) & (kBodyTrigger | kStaticTrigger)) {
+            if (!self.triggersDue) return;
+            // A body's trigger against static geometry: only static solids meet body triggers.
+            if (g0 == kStatic || g1 == kStatic) {
+                const bool staticFirst = g0 == kStatic;
+                auto* trigger = static_cast<const btCollisionObject*>((staticFirst ? pair.m_pProxy1 : pair.m_pProxy0)->m_clientObject);
+                auto* solid = static_cast<const btCollisionObject*>((staticFirst ? pair.m_pProxy0 : pair.m_pProxy1)->m_clientObject);
+                if (!staticPairHeard(trigger, solid)) return;
+            }
+        }
         btCollisionDispatcher::defaultNearCallback(pair, d, info);
         if (!self.reading || !pair.m_algorithm || !self.onManifold) return;
         self.scratch.resize(0);

@@ -427,6 +427,11 @@ bool Registry::add(const char* name, Build&& build) {
         !std::is_same_v<decltype(&T::onCollisionBegin), OnCollision> ||
         !std::is_same_v<decltype(&T::onCollisionEnd), OnCollision>)
         bits |= kOnPhysicsEvents;
+    if constexpr (requires { T::hearsStaticGeometry; }) {
+        if ((bits & kOnPhysicsEvents) && T::hearsStaticGeometry) bits |= kHearsStaticGeometry;
+    } else if (bits & kOnPhysicsEvents) {
+        bits |= kHearsStaticGeometry;
+    }
     info->callbacks = bits;
     add(std::move(info));
     return true;

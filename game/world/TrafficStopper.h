@@ -11,6 +11,10 @@ namespace game {
 // child. No count of bodies is kept: any leave resumes, the next stay pauses again.
 class TrafficStopper : public tc::Behaviour {
 public:
+    // Only the player's vehicle (a body) stops it: its volume against the ground and
+    // the roads is never worked out.
+    static constexpr bool hearsStaticGeometry = false;
+
     void onTriggerEnter(tc::Collider& other) override;
     void onTriggerStay(tc::Collider& other) override;
     void onTriggerLeave(tc::Collider& other) override;

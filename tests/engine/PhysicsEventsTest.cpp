@@ -241,6 +241,105 @@ TEST(PhysicsTriggers, TriggersOfManyBodiesArePlacedWhereTheyAreFromTheStart) {
     }
 }
 
+// A listener that says its trigger callbacks never care about static geometry (as the
+// traffic cars' stoppers do), and one that keeps the default; both registered.
+class BodiesOnlyLog : public EventLog {
+public:
+    static constexpr bool hearsStaticGeometry = false;
+};
+class RegisteredLog : public EventLog {};
+TC_COMPONENT(BodiesOnlyLog, {})
+TC_COMPONENT(RegisteredLog, {})
+
+// A kinematic car's trigger volume stands on the ground (static geometry) with a
+// "Player" box dropped into it. The pair against the ground is worked out only when a
+// listener on either side can hear it; the player is heard in every case.
+TEST(PhysicsTriggers, ATriggerAgainstStaticGeometryIsLeftOutOnlyWhenNoListenerHearsIt) {
+    enum Listener { None, BodiesOnly, Registered, Unregistered };
+    struct Case {
+        const char* what;
+        Listener onCar, onGround;
+        bool groundHeard;
+    };
+    const Case cases[] = {
+        {"the car hears bodies only, the ground has no listener", BodiesOnly, None, false},
+        {"the car's class hears static geometry", Registered, None, true},
+        {"a class the registry does not know might hear anything", Unregistered, None, true},
+        {"the ground has a listener of its own", BodiesOnly, Registered, true},
+        {"the ground's listener hears bodies only (the trigger is not static)", BodiesOnly, BodiesOnly, true},
+    };
+    auto add = [](SceneObject& o, Listener l) -> EventLog* {
+        switch (l) {
+            case None: return nullptr;
+            case BodiesOnly: return &o.addComponent<BodiesOnlyLog>();
+            case Registered: return &o.addComponent<RegisteredLog>();
+            case Unregistered: return &o.addComponent<EventLog>();
+        }
+        return nullptr;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tctest::TestEngine t;
+        auto& ground = tctest::ground(*t.scene);
+        auto& car = t.scene->createObject("Car");
+        car.transform().setPosition({0, 1, 0});
+        car.addComponent<Rigidbody>().setKinematic(true);
+        auto& volume = car.addComponent<BoxCollider>();
+        volume.isTrigger = true;
+        volume.size = {6, 4, 12};
+        EventLog* carLog = add(car, c.onCar);
+        EventLog* groundLog = add(ground, c.onGround);
+        auto& player = tctest::dynamicBox(*t.scene, "Player", {0, 3, 3}, {1, 1, 1}, 100);
+        player.setTag("Player");
+        t.start();
+        t.seconds(1);
+        ASSERT_NE(carLog, nullptr);
+        int fromGround = 0, fromPlayer = 0;
+        for (auto& e : carLog->entries) {
+            fromGround += e.other == "Ground";
+            fromPlayer += e.other == "Player";
+        }
+        EXPECT_GE(fromPlayer, 1);
+        EXPECT_EQ(carLog->count("leave"), 0);
+        if (c.groundHeard) {
+            EXPECT_GE(fromGround, 1);
+            if (groundLog) {
+                EXPECT_GE(groundLog->count("enter"), 1);
+            }
+        } else {
+            EXPECT_EQ(fromGround, 0);
+        }
+    }
+}
+
+// Listeners come and go: a listener added to the ground later makes the pair heard from
+// the next step; taking it away again ends it (a leave for those still listening).
+TEST(PhysicsTriggers, AListenerAddedToStaticGeometryLaterIsHeardFromTheNextStep) {
+    tctest::TestEngine t;
+    auto& ground = tctest::ground(*t.scene);
+    auto& car = t.scene->createObject("Car");
+    car.transform().setPosition({0, 1, 0});
+    car.addComponent<Rigidbody>().setKinematic(true);
+    auto& volume = car.addComponent<BoxCollider>();
+    volume.isTrigger = true;
+    volume.size = {6, 4, 6};
+    auto& carLog = car.addComponent<BodiesOnlyLog>();
+    t.start();
+    t.seconds(0.5);
+    EXPECT_EQ(carLog.count("enter"), 0);
+    auto& groundLog = ground.addComponent<RegisteredLog>();
+    t.seconds(0.5);
+    EXPECT_EQ(groundLog.count("enter"), 1);
+    EXPECT_EQ(carLog.count("enter"), 1);
+    EXPECT_GT(carLog.count("stay"), 10);
+    t.scene->destroy(groundLog);
+    t.seconds(0.5);
+    EXPECT_EQ(carLog.count("leave"), 1);
+    const int stays = carLog.count("stay");
+    t.seconds(0.5);
+    EXPECT_EQ(carLog.count("stay"), stays);
+}
+
 // A box trigger and a box meet exactly when the boxes overlap, at any turn of either:
 // poses around a turned zone, each checked against Bullet's own convex distance.
 TEST(PhysicsTriggers, BoxesEnterATriggerBoxExactlyWhenTheyOverlap) {
