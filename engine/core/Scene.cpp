@@ -249,6 +249,9 @@ void Scene::componentActivated(Component& c) {
 
 void Scene::componentDeactivated(Component& c) {
     routines_->stopOwner(c);
+    // A closing scene drops its lists whole at the end: emptying each component's
+    // entries one by one would walk the lists once per component.
+    if (closing_) return;
     if (!c.started_) {
         // Emptied, not erased: runPendingStarts may be walking the list by index.
         std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));

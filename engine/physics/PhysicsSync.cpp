@@ -400,6 +400,8 @@ void PhysicsWorld::Impl::rebuildBody(BodyRecord& b) {
 }
 
 void PhysicsWorld::Impl::syncStructure() {
+    // A closing scene's records wait for the teardown, some without their components.
+    if (closing) return;
     if (structureDirty) {
         resolveOwners();
         for (auto& cr : colliders)
@@ -412,6 +414,7 @@ void PhysicsWorld::Impl::syncStructure() {
 }
 
 void PhysicsWorld::Impl::sync(bool stepFollows, btScalar substep) {
+    if (closing) return;  // as syncStructure
     // Objects moved to another parent may belong to another body now. Every such
     // move changes the scene's hierarchy version: without one, nothing to look at.
     if (scene.hierarchyVersion() != parentsCheckedAt) {

@@ -49,12 +49,22 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& w, Scene& s) : owner(w), scene(s) {
 }
 
 PhysicsWorld::Impl::~Impl() {
+    // The broadphase finds an object's pairs by a walk over all of its pairs, so taking
+    // the objects out one by one would cost the number of objects times the number of
+    // pairs: the pairs go first, in one pass (the last one each time: nothing moves).
+    btOverlappingPairCache* pairs = world->getPairCache();
+    for (btBroadphasePairArray& all = pairs->getOverlappingPairArray(); all.size() > 0;) {
+        btBroadphasePair& last = all[all.size() - 1];
+        pairs->removeOverlappingPair(last.m_pProxy0, last.m_pProxy1, dispatcher.get());
+    }
+    world->takingDown();
     for (auto& c : colliders) unplace(*c);
     for (auto& b : bodies) {
         if (b->inWorld) world->removeRigidBody(b->body.get());
-        b->rb->handle = nullptr;
+        if (b->rb) b->rb->handle = nullptr;
     }
-    for (auto& c : colliders) c->collider->handle = nullptr;
+    for (auto& c : colliders)
+        if (c->collider) c->collider->handle = nullptr;
     colliders.clear();
     bodies.clear();
 }
@@ -173,6 +183,12 @@ void PhysicsWorld::addBody(Rigidbody& rb) {
 void PhysicsWorld::removeBody(Rigidbody& rb) {
     auto* b = static_cast<BodyRecord*>(rb.handle);
     if (!b) return;
+    if (impl_->closing) {
+        // The world goes with the scene: its teardown takes every record out at once.
+        b->rb = nullptr;
+        rb.handle = nullptr;
+        return;
+    }
     auto solids = b->solids;
     auto triggers = b->triggers;
     for (ColliderRecord* c : solids) impl_->unplace(*c);
@@ -201,7 +217,13 @@ void PhysicsWorld::addCollider(Collider& c) {
 void PhysicsWorld::removeCollider(Collider& c) {
     auto* r = static_cast<ColliderRecord*>(c.handle);
     if (!r) return;
-    if (!impl_->closing) impl_->endContactsOf(*r);
+    if (impl_->closing) {
+        // As for bodies: the world's teardown takes it out with all the others.
+        r->collider = nullptr;
+        c.handle = nullptr;
+        return;
+    }
+    impl_->endContactsOf(*r);
     // The leave callbacks may have removed it already.
     r = static_cast<ColliderRecord*>(c.handle);
     if (!r) return;
@@ -271,6 +293,8 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
     if (!(len > 0) || !std::isfinite(len)) return false;
     if (!std::isfinite(maxDistance)) maxDistance = 1e6f;
     if (!(maxDistance > 0)) return false;
+    // A closing scene's colliders are leaving (their records wait for the teardown).
+    if (impl_->closing) return false;
     impl_->sync();
     if (impl_->aabbsStale) {
         impl_->world->updateAabbs();

@@ -63,6 +63,15 @@ struct StepWorld : btDiscreteDynamicsWorld {
         listsValid_ = false;
     }
 
+    // The world is being taken down: every object leaves next, so the kept lists are
+    // dropped now rather than searched for each object.
+    void takingDown() {
+        kinematics_.clear();
+        active_.clear();
+        members_.clear();
+        listsValid_ = false;
+    }
+
     void saveKinematicState(btScalar timeStep) override;
 
     void updateAabbs() override;
