@@ -33,6 +33,8 @@ struct AppOptions {
     std::optional<double> quitAfter;  // window mode: quit at this game time (seconds)
     bool fullscreen = false;
     int windowWidth = 0, windowHeight = 0;  // window mode: the window's size; 0 = the default
+    int screenWidth = 0, screenHeight = 0;  // headless: the screen laid out for; 0 = the default
+    float dpi = 0;                          // the screen's pixels per inch; 0 = as the platform tells
     bool noAds = false;
     bool echoLog = false;            // window mode: the log on standard error too
     bool vsync = true;               // window mode: wait for the display between frames

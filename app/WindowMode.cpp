@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "engine/scripting/ScenarioScript.h"
 #include "engine/ui/Notice.h"
 #include "engine/ui/UiBackend.h"
+#include "engine/ui/UiScreen.h"
 #include "engine/ui/UiSystem.h"
 #include "packages/ads/AdsService.h"
 
@@ -98,6 +100,7 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         auto desktop = std::make_unique<tc::DesktopPlatform>(window.sdl(), window.glContext(), content);
         tc::DesktopPlatform* platform = desktop.get();
         tc::Platform::setBackend(std::move(desktop));
+        if (options.dpi > 0) tc::Platform::setScreenDpi(options.dpi);
         tc::SdlInput::init();
         if (!tc::UiBackend::init(window.sdl(), window.glContext()))
             std::fprintf(stderr, "the user interface cannot draw (no fonts or OpenGL state); going on without it\n");
@@ -116,7 +119,11 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         tc::DrawableSize frameSize = window.syncScreenSize();
         engine.renderers.push_back([&](tc::Scene& s) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            renderer.render(s, frameSize.width, frameSize.height);
+            // Beside the banner's strip, like the canvas.
+            const tc::Rect view = tc::UiScreen::current().view;
+            const int x = int(std::lround(view.x)), top = int(std::lround(view.y));
+            const int w = int(std::lround(view.width)), h = int(std::lround(view.height));
+            renderer.render(s, x, frameSize.height - top - h, w, h);
         });
         engine.frameEnd.push_back([] {
             if (tc::UiBackend::ready()) tc::UiBackend::render();

@@ -6,6 +6,7 @@
 #include "app/WindowMode.h"
 #include "app/autoplay/AutoplayMode.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SqlitePrefStore.h"
 #include "engine/render/MeshFactory.h"
@@ -65,6 +66,10 @@ int main(int argc, char** argv) {
     app.add_flag("--fullscreen", o.fullscreen, "Full-screen window");
     std::string windowSize;
     app.add_option("--window-size", windowSize, "Window mode: the window's size in pixels, WIDTHxHEIGHT (default 1280x720)");
+    std::string screenSize;
+    app.add_option("--screen", screenSize, "Headless: the screen's size in pixels, WIDTHxHEIGHT (default 1280x720)");
+    app.add_option("--dpi", o.dpi, "The screen's pixels per inch (default: as the platform tells, if it does)")
+        ->check(CLI::Range(20.0, 2000.0));
     app.add_flag("--no-ads", o.noAds, "Show no ads");
     app.add_flag("!--no-vsync", o.vsync, "Window mode: do not wait for the display between frames (to measure the frame rate)");
     app.add_flag("--log", o.echoLog, "Window mode: write the game's log to standard error too (headless always does)");
@@ -81,6 +86,11 @@ int main(int argc, char** argv) {
                      windowSize.c_str());
         return 1;
     }
+    if (!screenSize.empty() && !parseWindowSize(screenSize, o.screenWidth, o.screenHeight)) {
+        std::fprintf(stderr, "--screen wants WIDTHxHEIGHT, each from 160 to 16384 (for example 2400x1080), not \"%s\"\n",
+                     screenSize.c_str());
+        return 1;
+    }
     for (size_t i = 0; i < shotFiles.size(); ++i) o.screenshots.push_back({shotFiles[i], shotTimes[i]});
 
     if (o.headless || o.echoLog) tc::Log::setEcho(true);
@@ -93,6 +103,8 @@ int main(int argc, char** argv) {
     tc::MeshFactory::installMaker(o.content.empty() ? std::string(TC_CONTENT_DIR) : o.content);
 
     tc::Engine engine(tc::EngineOptions{o.headless, o.seed});
+    if (o.screenWidth > 0) tc::Platform::setScreenSize(o.screenWidth, o.screenHeight);
+    if (o.dpi > 0) tc::Platform::setScreenDpi(o.dpi);
     engine.scenes().setBuildList({"Splash", "Main_Menu", "Level1"});
     // A scene that does not load leaves the current one running; the player is told.
     tc::SceneLoader(o.content.empty() ? std::string(TC_CONTENT_DIR) : o.content)

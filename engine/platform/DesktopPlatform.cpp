@@ -120,4 +120,16 @@ int DesktopPlatform::graphicsMemoryMB() {
     return memoryMB_;
 }
 
+float DesktopPlatform::screenDpi() {
+    if (!window_) return 0;
+    float diagonal = 0;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetDisplayDPI(display, &diagonal, nullptr, nullptr) != 0 || !(diagonal > 0)) return 0;
+    // SDL tells it in window coordinates; the game lays out in drawable pixels.
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    return w > 0 && dw > 0 ? diagonal * float(dw) / float(w) : diagonal;
+}
+
 }  // namespace tc

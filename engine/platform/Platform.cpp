@@ -1,5 +1,7 @@
 #include "engine/platform/Platform.h"
 
+#include <optional>
+
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
@@ -11,6 +13,8 @@ struct PlatformState {
     std::set<std::string> links;
     int memoryMB = 512;
     int width = 1280, height = 720;
+    float dpi = 0;
+    std::optional<ScreenInsets> insets;
 };
 PlatformState& st() {
     static PlatformState s;
@@ -68,6 +72,22 @@ void Platform::setScreenSize(int w, int h) {
     st().height = h;
 }
 
+float Platform::screenDpi() {
+    if (st().dpi > 0) return st().dpi;
+    const float fromBackend = st().backend->screenDpi();
+    return fromBackend > 0 && fromBackend < 10000 ? fromBackend : 0;
+}
+
+void Platform::setScreenDpi(float dpi) { st().dpi = dpi > 0 && dpi < 10000 ? dpi : 0; }
+
+ScreenInsets Platform::safeInsets() {
+    ScreenInsets i = st().insets ? *st().insets : st().backend->safeInsets();
+    auto sane = [](float v) { return v > 0 && v < 1e5f ? v : 0.0f; };
+    return {sane(i.left), sane(i.top), sane(i.right), sane(i.bottom)};
+}
+
+void Platform::setSafeInsets(const ScreenInsets& insets) { st().insets = insets; }
+
 void Platform::setBackend(std::unique_ptr<PlatformBackend> backend) {
     st().backend = backend ? std::move(backend) : std::make_unique<PlatformBackend>();
 }
@@ -82,6 +102,8 @@ void Platform::reset() {
     s.memoryMB = 512;
     s.width = 1280;
     s.height = 720;
+    s.dpi = 0;
+    s.insets.reset();
 }
 
 }  // namespace tc

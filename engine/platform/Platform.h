@@ -17,6 +17,10 @@ struct ServiceCall {
     double time = 0;
 };
 
+struct ScreenInsets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // What a real platform provides (window mode installs one); the headless one does
 // nothing but what the facade records.
 class PlatformBackend {
@@ -29,6 +33,12 @@ public:
         if (onFinished) onFinished();
     }
     virtual int graphicsMemoryMB() { return -1; }  // -1: the driver does not tell
+    // Pixels per inch of the screen the game is drawn on; 0 where the platform does not
+    // tell (a desktop monitor usually does not, truthfully).
+    virtual float screenDpi() { return 0; }
+    // Pixels along each edge that the device covers (a notch, rounded corners, a
+    // system bar drawn over the game).
+    virtual ScreenInsets safeInsets() { return {}; }
 };
 
 // The platform services the game uses. Every call is recorded (kept for tests and the
@@ -47,6 +57,12 @@ public:
     static int screenWidth();
     static int screenHeight();
     static void setScreenSize(int w, int h);
+    // The screen's pixels per inch: the setting (the command line) where one is made,
+    // else what the backend reports, else 0 (not known).
+    static float screenDpi();
+    static void setScreenDpi(float dpi);  // 0: ask the backend again
+    static ScreenInsets safeInsets();
+    static void setSafeInsets(const ScreenInsets& insets);  // a setting over the backend's
 
     static void record(const std::string& service, const std::string& call, nlohmann::json args = nullptr);
     static const std::vector<ServiceCall>& calls();
@@ -55,7 +71,7 @@ public:
 
     static void setBackend(std::unique_ptr<PlatformBackend> backend);
     static PlatformBackend& backend();
-    static void reset();  // headless defaults: 512 MB, 1280 x 720, empty records and link list
+    static void reset();  // headless defaults: 512 MB, 1280 x 720, DPI unknown, no insets, empty records and link list
 };
 
 }  // namespace tc

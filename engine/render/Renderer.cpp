@@ -740,6 +740,22 @@ bool Renderer::parseShadowQuality(const std::string& word, ShadowQuality& out) {
     return false;
 }
 
+void Renderer::render(Scene& scene, int x, int y, int width, int height) {
+    if (x == 0 && y == 0) return render(scene, width, height);
+    if (!ready() || width <= 0 || height <= 0) return;
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    impl_->frame.shadowDistance = shadows ? shadowDistance : 0;
+    impl_->frame.build(scene, width, height);
+    for (CameraView& v : impl_->frame.views) {
+        v.viewport[0] += x;
+        v.viewport[1] += y;
+    }
+    draw(impl_->frame, width, height);
+    glViewport(0, 0, x + width, y + height);
+}
+
 void Renderer::render(Scene& scene, int width, int height) {
     if (!ready() || width <= 0 || height <= 0) return;
     auto t0 = std::chrono::steady_clock::now();

@@ -27,6 +27,9 @@ public:
     // Draws every enabled camera of the scene into the bound framebuffer of
     // width x height pixels.
     void render(Scene& scene, int width, int height);
+    // The same into the part of the framebuffer from (x, y) (pixels from its bottom left)
+    // of width x height, the rest cleared to black: the 3D view beside a banner's strip.
+    void render(Scene& scene, int x, int y, int width, int height);
     // Draws an already gathered frame.
     void draw(const RenderFrame& frame, int width, int height);
 

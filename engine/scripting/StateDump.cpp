@@ -1,14 +1,36 @@
 #include "engine/scripting/StateDump.h"
 
+#include <cmath>
+
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/runtime/Engine.h"
+#include "engine/ui/UIRect.h"
+#include "engine/ui/UiSystem.h"
 
 namespace tc {
 namespace {
 json vec(const Vec3& v) { return json::array({Codec<float>::get(v.x), Codec<float>::get(v.y), Codec<float>::get(v.z)}); }
+json rect(const Rect& r) {
+    auto px = [](float v) { return std::round(v * 100.0f) / 100.0f; };
+    return json::array({px(r.x), px(r.y), px(r.width), px(r.height)});
+}
 }  // namespace
+
+json StateDump::object(const SceneObject& o, const UiLayout& layout) {
+    json j = object(o);
+    if (o.getComponent<UIRect>()) {
+        const UiElement* e = layout.find(&o);
+        j["screenRect"] = e ? rect(e->screenRect()) : json(nullptr);
+    }
+    return j;
+}
+
+json StateDump::screen(const UiScreen& s) {
+    return {{"width", s.width}, {"height", s.height}, {"dpi", s.dpi}, {"portrait", s.portrait()},
+            {"view", rect(s.view)}, {"safe", rect(s.safe)}};
+}
 
 json StateDump::object(const SceneObject& o) {
     const Transform& t = o.transform();
@@ -32,8 +54,11 @@ json StateDump::record(Engine& engine, const std::string& label, size_t logFrom)
     json prefs = json::object();
     for (auto& e : Prefs::all()) std::visit([&](auto& v) { prefs[e.key] = v; }, e.value);
     json objects = json::array();
-    if (Scene* s = engine.scene())
-        for (SceneObject* o : s->allObjects()) objects.push_back(object(*o));
+    const UiScreen shown = UiScreen::current();
+    if (Scene* s = engine.scene()) {
+        const UiLayout layout = UiLayout::build(*s, shown);
+        for (SceneObject* o : s->allObjects()) objects.push_back(object(*o, layout));
+    }
     json calls = json::array();
     for (auto& c : Platform::calls())
         calls.push_back({{"service", c.service}, {"call", c.call}, {"args", c.args}, {"time", c.time}});
@@ -43,6 +68,8 @@ json StateDump::record(Engine& engine, const std::string& label, size_t logFrom)
             {"time", Time::time()},
             {"timeScale", Time::timeScale()},
             {"scene", engine.scenes().activeName()},
+            {"screen", screen(shown)},
+            {"banner", shown.banner ? rect(*shown.banner) : json(nullptr)},
             {"prefs", prefs},
             {"objects", objects},
             {"log", Log::linesSince(logFrom)},

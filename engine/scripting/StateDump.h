@@ -3,20 +3,27 @@
 #include <string>
 
 #include "engine/scene/Registry.h"
+#include "engine/ui/UiLayout.h"
 
 namespace tc {
 
 class Engine;
 
 // The state of a run as one JSON object (the format is in docs/scripting.md): time,
-// the active scene, every preference, every object with its components' registered
-// fields, log lines and the calls that reached the platform and outside services.
+// the active scene, the screen and the banner's strip, every preference, every object
+// with its components' registered fields (and, for user-interface elements, where the
+// layout puts them on screen), log lines and the calls that reached the platform and
+// outside services.
 // Appended as JSON Lines, one record per dump.
 class StateDump {
 public:
     // logFrom: the Log::count() from which log lines are included.
     static json record(Engine& engine, const std::string& label, size_t logFrom = 0);
     static json object(const SceneObject& o);
+    // With "screenRect": [x, y, w, h] in pixels from the top left after layout, null
+    // while the element is not on screen (for objects with a UIRect).
+    static json object(const SceneObject& o, const UiLayout& layout);
+    static json screen(const UiScreen& screen);
 
     // Truncates the file; false when it cannot be written. The first record carries
     // every log line kept since the start.

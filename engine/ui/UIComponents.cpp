@@ -121,6 +121,28 @@ TC_COMPONENT(UIRect, {
     t.field("position", &UIRect::position);
     t.field("size", &UIRect::size);
     t.field("rotation", &UIRect::rotation);
+    t.enumField("showIn", &UIRect::showIn, {{"Always", 0}, {"Landscape", 1}, {"Portrait", 2}});
+    t.field("fitInParent", &UIRect::fitInParent);
+    t.field("fitMargin", &UIRect::fitMargin);
+    t.field("ignoreFlow", &UIRect::ignoreFlow);
+})
+
+TC_COMPONENT(UIPortraitRect, {
+    t.field("anchorMin", &UIPortraitRect::anchorMin);
+    t.field("anchorMax", &UIPortraitRect::anchorMax);
+    t.field("pivot", &UIPortraitRect::pivot);
+    t.field("position", &UIPortraitRect::position);
+    t.field("size", &UIPortraitRect::size);
+})
+
+TC_COMPONENT(UIFlow, {
+    t.field("cellSize", &UIFlow::cellSize);
+    t.field("paddingMin", &UIFlow::paddingMin);
+    t.field("paddingMax", &UIFlow::paddingMax);
+    t.field("spacing", &UIFlow::spacing);
+    t.field("maxColumns", &UIFlow::maxColumns);
+    t.field("alignment", &UIFlow::alignment);
+    t.field("shrinkToFit", &UIFlow::shrinkToFit);
 })
 
 TC_COMPONENT(UIText, {

@@ -2,10 +2,12 @@
 // Lays the canvas out for a screen size: every active element with a UIRect, in
 // drawing order (hierarchy order, parents first), with the mapping from its own
 // rectangle (canvas units, y up) to screen pixels (origin top left, y down).
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/ui/UiScreen.h"
 
 namespace tc {
 
@@ -26,6 +28,8 @@ struct UiElement {
     Vec2 screenPoint(Vec2 local, bool drawn = true) const;
     Vec2 localPoint(Vec2 screen) const;  // inverse of the hit-testing mapping
     bool contains(Vec2 screen) const;
+    // The smallest upright rectangle on screen that holds where it can be touched.
+    Rect screenRect() const;
 };
 
 struct UiHit {
@@ -36,7 +40,9 @@ struct UiHit {
 
 class UiLayout {
 public:
+    // On the whole screen of that size (no reserved strip, no insets, density unknown).
     static UiLayout build(Scene& scene, float screenW, float screenH);
+    static UiLayout build(Scene& scene, const UiScreen& screen);
     // UIRect keeps the scene's list of active rectangles, so a scene without a user
     // interface costs nothing and one with it is not walked whole.
     static void track(UIRect& rect, bool active);
@@ -46,8 +52,13 @@ public:
     // Topmost first: the last drawn element under the point that catches pointers, and
     // the nearest control on it or above it.
     UiHit hitTest(Vec2 screen) const;
+    const UiScreen& screen() const { return screen_; }
+    // Counts every change of the set of active rectangles (any scene): a layout built
+    // at one count holds the same elements while the count stays.
+    static uint64_t generation();
 
 private:
+    UiScreen screen_;
     std::vector<UiElement> elements_;
     std::unordered_map<const SceneObject*, size_t> index_;
 };

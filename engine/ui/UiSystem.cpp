@@ -6,6 +6,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/runtime/Engine.h"
 #include "engine/ui/UiPointerTarget.h"
+#include "engine/ui/UiScreen.h"
 
 namespace tc {
 namespace {
@@ -13,7 +14,20 @@ namespace {
 struct UiState {
     std::map<int, Ref<Component>> held;  // pointer id -> the control it pressed
     std::vector<UiDrawItem> drawList;
+    // The layout drawn last, and what it was built for.
+    UiLayout drawn;
+    const Scene* drawnScene = nullptr;
+    uint64_t drawnGeneration = 0;
+    bool haveDrawn = false;
 };
+
+bool sameScreen(const UiScreen& a, const UiScreen& b) {
+    auto same = [](const Rect& x, const Rect& y) {
+        return x.x == y.x && x.y == y.y && x.width == y.width && x.height == y.height;
+    };
+    return a.width == b.width && a.height == b.height && a.dpi == b.dpi && same(a.view, b.view) &&
+           same(a.safe, b.safe) && a.banner.has_value() == b.banner.has_value();
+}
 UiState& st() {
     static UiState s;
     return s;
@@ -64,12 +78,32 @@ void UiSystem::install(Engine& engine) {
     engine.userInterface.push_back([](Scene& s) { buildDrawList(s); });
 }
 
-UiLayout UiSystem::layout(Scene& scene) {
-    return UiLayout::build(scene, float(Platform::screenWidth()), float(Platform::screenHeight()));
+UiLayout UiSystem::layout(Scene& scene) { return UiLayout::build(scene, UiScreen::current()); }
+
+const UiLayout& UiSystem::currentLayout(Scene& scene) {
+    auto& s = st();
+    const UiScreen screen = UiScreen::current();
+    if (!s.haveDrawn || s.drawnScene != &scene || s.drawnGeneration != UiLayout::generation() ||
+        !sameScreen(s.drawn.screen(), screen)) {
+        s.drawn = UiLayout::build(scene, screen);
+        s.drawnScene = &scene;
+        s.drawnGeneration = UiLayout::generation();
+        s.haveDrawn = true;
+    }
+    return s.drawn;
+}
+
+std::optional<Rect> UiSystem::reservedStrip(float width, float height, float dpi) {
+    for (auto& o : overlays())
+        if (o.reserve)
+            if (auto r = o.reserve(width, height, dpi)) return r;
+    return std::nullopt;
 }
 
 void UiSystem::handleInput(Scene& scene, const std::vector<PointerEvent>& events) {
-    const UiLayout lay = layout(scene);
+    // Nothing in the input step lays the canvas out again, so this stays valid while
+    // the handlers run (what they change shows in this frame's drawing).
+    const UiLayout& lay = currentLayout(scene);
     const float w = float(Platform::screenWidth()), h = float(Platform::screenHeight());
     for (const PointerEvent& e : events) {
         bool taken = false;
@@ -107,7 +141,12 @@ void UiSystem::handleInput(Scene& scene, const std::vector<PointerEvent>& events
 }
 
 void UiSystem::buildDrawList(Scene& scene) {
-    st().drawList = UiDrawList::build(layout(scene));
+    auto& s = st();
+    s.drawn = layout(scene);
+    s.drawnScene = &scene;
+    s.drawnGeneration = UiLayout::generation();
+    s.haveDrawn = true;
+    s.drawList = UiDrawList::build(s.drawn);
     const float w = float(Platform::screenWidth()), h = float(Platform::screenHeight());
     for (auto& o : overlays())
         if (o.draw) o.draw(st().drawList, w, h);

@@ -230,6 +230,10 @@ void LevelsArchitecture::shipActive() {
     givePlayer(ship);
     show(shipCamera);
     hide(Tailcontrol);
+    // The view and reset buttons of a wheeled leg do nothing on the ship (the views
+    // follow the chase camera, the reset needs a car): hidden, the horn shown again.
+    ButtonsDeActive();
+    hide(resetButton);
     ShipButtonsActive();
     show(submarineControls);
     if (oneOf(selectedLevel_Prefs, kShipSwitchMissions)) {
@@ -256,6 +260,8 @@ void LevelsArchitecture::helicopterHandOverStep() {
     hide(TailMainCam);
     if (tc::SceneObject* first = Helicopter->child(0)) first->setActive(true);
     tc::Log::write("ParkingObjects Counter = " + std::to_string(Counter));
+    // As on the ship: the wheeled leg's view button does nothing in the air.
+    ButtonsDeActive();
     if (Counter == 2) Counter = 1;
     if (size_t(Counter) >= ParkingObjects.size())
         throw tc::MissingReference("ParkingObjects[" + std::to_string(Counter) + "]");

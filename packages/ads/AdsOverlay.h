@@ -1,13 +1,16 @@
 #pragma once
-// What the local ad service shows, drawn over the canvas: the banner strip at the
-// bottom, a native panel over the top of the dialog, a full-screen card with a Close
-// button, the rewarded countdown (watch to the end, or Close early for no reward),
-// the "no video" notice and the leave-the-game question. While a full-screen layer is
-// up, presses go to it and never to the game's controls beneath.
+// What the local ad service shows, drawn over the canvas: the banner in a strip of its
+// own at the bottom (kept from the game's layout), a native panel over the top of the
+// dialog, the leave-the-game question, and over all of these a full-screen card with a
+// Close button or the rewarded countdown (watch to the end, or Close early for no
+// reward), and the "no video" notice. While a full-screen layer is up, presses go to it
+// and never to the game's controls beneath.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Input.h"
+#include "engine/ui/Gui.h"
 #include "engine/ui/UiDrawList.h"
 #include "packages/ads/AdsState.h"
 
@@ -24,6 +27,8 @@ public:
     // The buttons the player can press now, topmost first, for a screen of width x height.
     static std::vector<Button> buttons(const AdsState& state, float width, float height);
     static void draw(const AdsState& state, std::vector<UiDrawItem>& out, float width, float height);
+    // The banner's strip along the bottom while one shows: the game is laid out beside it.
+    static std::optional<Rect> bannerRect(const AdsState& state, float width, float height, float dpi);
     // Acts on a press of one of the buttons; true when the overlay took the event.
     static bool pointer(const PointerEvent& e, float width, float height);
 

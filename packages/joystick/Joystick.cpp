@@ -55,7 +55,13 @@ void Joystick::uiInput() {
     }
 }
 
-Vec2 Joystick::uiDrawOffset() const { return Vec2{h_, v_} * movementRange; }
+Vec2 Joystick::uiDrawOffset() const {
+    // Each axis reaches 1 on its own, so a corner would take the knob out of its base:
+    // the knob is drawn no farther than the range from the centre, in any direction.
+    const Vec2 d{h_, v_};
+    const float len = glm::length(d);
+    return (len > 1 ? d / len : d) * movementRange;
+}
 
 TC_COMPONENT(Joystick, {
     t.field("movementRange", &Joystick::movementRange);

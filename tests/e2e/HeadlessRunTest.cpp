@@ -217,3 +217,65 @@ TEST(SceneCheckTool, PassesAGoodContentFolderAndFailsABrokenScene) {
 }
 
 }  // namespace
+
+// The real menu laid out for a phone held either way: the dump tells the screen, the
+// banner's strip once it shows, and where each element lies on that screen.
+TEST(HeadlessRun, ScreenSizeAndDensityGiveTheDumpsScreenRectsAndBanner) {
+    struct Case {
+        const char* screen;
+        int width, height;
+    };
+    for (const Case& c : {Case{"2400x1080", 2400, 1080}, Case{"1080x2400", 1080, 2400}}) {
+        SCOPED_TRACE(c.screen);
+        const std::string dump = ::testing::TempDir() + "screen_" + c.screen + ".jsonl";
+        const std::string script = writeScript(std::string("screen_") + c.screen + ".script",
+                                               "dump before-banner\nwait 3.5\ndump with-banner\n");
+        Outcome o = run("transport-cadet", {"--headless", "--scene", "Main_Menu", "--screen", c.screen, "--dpi", "400",
+                                            "--data-dir", freshDataDir(std::string("screen_") + c.screen), "--script",
+                                            script, "--dump", dump});
+        ASSERT_EQ(o.status, 0) << o.out;
+        auto lines = dumpLines(dump);
+        ASSERT_EQ(lines.size(), 3u);
+        const json& before = lines[0];
+        const json& after = lines[1];
+        EXPECT_EQ(before["screen"]["width"], c.width);
+        EXPECT_EQ(before["screen"]["height"], c.height);
+        EXPECT_EQ(before["screen"]["dpi"], 400);
+        EXPECT_EQ(before["screen"]["portrait"], c.height > c.width);
+        EXPECT_TRUE(before["banner"].is_null()) << "the first menu asks for the banner after 3 s";
+
+        // A phone's banner: 50 density-independent pixels along the bottom, full width.
+        const json& banner = after["banner"];
+        ASSERT_TRUE(banner.is_array()) << after["banner"];
+        EXPECT_EQ(banner[0], 0);
+        EXPECT_EQ(banner[2], c.width);
+        EXPECT_NEAR(banner[3].get<double>(), 125, 0.01);
+        EXPECT_NEAR(banner[1].get<double>() + banner[3].get<double>(), c.height, 0.01);
+        EXPECT_NEAR(after["screen"]["view"][3].get<double>(), c.height - 125, 0.01) << "the view sits beside it";
+
+        // Every button on screen, above the strip; an inactive one has none.
+        const json* play = objectIn(after, "/UI/MainMenu/Play");
+        ASSERT_TRUE(play);
+        const json& r = (*play)["screenRect"];
+        ASSERT_TRUE(r.is_array()) << *play;
+        EXPECT_GE(r[0].get<double>(), 0);
+        EXPECT_GE(r[1].get<double>(), 0);
+        EXPECT_LE(r[0].get<double>() + r[2].get<double>(), c.width);
+        EXPECT_LE(r[1].get<double>() + r[3].get<double>(), banner[1].get<double>());
+        // Finger-sized at 400 dpi: 9 mm is about 142 pixels.
+        EXPECT_GT(r[3].get<double>(), 0.75 * 142) << r;
+        const json* back = objectIn(after, "/UI/LevelSelection/Back");
+        ASSERT_TRUE(back);
+        EXPECT_TRUE((*back)["screenRect"].is_null());
+        EXPECT_EQ(objectIn(after, "/Menu")->count("screenRect"), 0u) << "only user-interface elements have one";
+    }
+}
+
+TEST(HeadlessRun, ScreenSizeOutOfRangeIsRefused) {
+    for (const char* bad : {"100x100", "2400", "2400x", "x1080", "99999x1080", "12a4x900"}) {
+        Outcome o = run("transport-cadet", {"--headless", "--scene", "Main_Menu", "--screen", bad, "--frames", "1",
+                                            "--data-dir", freshDataDir("screen_bad")});
+        EXPECT_EQ(o.status, 1) << bad;
+        EXPECT_NE(o.out.find("--screen wants WIDTHxHEIGHT"), std::string::npos) << bad << ": " << o.out;
+    }
+}

@@ -339,9 +339,10 @@ TEST(UICanvas, JoystickDeflectionIsOffsetOverRangeClampedAndZeroOnRelease) {
         EXPECT_FLOAT_EQ(j.horizontal(), c.h) << c.to.x << "," << c.to.y;
         EXPECT_FLOAT_EQ(j.vertical(), c.v) << c.to.x << "," << c.to.y;
     }
-    // The knob is drawn moved by the deflection, the hit area stays.
+    // The knob is drawn moved by the deflection, the hit area stays; at a corner (1, -1)
+    // it is drawn no farther than the range from the centre, inside its base.
     auto& item = UiSystem::drawList().back();
-    EXPECT_FLOAT_EQ(item.points[3].x, 380 + 60);
+    EXPECT_FLOAT_EQ(item.points[3].x, 380 + 60 / std::sqrt(2.0f));
     t.pointer(PointerEvent::Release, {600, 440});
     t.frames(1);
     EXPECT_FALSE(j.held());

@@ -66,6 +66,15 @@ struct AdsOnScreen : ::testing::Test {
         ADD_FAILURE() << button << " is not on screen";
         return {-1, -1};
     }
+    // Where an answer of the exit question is, whatever lies over it.
+    Vec2 exitButtonCentre(const std::string& button) {
+        AdsState question;
+        question.exitDialog = true;
+        for (auto& b : AdsOverlay::buttons(question, 1280, 720))
+            if (b.name == button) return {b.x + b.width / 2, b.y + b.height / 2};
+        ADD_FAILURE() << button << " is not on the question";
+        return {-1, -1};
+    }
     // A press and release at p over two frames; whether the canvas button saw the press.
     bool tapAt(Vec2 p) {
         Input::pointer({PointerEvent::Press, 1, p});
@@ -160,11 +169,17 @@ TEST_F(AdsOnScreen, ExitDialogLeaveQuitsAndStayCloses) {
         ASSERT_TRUE(drawn("ads.exit"));
         EXPECT_EQ(textOf("ads.exit.text"), "Do you want to leave the game?");
         EXPECT_TRUE(AdsService::state().interstitial) << "the exit dialog comes with interstitial 0";
+        // The full-screen ad lies over the question: only its Close works until it goes.
+        const Vec2 answer = exitButtonCentre(c.button);
+        EXPECT_FALSE(tapAt(answer));
+        EXPECT_TRUE(AdsService::state().exitDialog) << "the question under the ad cannot be answered";
+        EXPECT_EQ(quits, 0);
+        EXPECT_FALSE(tapAt(centreOf("ads.close")));
+        EXPECT_FALSE(AdsService::state().interstitial);
+        EXPECT_TRUE(AdsService::state().exitDialog) << "closing the ad leaves the question as it was";
         EXPECT_FALSE(tapAt(centreOf(c.button)));
         EXPECT_FALSE(AdsService::state().exitDialog);
         EXPECT_EQ(quits, c.quits);
-        EXPECT_FALSE(tapAt(centreOf("ads.close")));
-        EXPECT_FALSE(AdsService::state().interstitial);
     }
 }
 

@@ -7,7 +7,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from scenekit import obj, rect, full, call, text, image, button, write  # noqa: E402
+from scenekit import obj, rect, flow, full, call, text, image, button, write  # noqa: E402
 from level_vehicles import VEHICLE_MATERIALS  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..", "content", "scenes")
@@ -107,19 +107,17 @@ def backdrop():
 
 
 def level_button(n):
-    col = (n - 1) % 4
-    row = (n - 1) // 4
-    pos = (-270 + col * 180, 120 - row * 150)
-    return button(f"Level{n}", rect(size=(150, 120), position=pos), None,
+    # Placed by the grid's flow.
+    return button(f"Level{n}", rect(size=(140, 112)), None,
                   [call(MENU, "Menus_Script_Handler.PlayLevel", n)], color=BLUE, interactable=False, children=[
                       # Children 0 and 1 show while the mission is locked: the unlock
                       # hides their images, so each is one image with nothing under it.
                       image("LockShade", full(), color=[0.05, 0.05, 0.08, 0.72], extra={"UIImage": {
                           "color": [0.05, 0.05, 0.08, 0.72], "raycastTarget": False}}),
-                      image("LockBadge", rect(size=(44, 44), position=(48, 34)), extra={"UIImage": {
+                      image("LockBadge", rect(size=(44, 44), position=(44, 30)), extra={"UIImage": {
                           "color": "#ffffff", "texture": "ui_padlock", "raycastTarget": False}}),
-                      text("Number", str(n), rect(size=(150, 80), position=(0, 12)), size=52, bold=True),
-                      button("Video", rect(size=(132, 30), position=(0, -38)), "VIDEO",
+                      text("Number", str(n), rect(size=(140, 70), position=(0, 14)), size=50, bold=True),
+                      button("Video", rect(size=(128, 34), position=(0, -34)), "VIDEO",
                              [call(MENU, "Menus_Script_Handler.WatchVideoClicked", n)], color=ORANGE,
                              label_size=16),
                   ])
@@ -132,7 +130,7 @@ def screen(name, children, active=True):
 def dialog(name, title, size, children, active=False):
     return obj(name, dict(full()), [
         image("Shade", full(), color=[0, 0, 0, 0.55]),
-        image("Panel", rect(size=size), color=PANEL, children=[
+        image("Panel", rect(size=size, fit=10), color=PANEL, children=[
             text("Title", title, rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(size[0], 60), position=(0, -14)),
                  size=34, bold=True),
         ] + children),
@@ -147,33 +145,49 @@ def main_menu():
                ("Settings", "SETTINGS", GREY, [call(MENU, "Menus_Script_Handler.SettingClicked")]),
                ("About", "ABOUT", GREY, [call(MENU, "Menus_Script_Handler.AboutUsClicked")]),
                ("Rate", "RATE US", ORANGE, [call(MENU, "Menus_Script_Handler.rateUSButton")])]
+    # Sideways: the title across the top, the buttons down the left below it, the
+    # privacy link bottom right; upright: all in one column, the title on two lines.
     kids = [
-        text("Title", "TRANSPORT CADET", rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(900, 90), position=(0, -26)),
-             size=64, bold=True, color="#ffd34d"),
+        text("Title", "TRANSPORT CADET", rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(640, 70), position=(0, -12),
+                                              portrait=rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(420, 130),
+                                                            position=(0, -24))),
+             size=56, bold=True, color="#ffd34d"),
         text("Subtitle", "Trucks, ships and helicopters: deliver before the clock runs out",
-             rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(900, 40), position=(0, -108)), size=22),
+             rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(680, 28), position=(0, -82),
+                  portrait=rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(400, 56), position=(0, -160))), size=18),
     ]
     for i, (name, label, color, calls) in enumerate(buttons):
-        kids.append(button(name, rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(250, 62), position=(40, 90 - i * 76)),
+        kids.append(button(name, rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(250, 54), position=(40, -51 + (2 - i) * 62),
+                                      portrait=rect(size=(280, 60), position=(0, -50 + (2 - i) * 72))),
                            label, calls, color=color))
-    kids.append(button("Privacy", rect(anchor=(1, 1), pivot=(1, 1), size=(160, 36), position=(-12, -12)),
+    kids.append(button("Privacy", rect(anchor=(1, 0), pivot=(1, 0), size=(200, 48), position=(-16, 16),
+                                       portrait=rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(220, 48),
+                                                     position=(0, 20))),
                        "PRIVACY POLICY", [call(MENU, "Menus_Script_Handler.PolicyButton")], color=GREY,
                        label_size=16))
     return screen("MainMenu", kids)
 
 
 def level_selection():
-    kids = [text("Title", "SELECT MISSION", rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(900, 70),
-                                                  position=(0, -20)), size=46, bold=True, color="#ffd34d")]
+    # The missions in rows that wrap to the screen's width, smaller where they would not
+    # fit between the title and the bottom buttons; those keep their own places.
+    kids = [image("Shade", rect(anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), own_place=True),
+                  color=[0.02, 0.04, 0.08, 0.55]),
+            text("Title", "SELECT MISSION", rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(520, 64), position=(0, -14),
+                                                  portrait=rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(420, 60),
+                                                                position=(0, -20)), own_place=True),
+                 size=44, bold=True, color="#ffd34d")]
     kids += [level_button(n) for n in range(1, 12)]
-    kids.append(button("Back", rect(anchor=(0, 0), pivot=(0, 0), size=(160, 56), position=(20, 20)), "BACK",
-                       [call(MENU, "Menus_Script_Handler.backButton"),
-                        # The menu music again at the menu pair's volume.
-                        call(MENU_AUDIO, "SoundManager.PlayMainMenuMusic")], color=GREY))
-    kids.append(button("Garage", rect(anchor=(1, 0), pivot=(1, 0), size=(200, 56), position=(-20, 20)), "GARAGE",
+    kids.append(button("Back", rect(anchor=(0, 0), pivot=(0, 0), size=(160, 56), position=(20, 16), own_place=True),
+                       "BACK", [call(MENU, "Menus_Script_Handler.backButton"),
+                                # The menu music again at the menu pair's volume.
+                                call(MENU_AUDIO, "SoundManager.PlayMainMenuMusic")], color=GREY))
+    kids.append(button("Garage", rect(anchor=(1, 0), pivot=(1, 0), size=(200, 56), position=(-20, 16),
+                                      own_place=True), "GARAGE",
                        [call(MENU, "Menus_Script_Handler.ButtonTruckSelection"),
                         call(GARAGE, "SceneObject.setActive", True)], color=BLUE))
-    return screen("LevelSelection", [image("Shade", full(), color=[0.02, 0.04, 0.08, 0.55])] + kids, active=False)
+    grid = flow(full(), cell=(140, 112), spacing=(12, 12), columns=6, shrink=True, padding=((20, 84), (20, 92)))
+    return obj("LevelSelection", grid, kids, active=False)
 
 
 def garage():
@@ -186,28 +200,31 @@ def garage():
                  "truckselection": g, "mainMenu": "/UI/MainMenu", "XPText": "XPBox/XP",
                  "Lockeddialoge": "Locked", "selectButton": "Select", "xps": [0, 3000, 6000],
                  "buyText": "Locked/Price", "Loading": "/UI/Loading", "soundManagerGamePlayHandler": SOUND}}), [
-        text("Title", "GARAGE", rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(600, 70), position=(0, -20)), size=46,
+        text("Title", "GARAGE", rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(230, 64), position=(0, -16)), size=44,
              bold=True, color="#ffd34d"),
-        image("XPBox", rect(anchor=(1, 1), pivot=(1, 1), size=(230, 54), position=(-20, -22)), color=PANEL, children=[
+        # Beside the title held sideways, under it upright.
+        image("XPBox", rect(anchor=(1, 1), pivot=(1, 1), size=(220, 54), position=(-16, -20),
+                            portrait=rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(220, 54), position=(0, -88))),
+              color=PANEL, children=[
             text("XPLabel", "XP", rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(60, 50), position=(10, 0)), size=22,
                  color="#ffd34d", bold=True),
-            text("XP", "   0", rect(anchor=(1, 0.5), pivot=(1, 0.5), size=(160, 50), position=(-12, 0)), size=28,
+            text("XP", "   0", rect(anchor=(1, 0.5), pivot=(1, 0.5), size=(150, 50), position=(-12, 0)), size=28,
                  align=2, bold=True)]),
         button("Next", rect(anchor=(1, 0.5), pivot=(1, 0.5), size=(80, 110), position=(-20, 20)), ">",
                [call(g, "test.OnNextButton")], color=BLUE, label_size=54),
         button("Previous", rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(80, 110), position=(20, 20)), "<",
                [call(g, "test.OnBackButton")], color=BLUE, label_size=54, active=False),
-        image("Locked", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(460, 120), position=(0, 96)), color=PANEL,
+        image("Locked", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(420, 124), position=(0, 88)), color=PANEL,
               active=False, children=[
-                  text("Price", "", rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(440, 50), position=(0, -8)),
-                       size=22),
-                  button("Buy", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(200, 52), position=(0, 10)), "BUY",
+                  text("Price", "", rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(400, 50), position=(0, -6)),
+                       size=21),
+                  button("Buy", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(200, 56), position=(0, 10)), "BUY",
                          [call(g, "test.BuyButtonClicked")], color=GREEN)]),
-        button("Select", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(240, 60), position=(0, 110)), "DRIVE IT",
+        button("Select", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(240, 60), position=(0, 100)), "DRIVE IT",
                [call(g, "test.SelectButton")], color=GREEN),
-        button("WatchVideo", rect(anchor=(1, 0), pivot=(1, 0), size=(250, 56), position=(-20, 20)),
+        button("WatchVideo", rect(anchor=(1, 0), pivot=(1, 0), size=(250, 56), position=(-16, 16)),
                "VIDEO  +300 XP", [call(g, "test.WatchVideoClicked")], color=ORANGE, label_size=20),
-        button("Back", rect(anchor=(0, 0), pivot=(0, 0), size=(160, 56), position=(20, 20)), "BACK",
+        button("Back", rect(anchor=(0, 0), pivot=(0, 0), size=(140, 56), position=(16, 16)), "BACK",
                [call(g, "test.BackButton")], color=GREY),
     ], active=False)
 

@@ -33,6 +33,8 @@ def resolver():
             return list(level_hud.GP_BUTTONS)
         if token == "@SHIP_BUTTONS":
             return list(level_hud.SHIP_BUTTONS)
+        if token == "@RESET_BUTTON":
+            return level_hud.RESET_BUTTON
         if token == "@ARROW":
             return level_hud.ARROW
         if token == "@HELI_ARROW":

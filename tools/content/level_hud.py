@@ -7,10 +7,10 @@ What the missions reference (paths below):
   GamePlayScript      /GamePlay
   Tailcontrol         /UI/Tailcontrol
   GpButtons           GP_BUTTONS           (horn, camera view)
-  shipGP_Buttons      SHIP_BUTTONS         (horn)
+  shipGP_Buttons      SHIP_BUTTONS         (the same horn: one horn in every leg)
   submarineControls   /UI/SubmarineControls  (its joystick: SHIP_JOYSTICK)
   Helicontrol         /UI/HeliControl        (the ControlPanel: HELI_PANEL)
-  resetButton         /UI/ResetButton
+  resetButton         RESET_BUTTON
   TailMainCam         /TailMainCam
   arrow               ARROW                  (Arrowm)
   HeliArrow           HELI_ARROW             (LookAtTargetController)
@@ -21,13 +21,16 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from scenekit import obj, rect, full, call, text, image, button  # noqa: E402
+from scenekit import obj, rect, flow, full, call, text, image, button  # noqa: E402
 
 GP = "/GamePlay"
 SOUND = "/Sound"
 TAIL = "/TailMainCam"
-GP_BUTTONS = ["/UI/GpButtons/Horn", "/UI/GpButtons/Camera"]
-SHIP_BUTTONS = ["/UI/ShipButtons/Horn"]
+# The top row (pause, reset, view, horn) closes up where one of them is hidden.
+TOP_ROW = "/UI/TopRow"
+GP_BUTTONS = [TOP_ROW + "/GpButtons/Horn", TOP_ROW + "/GpButtons/Camera"]
+SHIP_BUTTONS = [TOP_ROW + "/GpButtons/Horn"]
+RESET_BUTTON = TOP_ROW + "/ResetButton"
 SHIP_JOYSTICK = "/UI/SubmarineControls/Joystick"
 HELI_PANEL = "/UI/HeliControl"
 ARROW = "/Arrow/Pointer"
@@ -69,7 +72,7 @@ def dialog(name, title, size, children, title_first=True, color=YELLOW):
     kids = [t] + children if title_first else children + [t]
     return obj(name, dict(full()), [
         image("Shade", full(), color=[0, 0, 0, 0.55]),
-        image("Panel", rect(size=size), color=PANEL, children=kids),
+        image("Panel", rect(size=size, fit=10), color=PANEL, children=kids),
     ], active=False)
 
 
@@ -189,17 +192,19 @@ def timer():
 
 def parking_bar():
     """The parking zones fill this bar while the vehicle stands in them; its own image is
-    the fill, the outline and label are drawn over it."""
-    w, h, t = 340, 26, 3
+    the fill, the outline and label are drawn over it. Under the timer, clear of every
+    vehicle's controls; the label has a backing, readable over a white truck."""
+    w, h, t = 300, 24, 3
     edge = [1, 1, 1, 0.9]
-    return obj("ParkingBar", dict(corner((0.5, 0), (0.5, 0), (w, h), (0, 46)), UIImage={
+    return obj("ParkingBar", dict(corner((0.5, 1), (0.5, 1), (w, h), (0, -124)), UIImage={
         "color": "#39d26a", "filled": True, "fillMethod": "Horizontal", "fillAmount": 0, "raycastTarget": False}), [
         image("Top", rect(anchor=(0, 1), anchor_max=(1, 1), pivot=(0.5, 1), size=(0, t)), color=edge),
         image("Bottom", rect(anchor=(0, 0), anchor_max=(1, 0), pivot=(0.5, 0), size=(0, t)), color=edge),
         image("Left", rect(anchor=(0, 0), anchor_max=(0, 1), pivot=(0, 0.5), size=(t, 0)), color=edge),
         image("Right", rect(anchor=(1, 0), anchor_max=(1, 1), pivot=(1, 0.5), size=(t, 0)), color=edge),
-        text("Label", "PARKING - HOLD STILL", rect(anchor=(0.5, 1), pivot=(0.5, 0), size=(w, 26), position=(0, 4)),
-             size=18, bold=True),
+        image("LabelBack", rect(anchor=(0.5, 1), pivot=(0.5, 0), size=(w, 28), position=(0, 3)), color=PANEL,
+              extra={"UIImage": {"color": PANEL, "raycastTarget": False}}, children=[
+                  text("Label", "PARKING - HOLD STILL", full(), size=17, bold=True)]),
     ], active=False)
 
 
@@ -235,7 +240,8 @@ def wheeled_controls():
 
 def joystick(position, label):
     """A ring and, over its centre, the stick ("Joystick") that follows the finger."""
-    size, stick = 190, 96
+    # The knob stays inside the ring: its range is the ring's radius less its own.
+    size, stick = 184, 84
     centre = (position[0] + size / 2 - stick / 2, position[1] + size / 2 - stick / 2)
     return [
         image("Ring", bottom_left((size, size), position), color=[0.06, 0.08, 0.12, 0.5], children=[
@@ -243,7 +249,7 @@ def joystick(position, label):
                                                                               "raycastTarget": False}})],
               extra={"UIImage": {"color": [0.06, 0.08, 0.12, 0.5], "raycastTarget": False}}),
         obj("Joystick", dict(bottom_left((stick, stick), centre), UIImage={"color": [0.9, 0.92, 0.95, 0.85]},
-                             Joystick={"movementRange": 60}), [
+                             Joystick={"movementRange": (size - stick) / 2 - 2}), [
             text("Label", label, full(), size=16, bold=True, color="#1b2130")]),
     ]
 
@@ -251,10 +257,11 @@ def joystick(position, label):
 def ship_controls():
     # The ship sails with the stick alone; its depth never changes.
     return obj("SubmarineControls", dict(full()), [
-        *joystick((24, 24), "SHIP"),
-        text("Hint", "Push the stick to sail and steer", rect(anchor=(0, 0), pivot=(0, 0), size=(300, 24),
-                                                             position=(24, 218)), size=16, align=0,
-             color="#d7dde6"),
+        *joystick((20, 16), "SHIP"),
+        image("HintBack", rect(anchor=(0, 0), pivot=(0, 0), size=(300, 28), position=(214, 16), show_in="Landscape"),
+              color=PANEL,
+              extra={"UIImage": {"color": PANEL, "raycastTarget": False}}, children=[
+                  text("Hint", "Push the stick to sail and steer", full(), size=16, color="#d7dde6")]),
     ], active=False)
 
 
@@ -267,7 +274,7 @@ def heli_controls():
 
     return obj("HeliControl", dict(full(), ControlPanel={"joystickValue": "Joystick", "MusicSound": SOUND + "/Music"}),
                [
-                   *joystick((24, 24), "FLY"),
+                   *joystick((20, 16), "FLY"),
                    hold("Up", bottom_right((120, 100), (-20, 140)), "UP", "SpeedUpPressed", "SpeedUpReleaseed"),
                    hold("Down", bottom_right((120, 100), (-20, 24)), "DOWN", "SpeedDownPressed", "SpeedDownReleased"),
                    hold("TurnLeft", bottom_right((90, 90), (-250, 30)), "<<", "TrunedLeftButtonPressed",
@@ -278,13 +285,15 @@ def heli_controls():
 
 
 def radar():
-    # Drawn in the GUI pass in screen pixels, top left under the pause and reset keys.
+    # Drawn in the GUI pass in screen pixels, top left under the top row: its offset
+    # grows with the screen's height, the row with the canvas's scale, and 108 keeps it
+    # below the row from 4:3 to 21:9.
     # It carries its own heading: it follows the chase camera's rig.
     return obj("Radar", {
         "FollowTargetCamera": {"Target": TAIL, "PositionFolowForce": 50, "RotationFolowForce": 50},
         "RadarSystem": {
-            "Size": 150, "Distance": 260, "Scale": 1.6, "ScaleIndicator": 1.6, "PositionAlignment": "LeftTop",
-            "PositionOffset": [14, 84], "MapRotation": True,
+            "Size": 130, "Distance": 260, "Scale": 1.85, "ScaleIndicator": 1.6, "PositionAlignment": "LeftTop",
+            "PositionOffset": [14, 108], "MapRotation": True,
             "NavBG": "radar_bg", "NavCompass": "radar_compass", "radarRotate": "radar_beam",
             "EnemyTag": [t for t, _ in RADAR_TAGS], "Navtexture": [b for _, b in RADAR_TAGS],
             "ColorMult": [1, 1, 1, 0.92]}})
@@ -293,7 +302,7 @@ def radar():
 def mini_map():
     # Vehicles hand the map its follow target when they become active (MapSwitcher).
     return obj("MiniMap", children=[
-        obj("Map", {"MiniMap": {"worldSize": 420, "screenSize": 170, "anchor": [1, 0], "margin": 12,
+        obj("Map", {"MiniMap": {"worldSize": 420, "screenSize": 140, "anchor": [1, 0], "margin": 12,
                                 "gridSpacing": 100, "rotateWithTarget": True,
                                 "backgroundColor": [0.21, 0.31, 0.17, 0.9], "gridColor": [1, 1, 1, 0.08],
                                 "roadColor": [0.86, 0.85, 0.8, 1], "yardColor": [0.45, 0.46, 0.43, 1],
@@ -329,33 +338,38 @@ def map_shapes():
     return obj("MapShapes", children=kids)
 
 
+def turn_phone():
+    """Held upright, the play screen asks to be turned: the driving controls need the
+    width. It covers the controls (and takes their touches); the dialogs lie over it."""
+    return image("TurnPhone", rect(anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), show_in="Portrait"),
+                 color=[0.04, 0.05, 0.08, 1], children=[
+                     text("Text", "Turn your phone sideways to drive", rect(size=(380, 120)), size=30, bold=True,
+                          color=YELLOW)])
+
+
 def ui():
+    # One horn for every leg: the ship's horn group names this same button.
     gp_buttons = obj("GpButtons", children=[
-        # In the top row with the view button: the wheeled buttons stay on when a mission
-        # switches to the ship, whose stick takes the lower left.
-        key("Horn", top_left((64, 64), (222, -14)), "HORN", on_click=[gp("HornSoundClicked")], size=16,
-            active=False, k="h"),
-        key("Camera", top_left((64, 64), (154, -14)), "VIEW", on_click=[gp("change_camera_prespective")],
-            size=16, active=False, k="c"),
+        key("Camera", rect(size=(64, 64)), "VIEW", on_click=[gp("change_camera_prespective")], size=16,
+            active=False, k="c"),
+        key("Horn", rect(size=(64, 64)), "HORN", on_click=[gp("HornSoundClicked")], size=16, active=False, k="h"),
     ])
-    ship_buttons = obj("ShipButtons", children=[
-        key("Horn", bottom_right((86, 86), (-360, 36)), "HORN", on_click=[gp("HornSoundClicked")], size=18,
-            active=False, k="h"),
+    top_row = obj("TopRow", flow(top_left((420, 64), (14, -14)), spacing=(8, 8), align=(0, 1)), [
+        obj("gp1", children=[key("Pause", rect(size=(64, 64)), "II", on_click=[gp("pause_game_play")], size=28)]),
+        key("ResetButton", rect(size=(64, 64)), "RESET", on_click=[gp("ResetJeep")], size=14),
+        gp_buttons,
     ])
     return obj("UI", {"Canvas": {}}, [
         mini_map(),
         radar(),
         timer(),
         parking_bar(),
-        obj("gp1", children=[key("Pause", top_left((64, 64), (14, -14)), "II", on_click=[gp("pause_game_play")],
-                                 size=28)]),
+        top_row,
         obj("gp2"), obj("gp3"), obj("gp4"),
-        key("ResetButton", top_left((64, 64), (84, -14)), "RESET", on_click=[gp("ResetJeep")], size=14),
         wheeled_controls(),
-        gp_buttons,
         ship_controls(),
-        ship_buttons,
         heli_controls(),
+        turn_phone(),
         # Dialogs last: drawn over the controls and first to catch a finger.
         objective(), pause(), settings(), fail(), complete(), rate(),
     ])
@@ -367,7 +381,7 @@ def gameplay(total_levels, truck):
     return obj("GamePlay", {
         "Gameplay_Script_Handler": {
             "objective_dailoug": "/UI/Objective",
-            "gp_1": "/UI/gp1", "gp_2": "/UI/gp2", "gp_3": "/UI/gp3", "gp_4": "/UI/gp4",
+            "gp_1": TOP_ROW + "/gp1", "gp_2": "/UI/gp2", "gp_3": "/UI/gp3", "gp_4": "/UI/gp4",
             "main_camera": "/Cameras/Main", "second_camera": "/Cameras/Second", "third_camera": "/Cameras/Third",
             "pause_dailoug": "/UI/Pause", "level_fail": "/UI/Fail", "level_complete": "/UI/Complete",
             "totalLevels": list(total_levels), "totalCamerasUsed_MainCameras": 3,

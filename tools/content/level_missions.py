@@ -386,7 +386,7 @@ def group(n, m, make_vehicle, make_prop, jetski_water=None):
         "Tailcontrol": "/UI/Tailcontrol", "submarineControls": "/UI/SubmarineControls",
         "Helicontrol": "/UI/HeliControl", "TailMainCam": "/TailMainCam",
         "GpButtons": "@GP_BUTTONS", "shipGP_Buttons": "@SHIP_BUTTONS",
-        "resetButton": "/UI/ResetButton",
+        "resetButton": "@RESET_BUTTON",
         "DummyTruck": "DummyTruck", "DummyHeli": "DummyHeli",
         # The static ship at the berth is the world's own where the drivable one takes its place.
         "DummySubmarine": WORLD_SHIP if m.get("dummy_ship") == "world" else "DummySubmarine",

@@ -1,7 +1,16 @@
 """Small helpers for writing the game's scene files from Python generators.
 
 Canvas units: the 960 x 640 reference screen, y up; a UIRect's position is the
-pivot's offset from its anchor point."""
+pivot's offset from its anchor point.
+
+Layout rules (engine/ui Canvas): every screen is laid out on a canvas of at least
+720 x 440 units held sideways and 440 x 720 upright, above the banner's strip and
+inside the device's safe insets; a phone's canvas is about that small, a desktop
+window's larger. So: anchor to the edges and corners, keep a layout inside the least
+canvas, give a portrait screen its own rect() (portrait=...) where the landscape one
+does not fit, let rows of buttons wrap with flow(), give dialogs fit= so they shrink
+rather than get cut off, and make on-screen controls at least 64 units (about 9 mm on
+a phone) across."""
 import json
 
 
@@ -37,9 +46,36 @@ def template(path, name, active=None, position=None, rotation=None, overrides=No
     return o
 
 
-def rect(anchor=(0.5, 0.5), size=(100, 100), position=(0, 0), pivot=(0.5, 0.5), anchor_max=None):
-    return {"UIRect": {"anchorMin": list(anchor), "anchorMax": list(anchor_max or anchor),
-                       "pivot": list(pivot), "position": list(position), "size": list(size)}}
+def rect(anchor=(0.5, 0.5), size=(100, 100), position=(0, 0), pivot=(0.5, 0.5), anchor_max=None, portrait=None,
+         show_in=None, fit=None, own_place=False):
+    """A layout rectangle. portrait: another rect() used on a portrait screen instead;
+    show_in: "Landscape" or "Portrait" to lay it out only there; fit: a margin, and the
+    element (with all in it) shrinks where it would not fit its parent with that margin;
+    own_place: a flow() on the parent leaves it where these values put it."""
+    r = {"UIRect": {"anchorMin": list(anchor), "anchorMax": list(anchor_max or anchor),
+                    "pivot": list(pivot), "position": list(position), "size": list(size)}}
+    if show_in:
+        r["UIRect"]["showIn"] = show_in
+    if fit is not None:
+        r["UIRect"]["fitInParent"] = True
+        r["UIRect"]["fitMargin"] = fit
+    if own_place:
+        r["UIRect"]["ignoreFlow"] = True
+    if portrait:
+        r["UIPortraitRect"] = {k: v for k, v in portrait["UIRect"].items()
+                               if k in ("anchorMin", "anchorMax", "pivot", "position", "size")}
+    return r
+
+
+def flow(r, cell=(0, 0), spacing=(10, 10), columns=0, align=(0.5, 0.5), shrink=False, padding=((0, 0), (0, 0))):
+    """The rectangle r placing what is under it in rows that wrap (UIFlow): hidden
+    elements take no place; shrink makes a block too large for r smaller; padding is
+    ((left, bottom), (right, top)) kept free inside r."""
+    r = dict(r)
+    r["UIFlow"] = {"cellSize": list(cell), "spacing": list(spacing), "maxColumns": columns,
+                   "alignment": list(align), "shrinkToFit": shrink, "paddingMin": list(padding[0]),
+                   "paddingMax": list(padding[1])}
+    return r
 
 
 def full(margin=0):
