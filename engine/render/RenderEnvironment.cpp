@@ -16,6 +16,9 @@ void RenderEnvironment::apply() const {
     s.fogColor = fogColor;
     s.fogStart = fogStart;
     s.fogEnd = fogEnd;
+    s.fogFromSky = fogFromSky;
+    s.linearLighting = linearLighting;
+    s.exposure = exposure;
 }
 
 TC_COMPONENT(RenderEnvironment, {
@@ -30,6 +33,9 @@ TC_COMPONENT(RenderEnvironment, {
     t.field("fogColor", &RenderEnvironment::fogColor);
     t.field("fogStart", &RenderEnvironment::fogStart);
     t.field("fogEnd", &RenderEnvironment::fogEnd);
+    t.field("fogFromSky", &RenderEnvironment::fogFromSky);
+    t.field("linearLighting", &RenderEnvironment::linearLighting);
+    t.field("exposure", &RenderEnvironment::exposure);
 })
 
 }  // namespace tc

@@ -18,6 +18,9 @@ public:
     bool fog = false;
     Color fogColor{0.7f, 0.75f, 0.8f, 1};
     float fogStart = 150, fogEnd = 600;
+    bool fogFromSky = false;
+    bool linearLighting = false;
+    float exposure = 1.4f;
 
     void apply() const;
     void onActivate() override { apply(); }

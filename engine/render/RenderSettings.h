@@ -15,6 +15,13 @@ struct RenderSettings {
     bool fog = false;
     Color fogColor{0.7f, 0.75f, 0.8f, 1};
     float fogStart = 150, fogEnd = 600;
+    // The fog takes the sky material's horizon colour, so each sky brings its own haze.
+    bool fogFromSky = false;
+    // Lit materials are shaded in linear light (colours and light squared) and brought
+    // back to the screen through a filmic curve: shaded sides keep their colour and
+    // bright ones roll off instead of clipping. Off: colour times light, as written.
+    bool linearLighting = false;
+    float exposure = 1.4f;
 
     static RenderSettings& current();
     static void reset();

@@ -103,6 +103,13 @@ struct GpuTexture {
 
 Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
+// The fog's colour: the settings' own, or the horizon of an untextured sky.
+Vec3 fogColour(const RenderSettings& s) {
+    if (s.fogFromSky && s.skybox && s.skybox->sky && !s.skybox->texture)
+        return rgb(s.skybox->skyHorizon);
+    return rgb(s.fogColor);
+}
+
 // Variants of the mesh program: a sum of these bits. Unlit materials ignore the sun's
 // shadow, so the unlit variants have no shadowed form.
 // The fast shadow filter is a form of the shadowed variants only.
@@ -546,17 +553,23 @@ struct Renderer::Impl {
             dirs[i] = f.lights[size_t(i)].direction;
             cols[i] = f.lights[size_t(i)].color;
         }
+        const RenderSettings& s = f.settings;
+        const bool linear = s.linearLighting;
+        // Light written as the screen shows it, squared into linear light.
+        auto lin = [linear](Vec3 c) { return linear ? c * c : c; };
+        for (int i = 0; i < n; ++i) cols[i] = lin(cols[i]);
         glUniform1i(mesh["uLightCount"], n);
         if (n) {
             glUniform3fv(mesh["uLightDir[0]"], n, glm::value_ptr(dirs[0]));
             glUniform3fv(mesh["uLightColor[0]"], n, glm::value_ptr(cols[0]));
         }
-        const RenderSettings& s = f.settings;
         bool flat = s.ambientMode == RenderSettings::AmbientMode::Flat;
-        glUniform3fv(mesh["uAmbSky"], 1, glm::value_ptr(rgb(flat ? s.ambientLight : s.ambientSky)));
-        glUniform3fv(mesh["uAmbEquator"], 1, glm::value_ptr(rgb(flat ? s.ambientLight : s.ambientEquator)));
-        glUniform3fv(mesh["uAmbGround"], 1, glm::value_ptr(rgb(flat ? s.ambientLight : s.ambientGround)));
-        glUniform3fv(mesh["uFogColor"], 1, glm::value_ptr(rgb(s.fogColor)));
+        glUniform3fv(mesh["uAmbSky"], 1, glm::value_ptr(lin(rgb(flat ? s.ambientLight : s.ambientSky))));
+        glUniform3fv(mesh["uAmbEquator"], 1, glm::value_ptr(lin(rgb(flat ? s.ambientLight : s.ambientEquator))));
+        glUniform3fv(mesh["uAmbGround"], 1, glm::value_ptr(lin(rgb(flat ? s.ambientLight : s.ambientGround))));
+        glUniform1f(mesh["uLinear"], linear ? 1.0f : 0.0f);
+        glUniform1f(mesh["uExposure"], s.exposure);
+        glUniform3fv(mesh["uFogColor"], 1, glm::value_ptr(fogColour(s)));
         if (s.fog)
             glUniform2f(mesh["uFogRange"], s.fogStart, std::max(s.fogEnd, s.fogStart + 1e-3f));
         else

@@ -209,6 +209,66 @@ TEST_F(RenderPixels, LinearFogHidesDistantObjects) {
     EXPECT_TRUE(isRed(centre()));
 }
 
+TEST_F(RenderPixels, FogFromSkyTakesTheHorizonOfTheSkyDrawn) {
+    auto& rs = RenderSettings::current();
+    rs.fog = true;
+    rs.fogColor = {0.9f, 0.9f, 0.9f, 1};
+    rs.fogStart = 1;
+    rs.fogEnd = 4;
+    rs.fogFromSky = true;
+    rs.skybox->skyHorizon = {0.3f, 0.6f, 0.2f, 1};
+    draw();
+    EXPECT_PRED3(near, centre(), bytes(rs.skybox->skyHorizon), 3) << centre();
+    // A textured sky has no horizon colour: the settings' own fog colour holds.
+    auto tex = std::make_shared<Texture>();
+    tex->width = tex->height = 1;
+    tex->pixels = {10, 20, 30, 255};
+    rs.skybox->texture = tex;
+    draw();
+    EXPECT_PRED3(near, centre(), bytes(rs.fogColor), 3) << centre();
+}
+
+TEST_F(RenderPixels, LinearLightingRollsBrightLightOffAndKeepsShadedSidesLit) {
+    // The box's face with the sun on it at rising intensity, and with the sun behind it
+    // (ambient light only, the fixture's flat 0.4).
+    auto& rs = RenderSettings::current();
+    rs.ambientMode = RenderSettings::AmbientMode::Flat;
+    rs.ambientLight = {0.4f, 0.4f, 0.4f, 1};
+    box_->materials[0] = material({0.8f, 0.5f, 0.2f, 1});
+    auto face = [&](bool linear, float intensity) {
+        rs.linearLighting = linear;
+        light_->intensity = intensity;
+        draw();
+        return centre();
+    };
+    light_->transform().setEulerAngles({30, 180, 0});
+    const Rgb shadedOld = face(false, 1), shadedNew = face(true, 1);
+    light_->transform().setEulerAngles({30, 0, 0});
+    // Colour times light clips the red at 255 by intensity 1.5; the curve keeps the
+    // faces apart and short of white.
+    struct Case {
+        float intensity;
+    } cases[] = {{0.5f}, {1}, {1.5f}, {2}};
+    Rgb last{0, 0, 0};
+    for (const Case& c : cases) {
+        Rgb p = face(true, c.intensity);
+        EXPECT_GT(p.r, last.r) << "intensity " << c.intensity;
+        EXPECT_GT(p.g, last.g) << "intensity " << c.intensity;
+        EXPECT_LT(p.r, 255) << "intensity " << c.intensity;
+        // The hue holds: red over green over blue, as the material.
+        EXPECT_GT(p.r, p.g) << "intensity " << c.intensity;
+        EXPECT_GT(p.g, p.b) << "intensity " << c.intensity;
+        last = p;
+    }
+    EXPECT_EQ(face(false, 1.5f).r, 255);
+    // The side the sun does not reach is brighter than colour times ambient, and still
+    // well below the lit side.
+    EXPECT_GT(shadedNew.r, shadedOld.r + 20) << shadedNew << " against " << shadedOld;
+    EXPECT_LT(shadedNew.r, face(true, 1).r - 40);
+    // Off, the law is colour times light: 0.8 x 0.4 of 255.
+    EXPECT_NEAR(shadedOld.r, 82, 3);
+}
+
 TEST_F(RenderPixels, UnlitEmissiveAndTexturedMaterials) {
     light_->intensity = 0;
     RenderSettings::current().ambientLight = {0, 0, 0, 1};

@@ -597,7 +597,9 @@ def props(rng):
 
 def _env(sky, amb_sky, amb_eq, amb_ground, fog_color, fog_start, fog_end, mode="Gradient", flat=None):
     e = {"skybox": sky, "ambientMode": mode, "ambientSky": amb_sky, "ambientEquator": amb_eq,
-         "ambientGround": amb_ground, "fog": True, "fogColor": fog_color, "fogStart": fog_start, "fogEnd": fog_end}
+         "ambientGround": amb_ground, "fog": True, "fogColor": fog_color, "fogStart": fog_start, "fogEnd": fog_end,
+         # Linear light with a filmic curve; the haze takes each weather's sky colour.
+         "linearLighting": True, "fogFromSky": True}
     if flat:
         e["ambientLight"] = flat
     return e

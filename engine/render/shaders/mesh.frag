@@ -18,6 +18,10 @@ uniform vec3 uAmbGround;
 uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
+// 1: light in linear space and a filmic curve back to the screen's; 0: colours times
+// light as they are (see RenderSettings::linearLighting).
+uniform float uLinear;
+uniform float uExposure;
 uniform int uShadowLight;
 #if SHADOWED && FAST_SHADOW
 // Two maps side by side: the left half the fine one round the camera, the right half
@@ -95,7 +99,16 @@ void main() {
 #endif
             light += uLightColor[i] * d;
         }
-        rgb *= light;
+        if (uLinear > 0.5) {
+            // Colours and light are written as the screen shows them: squared they are
+            // near enough linear. The curve keeps dark and mid tones and rolls the
+            // bright ones off instead of clipping them.
+            vec3 x = rgb * rgb * light * uExposure;
+            x = (x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14);
+            rgb = sqrt(clamp(x, 0.0, 1.0));
+        } else {
+            rgb *= light;
+        }
     }
 #endif
     rgb += uEmission;
