@@ -15,6 +15,9 @@ public:
     std::shared_ptr<Texture> texture;
     bool lit = true;
     bool transparent = false;
+    // Open water: moving waves, the sky's reflection (stronger at grazing angles) and the
+    // sun's glint over the material's colour, which is the colour seen looking down.
+    bool water = false;
     Color emission{0, 0, 0, 1};
     // Sky materials: a vertical gradient, or a texture wrapped around the view.
     bool sky = false;

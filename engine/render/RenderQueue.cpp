@@ -6,6 +6,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/render/MeshRenderer.h"
 
 namespace tc {
@@ -105,6 +106,7 @@ void RenderFrame::build(Scene& scene, int width, int height) {
     shadowCasters.clear();
     shadowLight = -1;
     settings = RenderSettings::current();
+    time = Time::time();
 
     Collected got;
     for (SceneObject* r : scene.roots()) collect(*r, got);

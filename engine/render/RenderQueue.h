@@ -54,6 +54,7 @@ struct RenderFrame {
     std::vector<CameraView> views;
     std::vector<DirectionalLight> lights;
     RenderSettings settings;
+    double time = 0;  // scaled game seconds (Time::time()), for what moves by itself: water
     // Sun shadows cover a sphere in front of the first full-screen camera.
     float shadowDistance = 90;
     int shadowLight = -1;  // index into lights, -1: no shadows this frame

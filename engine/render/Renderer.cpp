@@ -112,17 +112,21 @@ Vec3 fogColour(const RenderSettings& s) {
 
 // Variants of the mesh program: a sum of these bits. Unlit materials ignore the sun's
 // shadow, so the unlit variants have no shadowed form.
-// The fast shadow filter is a form of the shadowed variants only.
-enum MeshVariant { kTextured = 1, kLit = 2, kShadowed = 4, kFastShadow = 8, kMeshVariants = 16 };
+// The fast shadow filter is a form of the shadowed variants only. Water is lit and
+// untextured.
+enum MeshVariant { kTextured = 1, kLit = 2, kShadowed = 4, kFastShadow = 8, kWater = 16, kMeshVariants = 32 };
 
 bool meshVariantExists(int key) {
-    return ((key & kLit) || !(key & kShadowed)) && ((key & kShadowed) || !(key & kFastShadow));
+    return ((key & kLit) || !(key & kShadowed)) && ((key & kShadowed) || !(key & kFastShadow)) &&
+           (!(key & kWater) || ((key & kLit) && !(key & kTextured)));
 }
 
-std::string meshDefines(int key) {
+// waterDetail: how many of the water's waves (see mesh.frag), 2 or 1.
+std::string meshDefines(int key, int waterDetail) {
     return std::string("#define TEXTURED ") + (key & kTextured ? "1" : "0") + "\n#define LIT " +
            (key & kLit ? "1" : "0") + "\n#define SHADOWED " + (key & kShadowed ? "1" : "0") +
-           "\n#define FAST_SHADOW " + (key & kFastShadow ? "1" : "0") + "\n";
+           "\n#define FAST_SHADOW " + (key & kFastShadow ? "1" : "0") + "\n#define WATER " +
+           (key & kWater ? "1" : "0") + "\n#define WATER_DETAIL " + std::to_string(waterDetail) + "\n";
 }
 
 }  // namespace
@@ -492,7 +496,8 @@ struct Renderer::Impl {
     void setMaterial(const Material& m, const std::shared_ptr<Texture>& tex, const RenderFrame& f, const CameraView& v,
                      bool receives) {
         GLuint t = tex ? texture(tex) : 0;
-        int key = (t ? kTextured : 0) | (m.lit ? kLit : 0) |
+        const bool water = m.water && m.lit;
+        int key = (t && !water ? kTextured : 0) | (m.lit ? kLit : 0) | (water ? kWater : 0) |
                   (m.lit && shadowOn && receives ? kShadowed | (fastShadows ? kFastShadow : 0) : 0);
         Program& p = mesh[key];
         if (key != meshInUse) {
@@ -586,6 +591,13 @@ struct Renderer::Impl {
         glUniform3fv(mesh["uNearOffset"], 1, glm::value_ptr(nearOffset));
         glUniform1f(mesh["uNearInner"], nearInner);
         glUniform1i(mesh["uTex"], 0);
+        // The water's clock and the sky it reflects (the fog's colour where the sky is a
+        // picture).
+        glUniform1f(mesh["uTime"], float(std::fmod(f.time, 3600.0)));
+        const Material* sky = s.skybox.get();
+        const bool gradient = sky && sky->sky && !sky->texture;
+        glUniform3fv(mesh["uSkyTop"], 1, glm::value_ptr(gradient ? rgb(sky->skyTop) : fogColour(s)));
+        glUniform3fv(mesh["uSkyHorizon"], 1, glm::value_ptr(gradient ? rgb(sky->skyHorizon) : fogColour(s)));
     }
 
     std::shared_ptr<Texture> textureOf(const DrawItem& d) {
@@ -681,10 +693,13 @@ bool Renderer::init(std::string& error) {
         p.p.id = link(p.vs, p.fs, p.defines.c_str(), error);
         if (!p.p.id) return false;
     }
+    const GLubyte* name = glGetString(GL_RENDERER);
+    I.software = isSoftwareRasteriser(name ? reinterpret_cast<const char*>(name) : "");
     // The mesh variants last: ready() asks for the first one.
+    const int waterDetail = lookTier() == LookTier::Fast ? 1 : 2;
     for (int key = kMeshVariants - 1; key >= 0; --key) {
         if (!meshVariantExists(key)) continue;
-        I.mesh[key].id = link(kMeshVertex, kMeshFragment, meshDefines(key).c_str(), error);
+        I.mesh[key].id = link(kMeshVertex, kMeshFragment, meshDefines(key, waterDetail).c_str(), error);
         if (!I.mesh[key].id) return false;
     }
     glGenVertexArrays(1, &I.emptyVao);
@@ -700,12 +715,19 @@ bool Renderer::init(std::string& error) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vec3), (void*)sizeof(Vec3));
     glVertexAttribDivisor(1, 1);
     glBindVertexArray(0);
-    const GLubyte* name = glGetString(GL_RENDERER);
-    I.software = isSoftwareRasteriser(name ? reinterpret_cast<const char*>(name) : "");
     // The software rasteriser's bins are made and freed every frame: keep their pages.
     if (I.software && retainFreedHeap())
         Log::write("software rasteriser: freed heap kept for the next frames");
     return true;
+}
+
+Renderer::LookTier Renderer::lookTier() const {
+    if (look != LookTier::Auto) return look;
+#ifdef __EMSCRIPTEN__
+    return LookTier::Fast;
+#else
+    return impl_->software ? LookTier::Fast : LookTier::Full;
+#endif
 }
 
 bool Renderer::isSoftwareRasteriser(const std::string& glRenderer) {

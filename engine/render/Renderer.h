@@ -69,6 +69,13 @@ public:
     // Whether the driver that calls itself glRenderer draws on the CPU.
     static bool isSoftwareRasteriser(const std::string& glRenderer);
 
+    // How much of the look's extra work is done (the water's waves, the smoothing of
+    // edges). Full on a graphics card; Fast, the cheaper form of each, on a software
+    // rasteriser and in the browser. Chosen at init.
+    enum class LookTier { Auto, Full, Fast };
+    LookTier look = LookTier::Auto;
+    LookTier lookTier() const;
+
     // A software rasteriser collects a frame's calls and rasterises them on its threads
     // only when told to flush, so the calling thread and those threads would take
     // turns. Handing over every flushEvery draw calls (or flushTriangles triangles,

@@ -64,7 +64,7 @@ const std::set<std::string> kObjectKeys = {"name", "tag", "active", "position", 
 const std::set<std::string> kInstanceKeys = {"template", "name", "tag", "active", "position", "rotation",
                                              "scale", "overrides", "components", "children"};
 const std::set<std::string> kMaterialKeys = {"name", "color", "texture", "lit", "transparent", "emission",
-                                             "sky", "skyTop", "skyHorizon", "skyBottom"};
+                                             "sky", "skyTop", "skyHorizon", "skyBottom", "water"};
 
 class Builder {
 public:
@@ -189,6 +189,7 @@ private:
                 if (k == "lit") Codec<bool>::set(mat->lit, j, ctx, scratch_);
                 if (k == "transparent") Codec<bool>::set(mat->transparent, j, ctx, scratch_);
                 if (k == "sky") Codec<bool>::set(mat->sky, j, ctx, scratch_);
+                if (k == "water") Codec<bool>::set(mat->water, j, ctx, scratch_);
                 if (k == "texture") Codec<std::shared_ptr<Texture>>::set(mat->texture, j, ctx, scratch_);
             } catch (const FieldError& e) {
                 issue(d, kp, std::string("material ") + k + ": " + e.what());

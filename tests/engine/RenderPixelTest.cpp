@@ -269,6 +269,39 @@ TEST_F(RenderPixels, LinearLightingRollsBrightLightOffAndKeepsShadedSidesLit) {
     EXPECT_NEAR(shadedOld.r, 82, 3);
 }
 
+TEST_F(RenderPixels, WaterShowsTheSkyAtGrazingAnglesAndItsOwnColourLookingDown) {
+    auto& rs = RenderSettings::current();
+    rs.skybox->skyHorizon = {0.95f, 0.95f, 0.95f, 1};
+    light_->intensity = 0;  // no glint: the sky's reflection alone
+    box_->transform().setPosition({0, -50, 0});
+    auto sea = material({0.05f, 0.2f, 0.3f, 1});
+    sea->water = true;
+    auto ground = material({0.05f, 0.2f, 0.3f, 1});
+    auto& o = t_.scene->createObject("Sea");
+    o.transform().setLocalScale({100, 1, 100});
+    auto& r = o.addComponent<MeshRenderer>();
+    r.mesh = MeshFactory::plane();
+    struct Case {
+        const char* what;
+        Vec3 eye, target;
+        bool water;
+        int minRed, maxRed;
+    } cases[] = {
+        {"water from above", {0, 20, 0}, {0, 0, 0.01f}, true, 0, 60},
+        {"water at a grazing angle", {0, 1, -10}, {0, 0, 10}, true, 100, 255},
+        {"the same colour without water, grazing", {0, 1, -10}, {0, 0, 10}, false, 0, 60},
+    };
+    for (const Case& c : cases) {
+        r.materials = {c.water ? sea : ground};
+        camera_->transform().setPosition(c.eye);
+        camera_->transform().lookAt(c.target);
+        draw();
+        Rgb p = at(kW / 2, kH / 2 + 2);  // below the horizon in every case
+        EXPECT_GE(p.r, c.minRed) << c.what << ": " << p;
+        EXPECT_LE(p.r, c.maxRed) << c.what << ": " << p;
+    }
+}
+
 TEST_F(RenderPixels, UnlitEmissiveAndTexturedMaterials) {
     light_->intensity = 0;
     RenderSettings::current().ambientLight = {0, 0, 0, 1};

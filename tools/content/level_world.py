@@ -72,7 +72,7 @@ WORLD_MATERIALS = [
     _mat("WorldLineYellow", "#f2c12e"),
     _mat("WorldSidewalk", "#aaa498", "world_asphalt"),
     _mat("WorldKerb", "#8e8b85"),
-    _mat("WorldWater", "#1d5e7e"),
+    _mat("WorldWater", "#124a66", water=True),
     _mat("WorldFacadeA", "#e8d9bf", "world_facade"),
     _mat("WorldFacadeB", "#d7a184", "world_facade"),
     _mat("WorldFacadeC", "#b9c7d2", "world_facade"),

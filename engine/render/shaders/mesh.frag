@@ -22,6 +22,27 @@ uniform vec2 uFogRange;
 // light as they are (see RenderSettings::linearLighting).
 uniform float uLinear;
 uniform float uExposure;
+#if WATER
+uniform float uTime;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+
+// The surface's slope (dh/dx, dh/dz) from a sum of travelling waves h = a sin(k d.p + w t),
+// each pair of numbers (k d) and (a k, w). w follows deep water (w^2 = 9.8 k): the
+// long swell turns at 0.6 radians a second, the ships' bobbing. WATER_DETAIL 1 (the
+// software rasteriser, the browser) keeps the three largest.
+// fade (1 near, less far) calms the short waves where a pixel would span several.
+vec2 waveSlope(vec2 p, float t, float fade) {
+    vec2 d0 = vec2(0.031, 0.019), d1 = vec2(-0.33, 0.48), d2 = vec2(0.62, 0.29);
+    vec2 s = d0 * (0.12 * cos(dot(d0, p) + 0.6 * t)) + d1 * (0.16 * fade * cos(dot(d1, p) + 2.25 * t)) +
+             d2 * (0.1 * fade * cos(dot(d2, p) + 2.6 * t));
+#if WATER_DETAIL > 1
+    vec2 d3 = vec2(-1.3, -1.1), d4 = vec2(1.9, -1.4);
+    s += (d3 * (0.05 * cos(dot(d3, p) + 4.2 * t)) + d4 * (0.03 * cos(dot(d4, p) + 4.9 * t))) * fade * fade;
+#endif
+    return s;
+}
+#endif
 uniform int uShadowLight;
 #if SHADOWED && FAST_SHADOW
 // Two maps side by side: the left half the fine one round the camera, the right half
@@ -84,8 +105,13 @@ void main() {
     vec3 rgb = base.rgb;
 #if LIT
     {
+#if WATER
+        vec2 slope = waveSlope(vWorld.xz, uTime, clamp(1.2 - length(vWorld - uCamPos) * 0.006, 0.1, 1.0));
+        vec3 n = normalize(vec3(-slope.x, 1.0, -slope.y));
+#else
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;
+#endif
         vec3 amb = n.y >= 0.0 ? mix(uAmbEquator, uAmbSky, n.y) : mix(uAmbEquator, uAmbGround, -n.y);
         vec3 light = amb;
 #if SHADOWED
@@ -109,6 +135,25 @@ void main() {
         } else {
             rgb *= light;
         }
+#if WATER
+        // The sky seen in the water, little looking straight down and nearly all of it
+        // at a grazing angle (Schlick's Fresnel), then the sun's glint off the waves.
+        vec3 v = normalize(uCamPos - vWorld);
+        vec3 r = reflect(-v, n);
+        float c = 1.0 - max(dot(n, v), 0.0);
+        float c2 = c * c;
+        float fresnel = 0.02 + 0.98 * c2 * c2 * c;
+        vec3 sky = mix(uSkyHorizon, uSkyTop, sqrt(clamp(r.y, 0.0, 1.0)));
+        rgb = mix(rgb, sky, fresnel);
+        if (uLightCount > 0) {
+            float g = max(dot(r, -uLightDir[0]), 0.0);
+            float glint = pow(g, 300.0) * 3.0 + pow(g, 24.0) * 0.12;
+#if SHADOWED
+            if (uShadowLight == 0) glint *= sun;
+#endif
+            rgb += min(uLightColor[0], vec3(1.0)) * glint;
+        }
+#endif
     }
 #endif
     rgb += uEmission;
