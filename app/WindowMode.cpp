@@ -25,6 +25,7 @@
 #include "engine/render/GlApi.h"
 #include "engine/render/MeshFactory.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/RendererWarmUp.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scripting/ScenarioRunner.h"
 #include "engine/scripting/ScenarioScript.h"
@@ -169,7 +170,14 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         std::optional<std::chrono::steady_clock::time_point> shownRequest;
         // One pass of the loop: events, then (unless minimised) a frame of dt seconds,
         // or of the real time since the last frame when dt is 0.
+        long framesShown = 0;
         auto step = [&](double fixedDt) {
+            // Once the first frame is on screen, the programs the levels use are made
+            // ready (see engine/render/RendererWarmUp.h); the clock does not count the time it takes.
+            if (framesShown == 1) {
+                tc::warmUpRenderer(renderer, frameSize.width, frameSize.height);
+                clock.restart(SDL_GetPerformanceCounter());
+            }
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
                 if (e.type == SDL_QUIT) running = false;
@@ -189,6 +197,7 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
             const double cpuBefore = processCpuSeconds();
             engine.frame(*dt);
             window.swap();
+            ++framesShown;
             if (const auto asked = engine.scenes().activeRequestedAt(); asked && asked != shownRequest) {
                 shownRequest = asked;
                 const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *asked).count();

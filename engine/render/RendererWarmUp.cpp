@@ -1,0 +1,82 @@
+#include "engine/render/RendererWarmUp.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GlApi.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFactory.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Renderer.h"
+
+namespace tc {
+
+namespace {
+
+std::shared_ptr<Texture> checker() {
+    auto t = std::make_shared<Texture>();
+    t->name = "warm-up checker";
+    t->width = t->height = 4;
+    t->pixels.assign(size_t(4 * 4 * 4), 255);
+    for (size_t i = 0; i < t->pixels.size(); i += 8) t->pixels[i] = 40;
+    return t;
+}
+
+}  // namespace
+
+void warmUpRenderer(Renderer& renderer, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    const RenderSettings kept = RenderSettings::current();
+    {
+        auto texture = checker();
+        // A textured sky, as the levels have.
+        auto sky = std::make_shared<Material>();
+        sky->sky = true;
+        sky->texture = texture;
+        RenderSettings::current().skybox = sky;
+
+        Scene scene("RendererWarmUp");
+        auto& cam = scene.createObject("Camera");
+        cam.transform().setPosition({0, 6, -8});
+        cam.transform().lookAt({0, 0, 4});
+        cam.addComponent<Camera>();
+        auto& sun = scene.createObject("Sun");
+        sun.transform().setEulerAngles({60, 30, 0});
+        sun.addComponent<Light>().shadows = true;
+        auto& ground = scene.createObject("Ground");
+        ground.transform().setLocalScale({20, 1, 20});
+        auto& gr = ground.addComponent<MeshRenderer>();
+        gr.mesh = MeshFactory::plane();
+        gr.materials = {std::make_shared<Material>()};
+        // Every material kind (textured or not, lit or not, opaque or see-through), near
+        // the camera (on the shadow maps) and far off them.
+        const auto box = MeshFactory::box();
+        int n = 0;
+        for (float z : {2.0f, 400.0f})
+            for (int kind = 0; kind < 8; ++kind) {
+                auto m = std::make_shared<Material>();
+                if (kind & 1) m->texture = texture;
+                m->lit = (kind & 2) != 0;
+                m->transparent = (kind & 4) != 0;
+                if (m->transparent) m->color.a = 0.5f;
+                auto& o = scene.createObject("Box" + std::to_string(n++));
+                o.transform().setPosition({float(kind) * 1.5f - 5.25f, 0.5f, z});
+                o.transform().setLocalScale(z > 100 ? Vec3{12, 12, 12} : Vec3{1, 1, 1});
+                auto& r = o.addComponent<MeshRenderer>();
+                r.mesh = box;
+                r.materials = {m};
+            }
+        scene.start();
+        renderer.render(scene, width, height);
+        glFinish();
+        scene.close();
+    }
+    RenderSettings::current() = kept;
+}
+
+}  // namespace tc
