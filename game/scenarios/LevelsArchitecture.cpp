@@ -14,6 +14,7 @@
 #include "game/gameplay/TimeScript.h"
 #include "game/hud/Arrowm.h"
 #include "game/hud/LookAtTargetController.h"
+#include "game/vehicles/FollowTargetCamera.h"
 #include "packages/vehicle/CarController.h"
 
 namespace game {
@@ -147,6 +148,19 @@ void LevelsArchitecture::givePlayer(tc::SceneObject& body) {
     controller().Truck = &body;
 }
 
+void LevelsArchitecture::arrowRides(tc::SceneObject* view) {
+    if (!arrow) return;
+    tc::SceneObject* rig = arrow->parent();
+    auto* follow = rig ? rig->getComponent<FollowTargetCamera>() : nullptr;
+    if (!follow) return;  // an arrow placed on its own is scene content the director leaves alone
+    rig->setActive(view != nullptr);
+    if (!view) return;
+    follow->Target = &view->transform();
+    // At once, not eased across the map from the last view.
+    rig->transform().setPosition(view->transform().position());
+    rig->transform().setRotation(view->transform().rotation());
+}
+
 void LevelsArchitecture::startHandOver(int slot, tc::Transform& spawn, bool openZone0) {
     GameConstants::vehicleNo = slot;
     tc::SceneObject& v = currentVehicle();
@@ -154,6 +168,7 @@ void LevelsArchitecture::startHandOver(int slot, tc::Transform& spawn, bool open
     givePlayer(v);
     v.transform().setPosition(spawn.position());
     v.transform().setEulerAngles(spawn.eulerAngles());
+    arrowRides(TailMainCam.get());
     if (openZone0) {
         if (ParkingObjects.empty()) throw tc::MissingReference("ParkingObjects[0]");
         show(ParkingObjects[0]);
@@ -217,6 +232,7 @@ void LevelsArchitecture::TankTruckActiveMiddle() {
     v.transform().setPosition(trailertruckspawn->position());
     v.transform().setEulerAngles(trailertruckspawn->eulerAngles());
     givePlayer(v);
+    arrowRides(TailMainCam.get());
     if (auto* body = v.getComponent<tc::Rigidbody>()) body->setKinematic(false);
     show(TailMainCam);
     attachChaseCamera(v);
@@ -239,10 +255,12 @@ void LevelsArchitecture::shipActive() {
     if (oneOf(selectedLevel_Prefs, kShipSwitchMissions)) {
         ship.transform().setPosition(trailertruckspawn->position());
         ship.transform().setEulerAngles(trailertruckspawn->eulerAngles());
+        arrowRides(shipCamera.get());
         return;
     }
     ship.transform().setPosition(truckspawn->position());
     ship.transform().setEulerAngles(truckspawn->eulerAngles());
+    arrowRides(shipCamera.get());
     if (ParkingObjects.empty()) throw tc::MissingReference("ParkingObjects[0]");
     show(ParkingObjects[0]);
     simplestart();
@@ -253,6 +271,7 @@ void LevelsArchitecture::helicopterHandOverStep() {
     hide(DummyHeli);
     show(HelicopterData);
     givePlayer(HeliModal.require());
+    arrowRides(nullptr);
     HeliModal->transform().setPosition(HelicopterSpawnPos->transform().position());
     HeliModal->transform().setRotation(HelicopterSpawnPos->transform().rotation());
     show(Helicontrol);

@@ -85,6 +85,10 @@ private:
     void attachChaseCamera(tc::SceneObject& vehicleObject);
     // The controller freezes and releases the vehicle the player drives now.
     void givePlayer(tc::SceneObject& body);
+    // The wheeled and sea legs' arrow rides in front of the view of the vehicle driven
+    // (the chase camera, the ship's camera); in the helicopter legs, which bring their
+    // own arrow, it is hidden (view null).
+    void arrowRides(tc::SceneObject* view);
     void applyViewDistance();
     void helicopterHandOverStep();
     tc::SceneObject& currentVehicle() const;

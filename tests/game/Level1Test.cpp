@@ -26,6 +26,7 @@
 #include "engine/ui/Gui.h"
 #include "engine/ui/UIText.h"
 #include "game/gameplay/GameConstants.h"
+#include "game/hud/Arrowm.h"
 #include "game/hud/RadarSystem.h"
 #include "game/gameplay/Gameplay_Script_Handler.h"
 #include "game/gameplay/TimeScript.h"
@@ -403,4 +404,48 @@ TEST(Level1Radar, TrafficCarriesTheTagTheRadarDraws) {
     for (const GuiCommand& c : Gui::commands())
         if (c.kind == GuiCommand::Texture && c.textureName == "blip_red") ++blips;
     EXPECT_GT(blips, 0);
+}
+
+namespace {
+
+// The arrow of the leg being driven: in front of the view of that vehicle, turned to
+// the open zone; the helicopter's own arrow in its legs; never the spare one.
+void expectArrowOfTheLeg(Level1Run& run, LevelsArchitecture& d, int slot, const char* leg) {
+    SCOPED_TRACE(leg);
+    SceneObject* pointer = run.find("/Arrow/Pointer");
+    EXPECT_FALSE(run.find("/HeliArrow")->activeInScene()) << "the spare helicopter arrow serves no leg";
+    if (slot < 0) {
+        EXPECT_FALSE(pointer->activeInScene()) << "the helicopter brings its own arrow";
+        ASSERT_TRUE(d.HeliArrow && d.HeliArrow->activeInScene());
+        Vec3 off = d.HeliArrow->transform().position() - d.HeliModal->transform().position();
+        EXPECT_LT(glm::length(off), 15.0f) << "over the helicopter";
+        return;
+    }
+    ASSERT_TRUE(pointer->activeInScene());
+    SceneObject* view = slot == 5 ? d.shipCamera.get() : d.TailMainCam->child(0)->child(0);
+    ASSERT_TRUE(view && view->activeInScene());
+    Vec3 toArrow = pointer->transform().position() - view->transform().position();
+    EXPECT_LT(glm::length(toArrow), 25.0f) << "rides with the view of the vehicle driven";
+    EXPECT_GT(glm::dot(glm::normalize(toArrow), view->transform().forward()), 0.5f) << "in sight";
+    auto* a = pointer->getComponent<game::Arrowm>();
+    ASSERT_TRUE(a && a->target);
+    Vec3 toZone = glm::normalize(a->target->position() - pointer->transform().position());
+    EXPECT_GT(glm::dot(toZone, pointer->transform().forward()), 0.99f) << "turned to the open zone";
+}
+
+}  // namespace
+
+TEST_P(Level1Driving, EachLegShowsItsArrowWithTheVehicleDriven) {
+    const Drive& c = GetParam();
+    Level1Run run(c.mission);
+    ASSERT_TRUE(run.runUntilObjective(12.0));
+    LevelsArchitecture& d = run.director(c.mission);
+    ASSERT_TRUE(run.tapOk());
+    run.engine->runSeconds(1.2);
+    expectArrowOfTheLeg(run, d, c.first, "first leg");
+    if (d.ParkingObjects.size() > 1) {
+        d.Parking_Done(false);
+        run.engine->runSeconds(0.5);
+        expectArrowOfTheLeg(run, d, c.after, "after the first parking");
+    }
 }

@@ -436,18 +436,18 @@ def arrow_model(material, tip):
 
 
 def arrows():
-    """Both arrows ride with the chase camera's rig, over the vehicle, and turn toward
-    their targets. In the helicopter legs the helicopter's own arrow (heli_arrow())
-    takes over."""
+    """The wheeled and sea legs' arrow rides in front of the view of the vehicle driven
+    (the director points its rig at the chase camera or the ship's camera) and turns
+    toward the open zone. In the helicopter legs the helicopter's own arrow
+    (heli_arrow()) serves instead. /HeliArrow only takes the targets the director gives
+    a helicopter arrow in the missions without one: no leg shows it."""
     follow = {"FollowTargetCamera": {"Target": TAIL, "PositionFolowForce": 50, "RotationFolowForce": 50}}
     return [
         obj("Arrow", dict(follow), [
             obj("Pointer", {"Arrowm": {}}, arrow_model("HudArrow", "HudArrowTip"), position=(0, -1.0, 10),
                 scale=(1.4, 1.4, 1.4))]),
-        obj("HeliArrow", dict(follow), [
+        obj("HeliArrow", dict(follow), active=False, children=[
             obj("Pointer", {"LookAtTargetController": {"damping": 6}}, arrow_model("HudHeliArrow", "HudHeliArrow"),
-                # Until a parking gives it a target it points along the view, out of sight
-                # behind the first arrow.
                 position=(0, -1.0, 10), rotation=(28, 0, 0), scale=(0.9, 0.9, 0.9))]),
     ]
 
