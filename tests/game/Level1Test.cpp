@@ -31,6 +31,7 @@
 #include "game/gameplay/Gameplay_Script_Handler.h"
 #include "game/gameplay/TimeScript.h"
 #include "game/scenarios/LevelsArchitecture.h"
+#include "game/vehicles/SubmarineController.h"
 #include "packages/minimap/MiniMap.h"
 #include "packages/paths/PathFollower.h"
 
@@ -447,5 +448,63 @@ TEST_P(Level1Driving, EachLegShowsItsArrowWithTheVehicleDriven) {
         d.Parking_Done(false);
         run.engine->runSeconds(0.5);
         expectArrowOfTheLeg(run, d, c.after, "after the first parking");
+    }
+}
+
+// ---- cargo that meets the ground or the sea fails the mission -----------------------------
+
+TEST(Level1Cargo, ALoadThatMeetsTheGroundFailsTheMission) {
+    struct Case {
+        int mission, slot;
+        float lift;        // metres above the vehicle's place, before it falls
+        bool upsideDown;   // on its roof the load meets the ground
+    };
+    const Case cases[] = {
+        {1, 2, 1.0f, false}, {1, 2, 4.0f, true},    // the car carrier's decks
+        {10, 0, 1.0f, false}, {10, 0, 4.0f, true},  // the prisoners' box
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mission " + std::to_string(c.mission) + (c.upsideDown ? ", on its roof" : ", upright"));
+        Level1Run run(c.mission);
+        ASSERT_TRUE(run.runUntilObjective(12.0));
+        ASSERT_TRUE(run.tapOk());
+        run.engine->runSeconds(1.2);
+        SceneObject* v = run.director(c.mission).vehicle[size_t(c.slot)].get();
+        ASSERT_TRUE(v->find("CargoVolume")) << "no cargo volume on " << v->path();
+        Vec3 p = v->transform().position();
+        v->transform().setPosition({p.x, p.y + c.lift, p.z});
+        v->transform().setEulerAngles({0, v->transform().eulerAngles().y, c.upsideDown ? 180.0f : 0.0f});
+        run.engine->runSeconds(3.0);
+        EXPECT_EQ(run.controller().level_fail->activeInScene(), c.upsideDown);
+    }
+}
+
+TEST(Level1Cargo, TheShipsDeckLoadFailsInTheSeaOrOnTheGround) {
+    for (bool aground : {false, true}) {
+        SCOPED_TRACE(aground ? "on its side on the quay" : "under the sea");
+        Level1Run run(9);
+        ASSERT_TRUE(run.runUntilObjective(12.0));
+        ASSERT_TRUE(run.tapOk());
+        run.engine->runSeconds(1.2);
+        LevelsArchitecture& d = run.director(9);
+        SceneObject* ship = d.vehicle[5].get();
+        ASSERT_TRUE(ship->find("DeckCargo"));
+        // Only the load can tell: the hull (the player's own collider) is taken out.
+        ship->find("HullCollider")->setActive(false);
+        Input::pressKey("up");  // under way: the ship's body is moving, not set down
+        run.engine->runFrames(2);
+        EXPECT_FALSE(run.controller().level_fail->activeInScene());
+        if (aground) {
+            ship->transform().setPosition({380, 3, -150});  // the port yard, on its side
+            ship->transform().setEulerAngles({0, 0, 90});
+        } else {
+            Vec3 p = ship->transform().position();
+            ship->transform().setPosition({p.x, p.y - 11, p.z});
+        }
+        // Its controller would hold it at its depth: it is sinking, not sailing.
+        ship->getComponent<game::SubmarineController>()->setEnabled(false);
+        for (int i = 0; i < 60 && !run.controller().level_fail->activeInScene(); ++i) run.engine->runFrames(1);
+        Input::releaseKey("up");
+        EXPECT_TRUE(run.controller().level_fail->activeInScene());
     }
 }

@@ -507,32 +507,48 @@ def wheeled(name, body_children, setup, mass, drive, colliders, engine_pitch, ex
     return obj(name, {"Rigidbody": rb, "CarController": drive, "MapSwitcher": MAP_SWITCHER}, kids)
 
 
+def cargo_volume(name, size, center):
+    """Where a vehicle's load rides: a volume that fails the mission when the load
+    meets the ground (a vehicle on its side or roof, a ship run aground), and the load
+    itself, a solid within the vehicle's own colliders tagged so that the sea's fail
+    volumes fail it too when it goes under (a volume does not meet a volume)."""
+    inner = [s - 0.2 for s in size]
+    return obj(name, {"BoxCollider": {"isTrigger": True, "size": list(size), "center": list(center)},
+                      "CargoFallTriggerScript": {"Gameplay_Script_handler": GAMEPLAY}}, [
+        obj("Load", {"BoxCollider": {"size": inner, "center": list(center)}}, tag="LevelFailTrigger")])
+
+
 def collider(name, size, center):
     return obj(name, {"BoxCollider": {"size": list(size), "center": list(center)}}, tag="Player")
 
 
 def truck():
     """Slot 0 (and 4): the prisoner truck. Children: 0 Body (painted), 1 Chassis and
-    2 Cargo colliders, 3 Wheels, 4 Audio."""
+    2 Cargo colliders, 3 Wheels, 4 Audio, 5 CargoVolume."""
     body = obj("Body", dict(renderer(mesh_name("truck_body"), truck_materials()), **paint_components()))
     return wheeled("Truck", [body], TRUCK_SETUP, 9000,
                    {"motorTorque": 46000, "brakeTorque": 45000, "handbrakeTorque": 45000, "maxSteerAngle": 34,
                     "topSpeed": 80},
                    [collider("ChassisCollider", (2.4, 1.0, 9.2), (0, 1.05, 0)),
                     collider("CargoCollider", (2.5, 2.6, 9.2), (0, 2.4, 0))], 0.75,
+                   # The prisoners' box.
+                   extra_children=[cargo_volume("CargoVolume", (2.3, 2.4, 8.8), (0, 2.6, 0))],
                    center_of_mass=(0, 0.7, 0))
 
 
 def carrier():
     """Slot 2: the car carrier. Children: 0 Body (painted), 1 Cab and 2 Trailer
-    colliders, 3 Wheels, 4 Audio, 5 Cargo (the cars on its decks)."""
+    colliders, 3 Wheels, 4 Audio, 5 Cargo (the cars on its decks), 6 CargoVolume."""
     body = obj("Body", dict(renderer(mesh_name("carrier_body"), truck_materials()), **paint_components()))
     return wheeled("Carrier", [body], CARRIER_SETUP, 16000,
                    {"motorTorque": 95000, "brakeTorque": 90000, "handbrakeTorque": 80000, "maxSteerAngle": 38,
                     "topSpeed": 75},
                    [collider("CabCollider", (2.5, 2.4, 7.0), (0, 2.0, 5.0)),
                     collider("TrailerCollider", (2.5, 3.6, 14.4), (0, 2.9, -3.4))], 0.7,
-                   extra_children=[carrier_cargo()], center_of_mass=(0, 0.8, 0))
+                   extra_children=[carrier_cargo(),
+                                   # Above the lower deck, the length of the trailer.
+                                   cargo_volume("CargoVolume", (2.3, 3.0, 14.0), (0, 3.2, -3.4))],
+                   center_of_mass=(0, 0.8, 0))
 
 
 def car_like(name, mesh, materials, setup, mass, drive, collider_size, shot_from, engine_pitch):
@@ -609,7 +625,7 @@ def jetski(water=JETSKI_WATER):
 def ship(joystick=SHIP_JOYSTICK):
     """Slot 5: the cruise ship. Its hull collider stays above the sea's fail volumes,
     which start 3 m under the surface. Children: 0 Model (bobbing), 1 HullCollider,
-    2 ShipCamera (hidden until the ship hand-over), 3 Audio."""
+    2 ShipCamera (hidden until the ship hand-over), 3 Audio, 4 DeckCargo."""
     model = obj("Model", {"Boat": {"waveSpeed": 0.6, "moveDis": 0.25}}, [
         obj("Ship", renderer(mesh_name("ship"), ["VehShipHull", "VehShipWhite", "VehGlass", "VehShipDeck",
                                                  "VehShipFunnel", "VehShipRed", "VehLifeboat", "VehDark", "VehPool"]))])
@@ -622,7 +638,9 @@ def ship(joystick=SHIP_JOYSTICK):
         "MapSwitcher": MAP_SWITCHER,
     }, [model, collider("HullCollider", (18, 9, 96), (0, 2.5, 2)), cam,
         obj("Audio", {"AudioSource": [{"clip": "engine_hum", "loop": True, "playOnStart": True, "pitch": 0.45,
-                                       "volume": 0.3}, {"clip": "horn", "volume": 0.8, "pitch": 0.6}]})])
+                                       "volume": 0.3}, {"clip": "horn", "volume": 0.8, "pitch": 0.6}]}),
+        # The fore deck, where the prisoners and the trucks ride.
+        cargo_volume("DeckCargo", (13, 3, 17), (0, 6.6, 33))])
 
 
 def helicopter(panel=HELI_PANEL, gameplay=GAMEPLAY):
