@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -143,6 +144,27 @@ void HelicopterController::onCollisionBegin(tc::Collision& collision) {
 
 void HelicopterController::onCollisionEnd(tc::Collision&) { IsOnGround = false; }
 
+namespace {
+
+// The lowest world height of the body's own box, at the transform's present pose.
+float lowestPoint(const tc::SceneObject& o) {
+    auto* box = o.getComponent<tc::BoxCollider>();
+    if (!box) return o.transform().position().y;
+    const tc::Transform& t = o.transform();
+    const tc::Vec3 s = t.localScale();
+    float low = std::numeric_limits<float>::max();
+    for (int i = 0; i < 8; ++i) {
+        tc::Vec3 corner{box->center.x + ((i & 1) ? 0.5f : -0.5f) * box->size.x,
+                        box->center.y + ((i & 2) ? 0.5f : -0.5f) * box->size.y,
+                        box->center.z + ((i & 4) ? 0.5f : -0.5f) * box->size.z};
+        tc::Vec3 world = t.position() + t.rotation() * (corner * s);
+        low = std::min(low, world.y);
+    }
+    return low;
+}
+
+}  // namespace
+
 tc::Routine HelicopterController::Delay_Explosion_Fire() {
     co_await tc::wait(0.01f);
     HelicopterSound->stop();
@@ -156,13 +178,21 @@ tc::Routine HelicopterController::Delay_Explosion_Fire() {
     if (!body) throw tc::MissingReference("rigid body of the helicopter");
     body->setDrag(0);
     body->setMass(10000);
+    // Thrown down this hard, the wreck would pass through the ground it hit between
+    // two steps: swept, it stops on it.
+    body->setContinuousCollision(true);
     const float f =
         tc::lerp(0, EngineForce(), tc::clamp01(transform().position().y / EffectiveHeight)) * body->mass() * 800;
     body->addRelativeForce({0, -f, 0});
 
     if (isBlast) co_return;
     tc::Vec3 e = transform().localEulerAngles();
+    // Tipped about its origin, at the skids, the long body would end half in the
+    // ground and be pushed out below it: it is lifted by what it sank.
+    const float before = lowestPoint(object());
     transform().setLocalEulerAngles({e.x + 90, e.y, e.z});
+    if (const float sank = before - lowestPoint(object()); sank > 0)
+        transform().setPosition(transform().position() + tc::Vec3(0, sank, 0));
     isBlast = true;
     co_await tc::wait(1.0f);
     Gameplay_Script_handler->level_fail_dailoug();

@@ -31,6 +31,7 @@
 #include "game/gameplay/Gameplay_Script_Handler.h"
 #include "game/gameplay/TimeScript.h"
 #include "game/scenarios/LevelsArchitecture.h"
+#include "game/vehicles/HelicopterController.h"
 #include "game/vehicles/SubmarineController.h"
 #include "packages/minimap/MiniMap.h"
 #include "packages/paths/PathFollower.h"
@@ -506,5 +507,52 @@ TEST(Level1Cargo, TheShipsDeckLoadFailsInTheSeaOrOnTheGround) {
         for (int i = 0; i < 60 && !run.controller().level_fail->activeInScene(); ++i) run.engine->runFrames(1);
         Input::releaseKey("up");
         EXPECT_TRUE(run.controller().level_fail->activeInScene());
+    }
+}
+
+// ---- a helicopter crash is seen where it happens -------------------------------------------
+
+TEST(Level1HelicopterCrash, TheWreckComesToRestOnTheGroundItHit) {
+    struct Case {
+        float x, z;     // a field away from the pads
+        float height;   // above the ground when the engine is cut
+        float down;     // metres a second, falling
+    };
+    for (Case c : {Case{120, 180, 6, 4}, Case{-400, 120, 25, 12}, Case{150, -200, 3, 20}}) {
+        SCOPED_TRACE("at " + std::to_string(int(c.x)) + ", " + std::to_string(int(c.z)) + ", falling at " +
+                     std::to_string(int(c.down)));
+        Level1Run run(5);
+        ASSERT_TRUE(run.runUntilObjective(12.0));
+        ASSERT_TRUE(run.tapOk());
+        run.engine->runSeconds(1.2);
+        LevelsArchitecture& d = run.director(5);
+        SceneObject* heli = d.HeliModal.get();
+        auto* flight = heli->getComponent<game::HelicopterController>();
+        RaycastHit ground;
+        ASSERT_TRUE(run.scene().system<PhysicsWorld>().raycast({c.x, 200, c.z}, {0, -1, 0}, 400, &ground));
+        ASSERT_TRUE(ground.collider->object().compareTag("Terren"));
+        flight->setEngineForce(20);  // flying: the crash throws the wreck down with the engine's force
+        heli->transform().setPosition({c.x, ground.point.y + c.height, c.z});
+        heli->getComponent<Rigidbody>()->setVelocity({0, -c.down, 0});
+        flight->ControlPanel->IsSpeedDown = true;  // diving: the player holds the lift down
+        for (int i = 0; i < 600 && !run.controller().level_fail->activeInScene(); ++i) {
+            run.engine->runFrames(1);
+        }
+        ASSERT_TRUE(flight->isBlast) << "the helicopter hit the ground";
+        ASSERT_TRUE(run.controller().level_fail->activeInScene());
+        float atFail = heli->transform().position().y;
+        run.engine->runSeconds(5.0);
+        float later = heli->transform().position().y;
+        EXPECT_GT(atFail, ground.point.y - 2.0f) << "the wreck is on the ground when the fail dialog shows";
+        EXPECT_GT(later, ground.point.y - 2.0f) << "and stays there";
+        EXPECT_LT(later, ground.point.y + 6.0f);
+        SceneObject* rotor = heli->find("BlastRouter");
+        ASSERT_TRUE(rotor && rotor->activeInScene());
+        EXPECT_GT(rotor->transform().position().y, ground.point.y - 2.0f) << "the rotor's wreck lies on the ground too";
+        // The crash is in the view: the helicopter's camera still looks at the wreck.
+        SceneObject* cam = d.HelicopterData->find("HeliCamera/Camera");
+        ASSERT_TRUE(cam && cam->activeInScene());
+        Vec3 toWreck = glm::normalize(heli->transform().position() - cam->transform().position());
+        EXPECT_GT(glm::dot(toWreck, cam->transform().forward()), 0.8f) << "the wreck is in sight";
     }
 }

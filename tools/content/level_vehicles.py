@@ -644,10 +644,12 @@ def ship(joystick=SHIP_JOYSTICK):
 
 
 def helicopter(panel=HELI_PANEL, gameplay=GAMEPLAY):
-    """The helicopter group (HelicopterData): 0 HeliModal, the flown body, and
-    1 HeliCamera, whose first child is the camera. HeliModal's children: 0 Router
-    (main rotor), 1 HeliBody (with the tail rotor), 2 BlastRouter and 3 BlastBody
-    (the wreck, hidden), 4 CameraPoint (where the camera settles)."""
+    """The helicopter group (HelicopterData): 0 HeliModal, the flown body,
+    1 HeliCamera, whose first child is the camera, and 2 CameraRig, which keeps to the
+    body's place and heading (not its tilt) and holds CameraPoint, where the camera
+    settles: a wreck tipped on its nose is still seen from behind. HeliModal's
+    children: 0 Router (main rotor), 1 HeliBody (with the tail rotor), 2 BlastRouter
+    and 3 BlastBody (the wreck, hidden)."""
     body = obj(HELI_MODAL, {
         "Rigidbody": {"mass": 1000, "drag": 1, "angularDrag": 1},
         "BoxCollider": {"size": [2.5, 3, 8], "center": [0, 1.6, 0.2]},
@@ -665,16 +667,19 @@ def helicopter(panel=HELI_PANEL, gameplay=GAMEPLAY):
             [obj("TailRotor", dict(renderer(mesh_name("heli_tail_rotor"), ["VehRotor", "VehHeliDark"]),
                                    HeliRotorController={"RotateAxis": "X"}), position=(0.3, 3.6, -6.8))]),
         obj("BlastRouter", dict(renderer(mesh_name("heli_rotor_wreck"), ["VehWreck", "VehWreck"]),
-                                Rigidbody={"mass": 80}, BoxCollider={"size": [6, 0.2, 0.5]}),
+                                Rigidbody={"mass": 80, "continuousCollision": True},
+                                BoxCollider={"size": [6, 0.2, 0.5]}),
             active=False, position=(0, 4.0, 0.4)),
         obj("BlastBody", renderer(mesh_name("heli_wreck"), ["VehWreck", "VehDark"]), active=False),
-        obj("CameraPoint", position=(0, 7.5, -19)),
     ], tag="Player")
-    cam = obj(HELI_FIRST, {"FollowTargetCamera": {"Target": "../" + HELI_MODAL + "/CameraPoint", "PositionFolowForce": 4,
+    rig = obj("CameraRig", {"FollowTargetCamera": {"Target": "../" + HELI_MODAL, "PositionFolowForce": 50,
+                                                   "RotationFolowForce": 50}},
+              [obj("CameraPoint", position=(0, 7.5, -19))])
+    cam = obj(HELI_FIRST, {"FollowTargetCamera": {"Target": "../CameraRig/CameraPoint", "PositionFolowForce": 4,
                                                   "RotationFolowForce": 3}},
               [obj("Camera", {"Camera": {"fieldOfView": 60, "farClip": 1200, "depth": HELI_CAMERA_DEPTH}},
                    active=False, rotation=(14, 0, 0))], position=(0, 7.5, -19))
-    return obj("HelicopterData", children=[body, cam])
+    return obj("HelicopterData", children=[body, cam, rig])
 
 
 # ---- static models ---------------------------------------------------------------
