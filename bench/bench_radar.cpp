@@ -66,7 +66,7 @@ struct RadarScene {
 
     void guiPass() {
         tc::Gui::beginPass();
-        scene->runGui();
+        scene->runGui(&tc::Gui::resetState);
         tc::Gui::endPass();
     }
 };

@@ -6,7 +6,6 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
-#include "engine/runtime/Engine.h"
 #include "engine/scene/Registry.h"
 
 namespace tc {
@@ -109,8 +108,7 @@ void AudioSource::onFrame() {
 }
 
 bool AudioListener::anyEnabled() {
-    Engine* e = Engine::current();
-    Scene* s = e ? e->scene() : nullptr;
+    Scene* s = Scene::active();
     auto* sys = s ? s->findSystem<AudioListeners>() : nullptr;
     if (!sys) return false;
     for (auto& r : sys->on)

@@ -5,6 +5,7 @@ namespace {
 struct InputState {
     std::set<std::string> held, down, up;
     std::vector<PointerEvent> pointers;
+    Vec2 stick{0, 0};
 };
 InputState& st() {
     static InputState s;
@@ -33,6 +34,9 @@ void Input::releaseKey(const std::string& n) {
 }
 
 void Input::pointer(const PointerEvent& e) { st().pointers.push_back(e); }
+
+Vec2 Input::leftStick() { return st().stick; }
+void Input::setLeftStick(Vec2 v) { st().stick = v; }
 
 void Input::clearEdges() {
     st().down.clear();

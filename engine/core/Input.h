@@ -15,7 +15,8 @@ struct PointerEvent {
 };
 
 // Keyboard state by key name ("escape", "w", "up", "space", "m" ...), and the
-// pointers. Filled in step 1 of the frame by the window (SDL) or by a script.
+// pointers and the stick. Filled in step 1 of the frame by the platform's input (SDL on
+// the desktop) or by a script.
 class Input {
 public:
     static bool key(const std::string& name);       // held
@@ -23,11 +24,15 @@ public:
     static bool keyUp(const std::string& name);     // went up this frame
     static const std::vector<PointerEvent>& pointerEvents();
     static bool anyInputThisFrame();  // a key down or a pointer press this frame
+    // The analog stick (a gamepad's left stick), -1..1 each, y up, 0 inside the dead
+    // zone; held until its source sets it again.
+    static Vec2 leftStick();
 
     // Sources call these; the state of "this frame" is cleared by beginFrame.
     static void pressKey(const std::string& name);
     static void releaseKey(const std::string& name);
     static void pointer(const PointerEvent& e);
+    static void setLeftStick(Vec2 v);
     static void clearEdges();   // end of frame: forget this frame's edges
     static void reset();
 };

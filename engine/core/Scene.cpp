@@ -4,7 +4,6 @@
 
 #include "engine/routines/Routine.h"
 #include "engine/scene/Registry.h"
-#include "engine/ui/Gui.h"
 
 namespace tc {
 
@@ -307,12 +306,20 @@ void Scene::runAfterFrame() {
     runList(afterFrameList_, "onAfterFrame", [](Component& c) { c.onAfterFrame(); });
 }
 
-void Scene::runGui() {
-    runList(guiList_, "onGui", [](Component& c) {
-        Gui::resetState();
+void Scene::runGui(void (*beforeEach)()) {
+    runList(guiList_, "onGui", [beforeEach](Component& c) {
+        if (beforeEach) beforeEach();
         c.onGui();
     });
 }
+
+namespace {
+Scene* (*g_activeSource)() = nullptr;
+}
+
+Scene* Scene::active() { return g_activeSource ? g_activeSource() : nullptr; }
+
+void Scene::setActiveSource(Scene* (*source)()) { g_activeSource = source; }
 
 // The default tag is not indexed: nearly every object has it and nothing looks it up.
 static const char* const kUntagged = "Untagged";

@@ -71,7 +71,8 @@ public:
     void runFrame();
     void runPhysicsStep(float dt);
     void runAfterFrame();
-    void runGui();
+    // beforeEach runs before every onGui (the GUI layer resets its state there).
+    void runGui(void (*beforeEach)() = nullptr);
 
     RoutineScheduler& routines() { return *routines_; }
 
@@ -92,6 +93,11 @@ public:
         auto it = systems_.find(typeid(T));
         return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
+
+    // The scene the running top loop plays (nullptr when there is none). The loop
+    // (engine/runtime) names where it comes from; the layers below ask here.
+    static Scene* active();
+    static void setActiveSource(Scene* (*source)());
 
     // Runs f for component c, containing any exception: one log line naming the
     // object path, the component type and the callback, then the frame goes on.

@@ -5,7 +5,6 @@
 
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsWorldImpl.h"
-#include "engine/runtime/Engine.h"
 
 namespace tc {
 
@@ -147,8 +146,7 @@ PhysicsWorld::~PhysicsWorld() = default;
 PhysicsWorld& PhysicsWorld::of(const Component& c) { return c.scene().system<PhysicsWorld>(); }
 
 PhysicsWorld* PhysicsWorld::active() {
-    Engine* e = Engine::current();
-    Scene* s = e ? e->scene() : nullptr;
+    Scene* s = Scene::active();
     return s ? &s->system<PhysicsWorld>() : nullptr;
 }
 

@@ -123,6 +123,7 @@ void closeController(SDL_JoystickID id) {
     if (st().stickOwner == id) {
         st().stick = {0, 0};
         st().stickOwner = -1;
+        Input::setLeftStick(st().stick);
     }
 }
 
@@ -162,6 +163,7 @@ void SdlInput::reset() {
     bool sub = s.subsystem;
     s = SdlInputState{};
     s.subsystem = sub;
+    Input::setLeftStick(s.stick);
 }
 
 std::string SdlInput::keyName(int sdlKeycode) {
@@ -238,12 +240,14 @@ void SdlInput::handleEvent(const SDL_Event& e) {
                 case SDL_CONTROLLER_AXIS_LEFTX:
                     s.stick.x = deadZone(v);
                     s.stickOwner = e.caxis.which;
+                    Input::setLeftStick(s.stick);
                     axisKey("right", src, v);
                     axisKey("left", src + "-", -v);
                     break;
                 case SDL_CONTROLLER_AXIS_LEFTY:
                     s.stick.y = -deadZone(v);  // SDL's y points down
                     s.stickOwner = e.caxis.which;
+                    Input::setLeftStick(s.stick);
                     axisKey("down", src, v);
                     axisKey("up", src + "-", -v);
                     break;
@@ -258,7 +262,10 @@ void SdlInput::handleEvent(const SDL_Event& e) {
 }
 
 Vec2 SdlInput::leftStick() { return st().stick; }
-void SdlInput::setLeftStick(Vec2 v) { st().stick = v; }
+void SdlInput::setLeftStick(Vec2 v) {
+    st().stick = v;
+    Input::setLeftStick(v);
+}
 int SdlInput::controllerCount() { return int(st().controllers.size()); }
 
 bool SdlInput::rumble(float strength, int milliseconds) {

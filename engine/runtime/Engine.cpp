@@ -13,6 +13,7 @@ Engine* g_current = nullptr;
 
 Engine::Engine(EngineOptions options) : options_(options), previous_(g_current) {
     g_current = this;
+    Scene::setActiveSource([]() -> Scene* { return g_current ? g_current->scene() : nullptr; });
     Time::reset();
     Input::reset();
     Random::seed(options.seed);
@@ -78,7 +79,7 @@ void Engine::frame(double realDt) {
         for (auto& r : renderers) r(*cur);
         Gui::beginPass();
         if (beginGuiPass) beginGuiPass();
-        cur->runGui();
+        cur->runGui(&Gui::resetState);
         if (endGuiPass) endGuiPass();
         Gui::endPass();
         for (auto& ui : userInterface) ui(*cur);

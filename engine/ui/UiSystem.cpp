@@ -4,7 +4,6 @@
 
 #include "engine/core/Scene.h"
 #include "engine/platform/Platform.h"
-#include "engine/runtime/Engine.h"
 #include "engine/ui/UiPointerTarget.h"
 #include "engine/ui/UiScreen.h"
 
@@ -70,13 +69,6 @@ void releaseHeld(const UiLayout& layout, int id, Vec2 screen, bool mayBeOver) {
 }
 
 }  // namespace
-
-void UiSystem::install(Engine& engine) {
-    engine.inputSources.push_back([&engine] {
-        if (Scene* s = engine.scene()) handleInput(*s, Input::pointerEvents());
-    });
-    engine.userInterface.push_back([](Scene& s) { buildDrawList(s); });
-}
 
 UiLayout UiSystem::layout(Scene& scene) { return UiLayout::build(scene, UiScreen::current()); }
 

@@ -15,13 +15,18 @@
 
 namespace tc {
 
-class Engine;
 class Scene;
 
 class UiSystem {
 public:
-    // Adds the input step and the drawing to the engine's hooks.
-    static void install(Engine& engine);
+    // Adds the input step and the drawing to the top loop's hooks (engine/runtime).
+    template <class Loop>
+    static void install(Loop& engine) {
+        engine.inputSources.push_back([&engine] {
+            if (Scene* s = engine.scene()) handleInput(*s, Input::pointerEvents());
+        });
+        engine.userInterface.push_back([](Scene& s) { buildDrawList(s); });
+    }
 
     static void handleInput(Scene& scene, const std::vector<PointerEvent>& events);
     static void buildDrawList(Scene& scene);

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/core/Input.h"
-#include "engine/platform/SdlInput.h"
 #include "engine/scene/Registry.h"
 
 namespace tc {
@@ -42,7 +41,7 @@ void Joystick::pointerDrag(const UiPointer& p) {
 
 void Joystick::uiInput() {
     if (held_) return;
-    Vec2 d = SdlInput::leftStick();
+    Vec2 d = Input::leftStick();
     if (d == Vec2{0, 0})
         d = {float(Input::key("right")) - float(Input::key("left")), float(Input::key("up")) - float(Input::key("down"))};
     if (d != Vec2{0, 0}) {
