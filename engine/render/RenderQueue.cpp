@@ -143,7 +143,11 @@ void RenderFrame::build(Scene& scene, int width, int height) {
         float nearClip = std::max(cam->nearClip, 1e-3f);
         float farClip = std::max(cam->farClip, nearClip * 1.001f);
         v.view = viewMatrix(v.position, t.rotation());
-        v.projection = glm::perspective(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)), aspect, nearClip, farClip);
+        // The field of view spans the view's shorter side: a phone held upright sees as
+        // much across as held sideways, instead of a narrow slot of the scene.
+        float fov = glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f));
+        if (aspect < 1) fov = std::min(glm::radians(179.0f), 2 * std::atan(std::tan(fov / 2) / aspect));
+        v.projection = glm::perspective(fov, aspect, nearClip, farClip);
         v.viewProjection = v.projection * v.view;
         Frustum frustum(v.viewProjection);
 

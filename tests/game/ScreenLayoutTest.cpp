@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/runtime/Engine.h"
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
@@ -30,6 +31,7 @@
 #include "game/gameplay/Gameplay_Script_Handler.h"
 #include "game/hud/RadarSystem.h"
 #include "game/scenarios/LevelsArchitecture.h"
+#include "packages/ads/AdsOverlay.h"
 #include "packages/ads/AdsService.h"
 #include "packages/minimap/MiniMap.h"
 
@@ -396,4 +398,57 @@ TEST(ScreenLayout, CompleteAndRateDialogs) {
     run.engine->runFrames(1);
     for (auto& p : run.everyShape("rate")) all.push_back(p);
     EXPECT_TRUE(all.empty()) << joined(all);
+}
+
+// Pausing brings a full-screen ad: it is drawn over everything (the pause dialog and the
+// banner too) and takes every touch but its own Close; after Close the pause dialog is
+// as it was and its buttons work.
+TEST(ScreenLayout, FullScreenAdOverThePauseDialogAndTheScreenAfterIt) {
+    ScreenRun run("Level1", 1);
+    UiSystem::reset();
+    UiSystem::install(*run.engine);
+    Platform::setScreenSize(2400, 1080);
+    Platform::setScreenDpi(400);
+    AdsService::requestBanner();
+    auto& gp = *run.obj("/GamePlay").getComponent<game::Gameplay_Script_Handler>();
+    for (int i = 0; i < 60 * 12 && !gp.objective_dailoug->activeInScene(); ++i) run.engine->runFrames(1);
+    ASSERT_TRUE(run.tapBound("Ok_dailoug_pressed"));
+    run.engine->runSeconds(1.5);
+    ASSERT_TRUE(run.tapBound("pause_game_play"));
+    run.engine->runFrames(2);
+    ASSERT_TRUE(AdsService::state().interstitial);
+
+    auto indexOf = [](const std::string& name) {
+        const auto& list = UiSystem::drawList();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].name == name) return long(i);
+        return -1L;
+    };
+    ASSERT_GE(indexOf("Resume"), 0);
+    EXPECT_GT(indexOf("ads.interstitial"), indexOf("Resume"));
+    EXPECT_GT(indexOf("ads.interstitial"), indexOf("ads.banner"));
+    EXPECT_EQ(UiSystem::drawList().back().name.rfind("ads.close", 0), 0u) << "its Close is the last thing drawn";
+    EXPECT_EQ(UiSystem::drawList()[size_t(indexOf("ads.interstitial"))].color.a, 1.0f) << "nothing shows through";
+
+    const UiLayout lay = UiSystem::layout(run.scene());
+    const Rect resume = lay.find(run.scene().findByPath("/UI/Pause/Panel/Resume"))->screenRect();
+    const Vec2 onResume{resume.x + resume.width / 2, resume.y + resume.height / 2};
+    auto tapAt = [&](Vec2 p) {
+        Input::pointer({PointerEvent::Press, 0, p});
+        run.engine->runFrames(1);
+        Input::pointer({PointerEvent::Release, 0, p});
+        run.engine->runFrames(1);
+    };
+    tapAt(onResume);
+    EXPECT_TRUE(gp.pause_dailoug->activeInScene()) << "the ad took the touch";
+    EXPECT_TRUE(AdsService::state().interstitial);
+
+    for (auto& b : AdsOverlay::buttons(AdsService::state(), 2400, 1080))
+        if (b.name == "ads.close") tapAt({b.x + b.width / 2, b.y + b.height / 2});
+    EXPECT_FALSE(AdsService::state().interstitial);
+    EXPECT_TRUE(gp.pause_dailoug->activeInScene()) << "the screen below is as it was";
+    EXPECT_EQ(indexOf("ads.interstitial"), -1L);
+    tapAt(onResume);
+    EXPECT_FALSE(gp.pause_dailoug->activeInScene()) << "and its buttons work";
+    UiSystem::reset();
 }
