@@ -167,7 +167,7 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         // time per frame; and, for each scene asked for, the time from the request to its
         // first frame shown (uploads, shader work and the swap included).
         tc::FrameRateLog rateLog;
-        std::optional<std::chrono::steady_clock::time_point> shownRequest;
+        std::optional<tc::SceneManager::Request> shownRequest;
         // One pass of the loop: events, then (unless minimised) a frame of dt seconds,
         // or of the real time since the last frame when dt is 0.
         long framesShown = 0;
@@ -176,6 +176,12 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
             // ready (see engine/render/RendererWarmUp.h); the clock does not count the time it takes.
             if (framesShown == 1) {
                 tc::warmUpRenderer(renderer, frameSize.width, frameSize.height);
+                // The other scenes of the build list are built once and dropped, so that
+                // their meshes and textures are read before they are asked for.
+                tc::SceneManager& scenes = engine.scenes();
+                if (const auto& build = scenes.loader())
+                    for (const std::string& name : scenes.buildList())
+                        if (name != scenes.activeName()) (void)build(name, scenes.indexOf(name));
                 clock.restart(SDL_GetPerformanceCounter());
             }
             SDL_Event e;
@@ -198,11 +204,13 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
             engine.frame(*dt);
             window.swap();
             ++framesShown;
-            if (const auto asked = engine.scenes().activeRequestedAt(); asked && asked != shownRequest) {
+            if (const auto asked = engine.scenes().activeRequest(); asked && asked != shownRequest) {
                 shownRequest = asked;
-                const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *asked).count();
+                const tc::SceneManager::Request now = tc::SceneManager::requestNow();
+                const double ms = std::chrono::duration<double, std::milli>(now.at - asked->at).count();
                 tc::Log::write("scene " + engine.scenes().activeName() + " on screen " + fixed(ms, 1) +
-                               " ms after it was asked for");
+                               " ms after it was asked for (" + fixed((now.threadCpu - asked->threadCpu) * 1000.0, 1) +
+                               " ms of the game thread's CPU)");
             }
             if (fixedDt == 0) {
                 if (realFrames++ == 0) realCpuStart = cpuBefore;

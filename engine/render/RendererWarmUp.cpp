@@ -53,19 +53,24 @@ void warmUpRenderer(Renderer& renderer, int width, int height) {
         auto& gr = ground.addComponent<MeshRenderer>();
         gr.mesh = MeshFactory::plane();
         gr.materials = {std::make_shared<Material>()};
-        // Every material kind (textured or not, lit or not, opaque or see-through), near
+        // Every material kind (textured or not, lit or not, water, opaque or see-through), near
         // the camera (on the shadow maps) and far off them.
         const auto box = MeshFactory::box();
         int n = 0;
         for (float z : {2.0f, 400.0f})
-            for (int kind = 0; kind < 8; ++kind) {
+            for (int kind = 0; kind < 10; ++kind) {
                 auto m = std::make_shared<Material>();
-                if (kind & 1) m->texture = texture;
-                m->lit = (kind & 2) != 0;
-                m->transparent = (kind & 4) != 0;
+                if (kind < 8) {
+                    if (kind & 1) m->texture = texture;
+                    m->lit = (kind & 2) != 0;
+                    m->transparent = (kind & 4) != 0;
+                } else {
+                    m->water = true;  // open water, opaque and see-through
+                    m->transparent = kind == 9;
+                }
                 if (m->transparent) m->color.a = 0.5f;
                 auto& o = scene.createObject("Box" + std::to_string(n++));
-                o.transform().setPosition({float(kind) * 1.5f - 5.25f, 0.5f, z});
+                o.transform().setPosition({float(kind) * 1.5f - 6.75f, 0.5f, z});
                 o.transform().setLocalScale(z > 100 ? Vec3{12, 12, 12} : Vec3{1, 1, 1});
                 auto& r = o.addComponent<MeshRenderer>();
                 r.mesh = box;

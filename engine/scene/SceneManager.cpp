@@ -3,9 +3,16 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
+#include <ctime>
 #include <utility>
 
 namespace tc {
+
+SceneManager::Request SceneManager::requestNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return {std::chrono::steady_clock::now(), double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9};
+}
 
 void SceneManager::setBuildList(std::vector<std::string> names) { buildList_ = std::move(names); }
 
@@ -21,7 +28,7 @@ std::string SceneManager::nameAt(int index) const {
 
 void SceneManager::loadAtOnce(const std::string& name) {
     atOnce_ = name;
-    atOnceRequestedAt_ = std::chrono::steady_clock::now();
+    atOnceRequest_ = requestNow();
 }
 
 void SceneManager::loadAtOnce(int buildIndex) {
@@ -34,7 +41,7 @@ void SceneManager::loadAtOnce(int buildIndex) {
 }
 
 void SceneManager::loadInBackground(const std::string& name) {
-    background_ = Background{name, Time::realTime(), std::chrono::steady_clock::now()};
+    background_ = Background{name, Time::realTime(), requestNow()};
 }
 
 void SceneManager::loadInBackground(int buildIndex) {
@@ -62,7 +69,7 @@ std::unique_ptr<Scene> SceneManager::build(const std::string& name) {
 void SceneManager::replace(std::unique_ptr<Scene> scene) {
     if (active_) active_->close();
     active_ = std::move(scene);
-    activeRequestedAt_ = std::exchange(arrivingRequestedAt_, std::nullopt);
+    activeRequest_ = std::exchange(arrivingRequest_, std::nullopt);
     if (!active_) return;
     active_->start();
     for (auto& f : sceneStarted) f(*active_);
@@ -80,10 +87,10 @@ void SceneManager::applyFinishedBackground(double realNow) {
     if (!background_) return;
     if (realNow - background_->requested + 1e-9 < backgroundSeconds_) return;
     std::string name = background_->name;
-    const auto requestedAt = background_->requestedAt;
+    const Request request = background_->request;
     background_.reset();
     if (auto s = build(name)) {
-        arrivingRequestedAt_ = requestedAt;
+        arrivingRequest_ = request;
         replace(std::move(s));
     }
 }
@@ -95,7 +102,7 @@ void SceneManager::applyAtOnce() {
     // A load at once supersedes a background load still pending.
     background_.reset();
     if (auto s = build(name)) {
-        arrivingRequestedAt_ = atOnceRequestedAt_;
+        arrivingRequest_ = atOnceRequest_;
         replace(std::move(s));
     }
 }

@@ -48,9 +48,16 @@ public:
 
     std::vector<std::function<void(Scene&)>> sceneStarted;  // after a new scene starts
 
-    // When the active scene was asked for (loadAtOnce or loadInBackground) on the
-    // steady clock; empty for a scene put in place directly (replace, loadNow).
-    std::optional<std::chrono::steady_clock::time_point> activeRequestedAt() const { return activeRequestedAt_; }
+    // When the active scene was asked for (loadAtOnce or loadInBackground): the steady
+    // clock and the asking thread's CPU clock (seconds); empty for a scene put in place
+    // directly (replace, loadNow).
+    struct Request {
+        std::chrono::steady_clock::time_point at;
+        double threadCpu = 0;
+        bool operator==(const Request& o) const { return at == o.at; }
+    };
+    std::optional<Request> activeRequest() const { return activeRequest_; }
+    static Request requestNow();
 
 private:
     std::unique_ptr<Scene> build(const std::string& name);
@@ -58,12 +65,12 @@ private:
     Loader loader_;
     std::unique_ptr<Scene> active_;
     std::optional<std::string> atOnce_;
-    std::chrono::steady_clock::time_point atOnceRequestedAt_{};
-    std::optional<std::chrono::steady_clock::time_point> arrivingRequestedAt_, activeRequestedAt_;
+    Request atOnceRequest_{};
+    std::optional<Request> arrivingRequest_, activeRequest_;
     struct Background {
         std::string name;
         double requested;
-        std::chrono::steady_clock::time_point requestedAt;
+        Request request;
     };
     std::optional<Background> background_;
     double backgroundSeconds_ = 0;
