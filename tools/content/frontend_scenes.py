@@ -127,13 +127,14 @@ def screen(name, children, active=True):
     return obj(name, dict(full()), children, active=active)
 
 
-def dialog(name, title, size, children, active=False):
+def dialog(name, title, size, children, active=False, portrait=None):
+    """A shade with a centred panel; portrait: the panel's size on an upright screen."""
+    tr = rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(size[0], 60), position=(0, -14),
+              portrait=rect(anchor=(0.5, 1), pivot=(0.5, 1), size=((portrait or size)[0], 60), position=(0, -14)))
     return obj(name, dict(full()), [
         image("Shade", full(), color=[0, 0, 0, 0.55]),
-        image("Panel", rect(size=size, fit=10), color=PANEL, children=[
-            text("Title", title, rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(size[0], 60), position=(0, -14)),
-                 size=34, bold=True),
-        ] + children),
+        image("Panel", rect(size=size, fit=10, portrait=rect(size=portrait) if portrait else None), color=PANEL,
+              children=[text("Title", title, tr, size=34, bold=True)] + children),
     ], active=active)
 
 
@@ -257,20 +258,26 @@ def about():
     a = "/UI/About"
     links = [("Facebook", "FACEBOOK", "facebookButtonClicked"), ("Twitter", "TWITTER", "twitterButtonClicked"),
              ("GPlus", "GOOGLE+", "gPlusButtonClicked"), ("Youtube", "YOUTUBE", "youtubeButtonClicked")]
+    # Sideways four to a row; upright two to a row in a taller panel.
+    def cell(i, row_y):
+        return rect(size=(190, 56), position=(-100 + (i % 2) * 200, row_y - (i // 2) * 66))
     kids = [text("Body", "Transport Cadet: a driving and transport game.\nMade with our own engine.",
-                 rect(size=(560, 70), position=(0, 92)), size=20)]
+                 rect(size=(560, 70), position=(0, 92), portrait=rect(size=(380, 90), position=(0, 170))), size=20)]
     for i, (name, label, method) in enumerate(links):
-        kids.append(button(name, rect(size=(130, 46), position=(-210 + i * 140, 20)), label,
+        kids.append(button(name, rect(size=(130, 46), position=(-210 + i * 140, 20), portrait=cell(i, 96)), label,
                            [call(a, "aboutUsScript." + method)], color=BLUE, label_size=16))
     for i in range(4):
-        kids.append(button(f"Game{i + 1}", rect(size=(130, 46), position=(-210 + i * 140, -40)), f"GAME {i + 1}",
-                           [call(a, f"aboutUsScript.game{i + 1}Clicked")], color=GREY, label_size=16))
-    kids.append(button("More", rect(size=(200, 46), position=(-110, -100)), "MORE GAMES",
+        kids.append(button(f"Game{i + 1}", rect(size=(130, 46), position=(-210 + i * 140, -40), portrait=cell(i, -36)),
+                           f"GAME {i + 1}", [call(a, f"aboutUsScript.game{i + 1}Clicked")], color=GREY,
+                           label_size=16))
+    kids.append(button("More", rect(size=(200, 46), position=(-110, -100),
+                                    portrait=rect(size=(190, 56), position=(-100, -190))), "MORE GAMES",
                        [call(a, "aboutUsScript.moreButtonClicked")], color=ORANGE, label_size=18))
-    kids.append(button("Close", rect(size=(200, 46), position=(110, -100)), "CLOSE",
+    kids.append(button("Close", rect(size=(200, 46), position=(110, -100),
+                                     portrait=rect(size=(190, 56), position=(100, -190))), "CLOSE",
                        [call(a, "aboutUsScript.crossButtonClicked"), call(MENU, "Menus_Script_Handler.AboutUsOff")],
                        color=GREY, label_size=18))
-    d = dialog("About", "ABOUT", (640, 360), kids)
+    d = dialog("About", "ABOUT", (640, 360), kids, portrait=(440, 580))
     d["components"]["aboutUsScript"] = {"ButtonClick": SOUND + "/Click"}
     return d
 

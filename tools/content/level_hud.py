@@ -65,24 +65,31 @@ def snd(method):
 
 # ---- dialogs ---------------------------------------------------------------------------
 
-def dialog(name, title, size, children, title_first=True, color=YELLOW):
-    """A full-screen shade with a centred panel. The panel is child 1."""
-    t = text("Title", title, rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(size[0], 60), position=(0, -14)),
-             size=34, bold=True, color=color)
+def dialog(name, title, size, children, title_first=True, color=YELLOW, portrait=None):
+    """A full-screen shade with a centred panel. The panel is child 1. portrait: the
+    panel's size on an upright screen (its children are laid out for that width)."""
+    tr = rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(size[0], 60), position=(0, -14),
+              portrait=rect(anchor=(0.5, 1), pivot=(0.5, 1), size=((portrait or size)[0], 60), position=(0, -14)))
+    t = text("Title", title, tr, size=34, bold=True, color=color)
     kids = [t] + children if title_first else children + [t]
     return obj(name, dict(full()), [
         image("Shade", full(), color=[0, 0, 0, 0.55]),
-        image("Panel", rect(size=size, fit=10), color=PANEL, children=kids),
+        image("Panel", rect(size=size, fit=10, portrait=rect(size=portrait) if portrait else None), color=PANEL,
+              children=kids),
     ], active=False)
 
 
-def row(buttons, y, width=190, gap=16, height=58):
-    """Buttons side by side, centred on x = 0 at height y of the panel."""
+def row(buttons, y, width=190, gap=16, height=58, portrait_width=None):
+    """Buttons side by side, centred on x = 0 at height y of the panel; portrait_width:
+    their width on an upright screen, where the panel is narrower."""
     n = len(buttons)
     out = []
     for i, (name, label, color, calls) in enumerate(buttons):
         x = (i - (n - 1) / 2) * (width + gap)
-        out.append(button(name, rect(size=(width, height), position=(x, y)), label, calls, color=color,
+        p = None
+        if portrait_width:
+            p = rect(size=(portrait_width, height), position=((i - (n - 1) / 2) * (portrait_width + 10), y))
+        out.append(button(name, rect(size=(width, height), position=(x, y), portrait=p), label, calls, color=color,
                           label_size=22))
     return out
 
@@ -90,10 +97,11 @@ def row(buttons, y, width=190, gap=16, height=58):
 def objective():
     # The objective's text is the panel's first child (child 1, then child 0).
     return dialog("Objective", "MISSION", (640, 320), [
-        text("Text", "", rect(size=(580, 150), position=(0, 14)), size=28),
+        text("Text", "", rect(size=(580, 150), position=(0, 14),
+                              portrait=rect(size=(380, 230), position=(0, 20))), size=28),
         button("OK", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(200, 60), position=(0, 22)), "OK",
                [gp("Ok_dailoug_pressed")], color=GREEN, label_size=28),
-    ], title_first=False)
+    ], title_first=False, portrait=(420, 420))
 
 
 def pause():
@@ -103,9 +111,9 @@ def pause():
                [call("/UI/Settings", "SceneObject.setActive", True)], color=BLUE),
         *row([("Restart", "RESTART", ORANGE, [gp("restart_game_play")]),
               ("Menu", "MENU", GREY, [gp("home")])], -66, width=142),
-        text("Hint", "Back key: pause", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(400, 30), position=(0, 14)),
+        text("Hint", "Back key: pause", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(380, 30), position=(0, 14)),
              size=16, color="#9aa3b0"),
-    ])
+    ], portrait=(420, 400))
 
 
 def settings():
@@ -130,29 +138,36 @@ def settings():
 
 def fail():
     return dialog("Fail", "MISSION FAILED", (560, 300), [
-        text("Body", "The job is not done. Try it again?", rect(size=(500, 60), position=(0, 34)), size=24),
+        text("Body", "The job is not done. Try it again?", rect(size=(500, 60), position=(0, 34),
+                                                                portrait=rect(size=(380, 80), position=(0, 30))),
+             size=24),
         *row([("Restart", "RESTART", ORANGE, [gp("restart_game_play")]),
-              ("Menu", "MENU", GREY, [gp("home")])], -70),
-    ], color="#ff6b5e")
+              ("Menu", "MENU", GREY, [gp("home")])], -70, portrait_width=180),
+    ], color="#ff6b5e", portrait=(420, 320))
 
 
 def complete():
     return dialog("Complete", "MISSION COMPLETE", (620, 330), [
-        text("Reward", "+500 XP", rect(size=(500, 70), position=(0, 50)), size=48, bold=True, color=YELLOW),
-        text("Body", "Delivered on time. The next mission is open.", rect(size=(560, 40), position=(0, -4)), size=22),
+        text("Reward", "+500 XP", rect(size=(500, 70), position=(0, 50), portrait=rect(size=(380, 70), position=(0, 50))),
+             size=48, bold=True, color=YELLOW),
+        text("Body", "Delivered on time. The next mission is open.", rect(size=(560, 40), position=(0, -4),
+                                                                          portrait=rect(size=(380, 60), position=(0, -6))),
+             size=22),
         *row([("Next", "NEXT", GREEN, [gp("next_button_pressed")]),
               ("Restart", "RESTART", ORANGE, [gp("restart_game_play")]),
-              ("Menu", "MENU", GREY, [gp("home")])], -86, width=170),
-    ])
+              ("Menu", "MENU", GREY, [gp("home")])], -86, width=170, portrait_width=124),
+    ], portrait=(420, 330))
 
 
 def rate():
     return dialog("Rate", "ENJOYING THE GAME?", (560, 280), [
-        text("Body", "Tell others what you think of Transport Cadet.", rect(size=(520, 60), position=(0, 30)),
+        text("Body", "Tell others what you think of Transport Cadet.", rect(size=(520, 60), position=(0, 30),
+                                                                            portrait=rect(size=(380, 70),
+                                                                                          position=(0, 30))),
              size=22),
         *row([("RateNow", "RATE NOW", GREEN, [gp("RateUsClicked")]),
-              ("NotNow", "NOT NOW", BLUE, [gp("NotNowClicked")])], -60, width=200),
-    ])
+              ("NotNow", "NOT NOW", BLUE, [gp("NotNowClicked")])], -60, width=200, portrait_width=180),
+    ], portrait=(420, 280))
 
 
 # ---- the play screen -----------------------------------------------------------------
