@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Input.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/vehicles/HelicopterController.h"
@@ -26,6 +27,16 @@ float wrap180(float deg) {
 float headingOf(const tc::Vec3& d) { return std::atan2(d.x, d.z) * 180 / kPi; }
 
 float sign(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
+
+// The driver's hands on the gamepad: the triggers for the pedals, the left stick to
+// steer; the car reads them as a player's. (No handbrake: a stopped car holds itself,
+// and the A button is the helicopter's lift too.)
+void gamepad(float throttle, float steer) {
+    throttle = std::clamp(throttle, -1.0f, 1.0f);
+    tc::Input::setAxis(tc::GamepadAxis::RightTrigger, std::max(0.0f, throttle));
+    tc::Input::setAxis(tc::GamepadAxis::LeftTrigger, std::max(0.0f, -throttle));
+    tc::Input::setAxis(tc::GamepadAxis::LeftX, steer);
+}
 
 }  // namespace
 
@@ -116,6 +127,8 @@ float RouteTracker::turnWithin(float distance) const {
 // ---- wheeled vehicles ---------------------------------------------------------------
 
 void CarPilot::reset() {
+    if (onPad_) gamepad(0, 0);
+    onPad_ = false;
     slowSince_ = -1;
     reverseUntil_ = -1;
     stuckTries_ = 0;
@@ -124,10 +137,12 @@ void CarPilot::reset() {
 
 void CarPilot::hold(tc::CarController& car) {
     float kmh = car.speedKmh();
-    car.setInput(kmh > 1 ? -1.0f : (kmh < -1 ? 1.0f : 0.0f), 0, std::abs(kmh) < 8);
+    onPad_ = true;
+    gamepad(kmh > 1 ? -1.0f : (kmh < -1 ? 1.0f : 0.0f), 0);
 }
 
 bool CarPilot::drive(tc::CarController& car, RouteTracker& route, double now) {
+    onPad_ = true;
     if (route.empty()) {
         hold(car);
         return true;
@@ -146,7 +161,7 @@ bool CarPilot::drive(tc::CarController& car, RouteTracker& route, double now) {
     }
 
     if (now < reverseUntil_) {
-        car.setInput(-0.8f, reverseSteer_, false);
+        gamepad(-0.8f, reverseSteer_);
         return false;
     }
 
@@ -179,7 +194,7 @@ bool CarPilot::drive(tc::CarController& car, RouteTracker& route, double now) {
                 reverseUntil_ = now + 2.5;
                 reverseSteer_ = err >= 0 ? -1.0f : 1.0f;
                 slowSince_ = -1;
-                car.setInput(-0.8f, reverseSteer_, false);
+                gamepad(-0.8f, reverseSteer_);
                 return false;
             }
         }
@@ -194,7 +209,7 @@ bool CarPilot::drive(tc::CarController& car, RouteTracker& route, double now) {
 
     float throttle = std::clamp((wanted - kmh) * 0.15f, -1.0f, 1.0f);
     if (kmh < 1 && throttle < 0) throttle = 0;  // a negative pedal would reverse
-    car.setInput(throttle, steer, false);
+    gamepad(throttle, steer);
 
     // Stuck against something: back off with the wheel turned the other way.
     if (wanted > 8 && std::abs(kmh) < 2) {

@@ -45,7 +45,8 @@ private:
 float bearingError(const tc::Vec3& forward, const tc::Vec3& from, const tc::Vec3& to);
 float groundDistance(const tc::Vec3& a, const tc::Vec3& b);
 
-// Wheeled vehicles, through the car controller's analog input (as a gamepad drives).
+// Wheeled vehicles, through the gamepad's triggers, stick and A button (the engine's
+// input), as a player with a gamepad drives.
 class CarPilot {
 public:
     void reset();
@@ -57,6 +58,7 @@ public:
 
 private:
     static constexpr int kMaxTries = 8;
+    bool onPad_ = false;  // holds gamepad input that a reset lets go
     double slowSince_ = -1;
     double reverseUntil_ = -1;
     float reverseSteer_ = 0;

@@ -1,6 +1,5 @@
 #pragma once
-// What the physics world keeps per body and per collider. Internal to engine/physics
-// and the vehicle package, which need the Bullet side of a body.
+// What the physics world keeps per body and per collider. Internal to engine/physics.
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>

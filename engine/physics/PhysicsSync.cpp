@@ -319,6 +319,7 @@ void PhysicsWorld::Impl::applyCcd(BodyRecord& b) {
 
 void PhysicsWorld::Impl::removeFromWorld(BodyRecord& b) {
     dynamicsDirty = true;
+    dropJointsOf(b);
     if (b.inWorld) world->removeRigidBody(b.body.get());
     b.inWorld = false;
 }
@@ -503,6 +504,46 @@ void PhysicsWorld::Impl::sync(bool stepFollows, btScalar substep) {
         if (stepFollows) movedStatics.push_back(r.object.get());
     }
     refreshBodyLists();
+    if (!joints.empty()) syncJoints();
+}
+
+void PhysicsWorld::Impl::dropConstraint(JointRecord& j) {
+    if (j.constraint) world->removeConstraint(j.constraint.get());
+    j.constraint.reset();
+    j.a = j.b = nullptr;
+}
+
+void PhysicsWorld::Impl::dropJointsOf(const BodyRecord& b) {
+    for (auto& j : joints)
+        if (j->constraint && (j->a == &b || j->b == &b)) dropConstraint(*j);
+}
+
+void PhysicsWorld::Impl::syncJoints() {
+    for (auto& jp : joints) {
+        JointRecord& j = *jp;
+        Rigidbody* own = j.joint->object().getComponent<Rigidbody>();
+        Rigidbody* other = j.joint->connectedBody.get();
+        auto* a = own ? static_cast<BodyRecord*>(own->handle) : nullptr;
+        auto* b = other ? static_cast<BodyRecord*>(other->handle) : nullptr;
+        const bool ready = a && b && a != b && a->inWorld && b->inWorld;
+        if (!ready) {
+            if (j.constraint) dropConstraint(j);
+            continue;
+        }
+        if (j.constraint && j.a == a && j.b == b && j.generationA == a->generation && j.generationB == b->generation)
+            continue;
+        if (j.constraint) dropConstraint(j);
+        // The anchor where the bodies stand now, in each body's own (centre of mass) frame.
+        const btVector3 at = toBt(j.joint->transform().transformPoint(j.joint->anchor));
+        const btVector3 pivotA = a->body->getWorldTransform().inverse() * at;
+        const btVector3 pivotB = b->body->getWorldTransform().inverse() * at;
+        j.constraint = std::make_unique<btPoint2PointConstraint>(*a->body, *b->body, pivotA, pivotB);
+        world->addConstraint(j.constraint.get(), true);
+        j.a = a;
+        j.b = b;
+        j.generationA = a->generation;
+        j.generationB = b->generation;
+    }
 }
 
 void PhysicsWorld::Impl::refreshColliderLists() {

@@ -48,6 +48,11 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& w, Scene& s) : owner(w), scene(s) {
 }
 
 PhysicsWorld::Impl::~Impl() {
+    for (auto& j : joints) {
+        dropConstraint(*j);
+        if (j->joint) j->joint->handle = nullptr;
+    }
+    joints.clear();
     // The broadphase finds an object's pairs by a walk over all of its pairs, so taking
     // the objects out one by one would cost the number of objects times the number of
     // pairs: the pairs go first, in one pass (the last one each time: nothing moves).
@@ -198,6 +203,29 @@ void PhysicsWorld::removeBody(Rigidbody& rb) {
     auto& v = impl_->bodies;
     v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.get() == b; }), v.end());
     impl_->structureDirty = true;
+}
+
+void PhysicsWorld::addJoint(Joint& j) {
+    if (j.handle) return;
+    auto r = std::make_unique<JointRecord>();
+    r->joint = &j;
+    j.handle = r.get();
+    impl_->joints.push_back(std::move(r));
+}
+
+void PhysicsWorld::removeJoint(Joint& j) {
+    auto* r = static_cast<JointRecord*>(j.handle);
+    if (!r) return;
+    impl_->dropConstraint(*r);
+    j.handle = nullptr;
+    auto& v = impl_->joints;
+    v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.get() == r; }), v.end());
+}
+
+size_t PhysicsWorld::jointCount() const {
+    size_t n = 0;
+    for (auto& j : impl_->joints) n += j->constraint ? 1 : 0;
+    return n;
 }
 
 void PhysicsWorld::addCollider(Collider& c) {

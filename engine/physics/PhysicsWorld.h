@@ -13,6 +13,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
 #include "engine/physics/Rigidbody.h"
 
 class btRigidBody;
@@ -41,6 +42,9 @@ public:
     void removeBody(Rigidbody& rb);
     void addCollider(Collider& c);
     void removeCollider(Collider& c);
+    void addJoint(Joint& j);
+    void removeJoint(Joint& j);
+    size_t jointCount() const;  // joints holding two bodies in the world now
     // Mass, drag, gravity, kinematic or continuous-collision settings changed.
     void bodySettingsChanged(Rigidbody& rb);
     // Rebuild the body's shape and centre of mass at the next sync.

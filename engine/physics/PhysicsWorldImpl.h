@@ -51,6 +51,15 @@ struct PendingEvent {
     bool done = false;
 };
 
+// A joint and the Bullet constraint made for it while both its bodies are in the world.
+struct JointRecord {
+    Joint* joint = nullptr;
+    BodyRecord* a = nullptr;
+    BodyRecord* b = nullptr;
+    int generationA = -1, generationB = -1;
+    std::unique_ptr<btTypedConstraint> constraint;
+};
+
 struct PhysicsWorld::Impl {
     PhysicsWorld& owner;
     Scene& scene;
@@ -135,6 +144,11 @@ struct PhysicsWorld::Impl {
     void applyGravity(BodyRecord& b);
     void applyCcd(BodyRecord& b);
     void removeFromWorld(BodyRecord& b);
+    // Joints: made once both bodies are in the world, dropped before either leaves it.
+    std::vector<std::unique_ptr<JointRecord>> joints;
+    void syncJoints();
+    void dropConstraint(JointRecord& j);
+    void dropJointsOf(const BodyRecord& b);
     void addToWorld(BodyRecord& b);
     void rebuildBody(BodyRecord& b);
 

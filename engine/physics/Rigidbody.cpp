@@ -102,6 +102,32 @@ void Rigidbody::addForce(const Vec3& f, ForceMode mode) {
     }
 }
 
+void Rigidbody::addForceAtPosition(const Vec3& f, const Vec3& worldPoint, ForceMode mode) {
+    BodyRecord* b = record(*this);
+    if (!b || kinematic_ || !std::isfinite(f.x + f.y + f.z) || !std::isfinite(worldPoint.x + worldPoint.y + worldPoint.z))
+        return;
+    const Vec3 arm = worldPoint - worldCenterOfMass();
+    if (mode == ForceMode::Acceleration || mode == ForceMode::VelocityChange) {
+        // Per unit of mass: the turn follows from the same point of action.
+        addForce(f, mode);
+        addTorque(glm::cross(arm, f * mass_), mode == ForceMode::Acceleration ? ForceMode::Force : ForceMode::Impulse);
+        return;
+    }
+    addForce(f, mode);
+    addTorque(glm::cross(arm, f), mode);
+}
+
+Vec3 Rigidbody::worldCenterOfMass() const {
+    if (!handle) return transform().position();
+    return fromBt(record(*this)->body->getCenterOfMassPosition());
+}
+
+Vec3 Rigidbody::pointVelocity(const Vec3& worldPoint) const {
+    if (!handle) return Vec3(0);
+    const btRigidBody& body = *record(*this)->body;
+    return fromBt(body.getVelocityInLocalPoint(toBt(worldPoint) - body.getCenterOfMassPosition()));
+}
+
 void Rigidbody::addRelativeForce(const Vec3& f, ForceMode mode) { addForce(transform().rotation() * f, mode); }
 
 void Rigidbody::addTorque(const Vec3& t, ForceMode mode) {

@@ -41,6 +41,13 @@ public:
     void setAngularVelocity(const Vec3& w);
 
     void addForce(const Vec3& f, ForceMode mode = ForceMode::Force);
+    // A force at a world point: pushes the centre of mass and turns the body about it
+    // (wheels, springs and tyres push where they touch).
+    void addForceAtPosition(const Vec3& f, const Vec3& worldPoint, ForceMode mode = ForceMode::Force);
+    // The centre of mass in world space, and the velocity of a world point moving with
+    // the body (0 when the body is not in the world).
+    Vec3 worldCenterOfMass() const;
+    Vec3 pointVelocity(const Vec3& worldPoint) const;
     void addRelativeForce(const Vec3& f, ForceMode mode = ForceMode::Force);  // own axes
     void addTorque(const Vec3& t, ForceMode mode = ForceMode::Force);
     void addRelativeTorque(const Vec3& t, ForceMode mode = ForceMode::Force);

@@ -92,6 +92,16 @@ float deadZone(float v) {
     return std::clamp((std::fabs(v) - kDeadZone) / (1 - kDeadZone), 0.0f, 1.0f) * (v < 0 ? -1.0f : 1.0f);
 }
 
+// Triggers rest at 0 and have no centre to hold still: a small dead zone only.
+float triggerZone(float v) {
+    constexpr float kTriggerDead = 0.05f;
+    return v < kTriggerDead ? 0.0f : std::clamp((v - kTriggerDead) / (1 - kTriggerDead), 0.0f, 1.0f);
+}
+
+void clearAxes() {
+    for (int a = 0; a < int(GamepadAxis::kCount); ++a) Input::setAxis(GamepadAxis(a), 0);
+}
+
 void openController(int deviceIndex) {
     if (!SDL_IsGameController(deviceIndex)) return;
     SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
@@ -123,7 +133,7 @@ void closeController(SDL_JoystickID id) {
     if (st().stickOwner == id) {
         st().stick = {0, 0};
         st().stickOwner = -1;
-        Input::setLeftStick(st().stick);
+        clearAxes();
     }
 }
 
@@ -160,6 +170,7 @@ void SdlInput::reset() {
     for (auto& [key, h] : s.holders)
         if (!h.empty()) Input::releaseKey(key);
     for (auto& [id, c] : s.controllers) SDL_GameControllerClose(c);
+    if (!s.controllers.empty()) clearAxes();
     bool sub = s.subsystem;
     s = SdlInputState{};
     s.subsystem = sub;
@@ -251,8 +262,16 @@ void SdlInput::handleEvent(const SDL_Event& e) {
                     axisKey("down", src, v);
                     axisKey("up", src + "-", -v);
                     break;
-                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: axisKey("w", src, v); break;
-                case SDL_CONTROLLER_AXIS_TRIGGERLEFT: axisKey("s", src, v); break;
+                case SDL_CONTROLLER_AXIS_RIGHTX: Input::setAxis(GamepadAxis::RightX, deadZone(v)); break;
+                case SDL_CONTROLLER_AXIS_RIGHTY: Input::setAxis(GamepadAxis::RightY, -deadZone(v)); break;
+                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+                    Input::setAxis(GamepadAxis::RightTrigger, triggerZone(v));
+                    axisKey("w", src, v);
+                    break;
+                case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+                    Input::setAxis(GamepadAxis::LeftTrigger, triggerZone(v));
+                    axisKey("s", src, v);
+                    break;
                 default: break;
             }
             break;

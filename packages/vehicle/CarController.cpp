@@ -1,16 +1,13 @@
 #include "packages/vehicle/CarController.h"
 
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
-#include "engine/physics/PhysicsRecords.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Registry.h"
@@ -20,100 +17,44 @@ namespace tc {
 namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
-constexpr float kSteerRate = 120;  // degrees per second toward the wanted angle
-
-// Wheel rays see solid geometry only: not triggers, not the car itself.
-//
-// A ray goes through the world once per wheel per fixed step. In the later Bullet
-// steps of the same fixed step a wheel that stood on static ground meets the plane
-// it touched then (the wheel has moved a few centimetres; terrain and roads are flat
-// at that scale). A wheel in the air, or on something that moves, casts every time.
-struct WheelRaycaster : btVehicleRaycaster {
-    btDynamicsWorld* world = nullptr;
-    const btCollisionObject* self = nullptr;
-    const PhysicsWorld* physics = nullptr;
-
-    struct Contact {
-        const btCollisionObject* object = nullptr;  // static ground hit at the step's first cast
-        btVector3 point, normal;
-    };
-    std::vector<Contact> contacts;  // one per wheel, in Bullet's order of casting
-    size_t wheels = 0;
-    size_t next = 0;                // which wheel casts next
-    uint64_t step = ~uint64_t(0);
-
-    struct Closest : btCollisionWorld::ClosestRayResultCallback {
-        const btCollisionObject* self;
-        Closest(const btVector3& a, const btVector3& b, const btCollisionObject* s) : ClosestRayResultCallback(a, b), self(s) {}
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (o == self || !o->hasContactResponse()) return false;
-            return ClosestRayResultCallback::needsCollision(proxy);
-        }
-    };
-
-    void* cast(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
-        Closest cb(from, to, self);
-        world->rayTest(from, to, cb);
-        if (!cb.hasHit()) return nullptr;
-        result.m_hitPointInWorld = cb.m_hitPointWorld;
-        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
-        result.m_distFraction = cb.m_closestHitFraction;
-        return const_cast<btCollisionObject*>(cb.m_collisionObject);
-    }
-
-    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-        if (wheels == 0 || !physics) return cast(from, to, result);
-        contacts.resize(wheels);
-        uint64_t now = physics->stepCount();
-        bool first = now != step;
-        if (first) {
-            step = now;
-            next = 0;
-        }
-        bool firstOfWheel = next < wheels;
-        Contact& c = contacts[next % wheels];
-        ++next;
-        if (firstOfWheel || !c.object) {
-            void* hit = cast(from, to, result);
-            auto* o = static_cast<const btCollisionObject*>(hit);
-            bool still = o && o->isStaticObject() && !o->isKinematicObject();
-            c.object = firstOfWheel && still ? o : nullptr;
-            if (c.object) {
-                c.point = result.m_hitPointInWorld;
-                c.normal = result.m_hitNormalInWorld;
-            }
-            return hit;
-        }
-        btVector3 ray = to - from;
-        btScalar across = ray.dot(c.normal);
-        if (across >= btScalar(-1e-6)) return nullptr;
-        btScalar f = (c.point - from).dot(c.normal) / across;
-        if (f > 1) return nullptr;  // lifted off the ground
-        f = std::max(f, btScalar(0));
-        result.m_hitPointInWorld = from + ray * f;
-        result.m_hitNormalInWorld = c.normal;
-        result.m_distFraction = f;
-        return const_cast<btCollisionObject*>(c.object);
-    }
-};
+constexpr float kGravity = 9.81f;
+constexpr float kAirDensity = 1.2f;
+constexpr float kSteerRate = 120;          // degrees per second the wheels turn at most
+constexpr float kLockHalfSpeed = 60;       // km/h at which the steering lock is halved
+constexpr float kRampOn = 4.0f;            // pedal from keys: full in a quarter second
+constexpr float kSteerRampOn = 3.0f;       // steering from keys: full lock in a third of a second
+constexpr float kSteerRampOff = 5.0f;      // and back to the middle faster
+constexpr float kDriveEfficiency = 0.9f;
+constexpr float kLoadSensitivity = 0.1f;   // a tyre loses grip per share of load above its static share
+// A tyre's force at crawling speed is held to what stops its share of the car in
+// this many steps, or the stiff grip would shake the car back and forth.
+constexpr float kHoldSteps = 2.0f;
+constexpr float kRollInfluence = 0.5f;
 
 float clampUnit(float v) { return std::clamp(std::isfinite(v) ? v : 0.0f, -1.0f, 1.0f); }
 
+float approach(float v, float target, float up, float down) {
+    float rate = std::abs(target) > std::abs(v) && target * v >= 0 ? up : down;
+    if (v < target) return std::min(target, v + rate);
+    return std::max(target, v - rate);
+}
+
+Vec3 onPlane(const Vec3& v, const Vec3& n) {
+    Vec3 p = v - n * glm::dot(v, n);
+    float l = glm::length(p);
+    return l > 1e-5f ? p / l : v;
+}
+
+uint32_t nextTrail() {
+    static uint32_t n = 0;
+    if (++n == 0) n = 1;
+    return n;
+}
+
 }  // namespace
 
-struct CarController::Vehicle {
-    PhysicsWorld* world = nullptr;
-    btRigidBody* chassis = nullptr;
-    int generation = -1;
-    WheelRaycaster raycaster;
-    btRaycastVehicle::btVehicleTuning tuning;
-    std::unique_ptr<btRaycastVehicle> vehicle;
-    std::vector<Ref<Wheel>> wheels;
-};
-
 CarController::CarController() = default;
-CarController::~CarController() { dropVehicle(); }
+CarController::~CarController() = default;
 
 void CarController::collectWheels(SceneObject& o, bool top) {
     if (!top && o.getComponent<Rigidbody>()) return;  // another body's wheels
@@ -123,90 +64,52 @@ void CarController::collectWheels(SceneObject& o, bool top) {
         if (ch->activeInScene()) collectWheels(*ch, false);
 }
 
-void CarController::dropVehicle() {
-    if (!vehicle_) return;
-    if (vehicle_->vehicle && vehicle_->world) vehicle_->world->dynamics().removeAction(vehicle_->vehicle.get());
-    vehicle_.reset();
-}
-
-bool CarController::ensureVehicle() {
-    auto* rb = object().getComponent<Rigidbody>();
-    if (!rb || !rb->inWorld()) {
-        if (!rb && !warnedNoBody_) {
-            warnedNoBody_ = true;
-            Log::write(describe() + ": a car needs a Rigidbody on its own object");
-        }
-        dropVehicle();
-        return false;
-    }
-    PhysicsWorld& world = PhysicsWorld::of(*this);
-    btRigidBody* chassis = world.bulletBody(*rb);
-    if (!chassis) return false;
-    int gen = world.bodyGeneration(*rb);
-    if (vehicle_ && vehicle_->chassis == chassis && vehicle_->generation == gen) {
-        bool same = vehicle_->wheels.size() == wheels_.size();
-        for (size_t i = 0; same && i < wheels_.size(); ++i) same = vehicle_->wheels[i].get() == wheels_[i];
-        if (same) return true;
-    }
-    dropVehicle();
+// The wheels are looked up again whenever one of them went away or was switched off.
+bool CarController::collectWheels() {
+    bool same = !wheelRefs_.empty() && wheelRefs_.size() == wheels_.size();
+    for (size_t i = 0; same && i < wheels_.size(); ++i)
+        same = wheelRefs_[i].get() == wheels_[i] && wheels_[i]->activeAndEnabled();
+    if (same) return true;
     wheels_.clear();
+    wheelRefs_.clear();
     collectWheels(object(), true);
-
-    auto v = std::make_unique<Vehicle>();
-    v->world = &world;
-    v->chassis = chassis;
-    v->generation = gen;
-    v->raycaster.world = &world.dynamics();
-    v->raycaster.self = chassis;
-    v->raycaster.physics = &world;
-    v->vehicle = std::make_unique<btRaycastVehicle>(v->tuning, chassis, &v->raycaster);
-    v->vehicle->setCoordinateSystem(0, 1, 2);
-
-    Transform& body = transform();
-    Quat bodyInv = glm::inverse(body.rotation());
-    Vec3 com = world.bodyCenterOffset(*rb);
-    float mass = rb->mass();
     for (Wheel* w : wheels_) {
-        Transform& wt = w->transform();
+        wheelRefs_.emplace_back(w);
         if (!w->restKnown_) {
             w->restKnown_ = true;
-            w->restPosition_ = wt.localPosition();
-            w->restRotation_ = wt.localRotation();
+            w->restPosition_ = w->transform().localPosition();
+            w->restRotation_ = w->transform().localRotation();
         }
-        Transform* parent = wt.parent();
-        Vec3 restWorld = parent ? parent->transformPoint(w->restPosition_) : w->restPosition_;
-        float rest = std::max(0.01f, w->suspensionRest);
-        // The wheel's object marks the wheel's centre with the spring at rest length.
-        Vec3 connection = bodyInv * (restWorld - body.position()) + Vec3(0, rest, 0) - com;
-        btWheelInfo& info = v->vehicle->addWheel(toBt(connection), btVector3(0, -1, 0), btVector3(-1, 0, 0), rest,
-                                                 std::max(0.05f, w->radius), v->tuning, w->steered);
-        info.m_suspensionStiffness = std::max(0.1f, w->suspensionStiffness);
-        info.m_wheelsDampingCompression = std::max(0.0f, w->suspensionDamping);
-        info.m_wheelsDampingRelaxation = std::max(0.0f, w->suspensionDamping);
-        info.m_frictionSlip = std::max(0.0f, w->friction);
-        info.m_rollInfluence = 0.1f;
-        info.m_maxSuspensionTravelCm = rest * 100;
-        // Room for a heavy truck landing on one wheel.
-        info.m_maxSuspensionForce = mass * 9.81f * 6;
-        v->wheels.emplace_back(w);
     }
-    v->raycaster.wheels = v->wheels.size();
-    world.dynamics().addAction(v->vehicle.get());
-    vehicle_ = std::move(v);
-    return true;
+    return !wheels_.empty();
 }
 
-void CarController::onActivate() {}
+void CarController::onActivate() {
+    gearbox_.reset();
+    rampThrottle_ = rampSteer_ = 0;
+}
 
 void CarController::onDeactivate() {
-    dropVehicle();
-    for (Wheel* w : wheels_) w->setState(0, false, 0);
+    for (Wheel* w : wheels_) {
+        w->setState(0, false, 0);
+        w->wasGrounded_ = false;
+        w->spin_ = 0;
+        w->trail_ = 0;
+    }
+    slide_ = 0;
 }
 
 float CarController::speedKmh() const {
     auto* rb = object().getComponent<Rigidbody>();
     if (!rb || !rb->inWorld()) return 0;
     return glm::dot(rb->velocity(), transform().forward()) * 3.6f;
+}
+
+float CarController::steerLock(float kmh) const {
+    // Full lock for parking; at speed a smaller share, so a full press asks for a turn
+    // the tyres can give.
+    float v = std::abs(kmh);
+    return maxSteerAngle / (1 + v / kLockHalfSpeed);
 }
 
 void CarController::resetCar() {
@@ -227,138 +130,273 @@ void CarController::setInput(float throttle, float steer, bool handbrake) {
     externalThrottle_ = clampUnit(throttle);
     externalSteer_ = clampUnit(steer);
     externalHandbrake_ = handbrake;
-    throttle_ = externalThrottle_;
-    steer_ = externalSteer_;
-    handbrake_ = handbrake;
 }
 
-void CarController::readInput() {
-    float thr = externalThrottle_, st = externalSteer_;
-    bool hb = externalHandbrake_ || handbrakeButton_;
+void CarController::readInput(float dt) {
+    float thr = 0, st = 0;
+    bool hb = handbrakeButton_ || externalHandbrake_;
     if (accel_) thr += 1;
     if (brake_) thr -= 1;
     if (left_) st -= 1;
     if (right_) st += 1;
+    float padThrottle = externalThrottle_, padSteer = externalSteer_;
     if (keyboard) {
         if (Input::key("up") || Input::key("w")) thr += 1;
         if (Input::key("down") || Input::key("s")) thr -= 1;
         if (Input::key("left") || Input::key("a")) st -= 1;
         if (Input::key("right") || Input::key("d")) st += 1;
         if (Input::key("space")) hb = true;
+        float pedal = Input::axis(GamepadAxis::RightTrigger) - Input::axis(GamepadAxis::LeftTrigger);
+        if (pedal == 0) pedal = Input::axis(GamepadAxis::LeftY);
+        padThrottle += pedal;
+        padSteer += Input::axis(GamepadAxis::LeftX);
     }
-    throttle_ = clampUnit(thr);
-    steer_ = clampUnit(st);
+    thr = clampUnit(thr);
+    st = clampUnit(st);
+    // A pressed pedal comes in over a quarter second; a released one lets go at once.
+    if (thr == 0 || thr * rampThrottle_ < 0)
+        rampThrottle_ = 0;
+    rampThrottle_ = approach(rampThrottle_, thr, kRampOn * dt, 1);
+    rampSteer_ = approach(rampSteer_, st, kSteerRampOn * dt, kSteerRampOff * dt);
+    // A stick or trigger held past a key's threshold also holds that key: the analog
+    // value wins while there is one.
+    throttle_ = clampUnit(padThrottle != 0 ? padThrottle : rampThrottle_);
+    steer_ = clampUnit(padSteer != 0 ? padSteer : rampSteer_);
     handbrake_ = hb;
 }
 
 void CarController::onPhysicsStep() {
-    readInput();
-    if (!ensureVehicle()) return;
-    readWheels();
+    const float dt = Time::fixedDeltaTime();
+    CarController* tow = towedBy.get();
+    if (tow) {
+        throttle_ = steer_ = 0;
+        handbrake_ = false;
+    } else {
+        readInput(dt);
+    }
     auto* rb = object().getComponent<Rigidbody>();
-    btRaycastVehicle& car = *vehicle_->vehicle;
-    int n = car.getNumWheels();
-    float dt = Time::fixedDeltaTime();
-    float h = vehicle_->world->substepLength();
+    if (!rb || !rb->inWorld()) {
+        if (!rb && !warnedNoBody_) {
+            warnedNoBody_ = true;
+            Log::write(describe() + ": a car needs a Rigidbody on its own object");
+        }
+        return;
+    }
+    if (!collectWheels()) return;
+    PhysicsWorld& world = PhysicsWorld::of(*this);
+    const Transform& body = transform();
+    const Quat q = body.rotation();
+    const Vec3 up = q * Vec3(0, 1, 0), fwd = q * kForward;
+    const float mass = std::max(1.0f, rb->mass());
+    const bool kinematic = rb->isKinematic();
+    const Vec3 velocity = rb->velocity();
+    const float kmh = glm::dot(velocity, fwd) * 3.6f;
+    const size_t n = wheels_.size();
+    const Vec3 com = rb->worldCenterOfMass();
 
-    float kmh = speedKmh();
-    float top = std::max(1.0f, topSpeed);
-    float wanted = steer_ * maxSteerAngle * (1 - 0.5f * clamp01(std::abs(kmh) / top));
-    float stepMax = kSteerRate * dt;
+    // Steering: the wheels follow the wish at a limited rate, within the lock for the speed.
+    const float wanted = steer_ * steerLock(kmh);
+    const float stepMax = kSteerRate * dt;
     steerAngle_ += std::clamp(wanted - steerAngle_, -stepMax, stepMax);
 
     // Pedal: forward drives, or brakes while rolling back; back brakes while rolling
     // forward and reverses once the car has stopped. Idle holds a stopped car.
-    float drive = 0, brake = 0;
+    const float top = std::max(1.0f, topSpeed);
+    float pedal = 0, brake = 0;
+    bool reverse = gearbox_.gear() < 0;
     if (throttle_ > 0) {
         if (kmh < -1)
             brake = brakeTorque * throttle_;
-        else if (kmh < top)
-            drive = motorTorque * throttle_;
+        else
+            pedal = throttle_, reverse = false;
     } else if (throttle_ < 0) {
         if (kmh > 1)
             brake = brakeTorque * -throttle_;
-        else if (kmh > -top * 0.35f)
-            drive = motorTorque * 0.6f * throttle_;
+        else
+            pedal = -throttle_, reverse = true;
     } else {
-        brake = std::abs(kmh) < 2 ? brakeTorque * 0.5f : brakeTorque * 0.02f;
+        brake = std::abs(kmh) < 2 ? brakeTorque * 0.5f : 0;
     }
-    if (rb && rb->isKinematic()) drive = brake = 0;
 
-    int powered = 0, rear = 0;
-    for (int i = 0; i < n; ++i) {
-        Wheel* w = vehicle_->wheels[size_t(i)].get();
-        if (!w) continue;
-        if (w->powered) ++powered;
-        if (!w->steered) ++rear;
-    }
-    for (int i = 0; i < n; ++i) {
-        Wheel* w = vehicle_->wheels[size_t(i)].get();
-        btWheelInfo& info = car.getWheelInfo(i);
-        float r = info.m_wheelsRadius;
-        float force = (w && w->powered && powered > 0) ? drive / r / float(powered) : 0;
-        float wheelBrake = brake / float(n);
-        if (handbrake_ && w && !w->steered && rear > 0) {
-            wheelBrake += handbrakeTorque / float(rear);
-            force = 0;
+    // Engine and gearbox.
+    int powered = 0;
+    float poweredSpin = 0;
+    for (Wheel* w : wheels_)
+        if (w->powered) {
+            ++powered;
+            poweredSpin += w->spin_;
         }
-        car.applyEngineForce(force, i);
-        // Bullet takes the brake as the most impulse per substep.
-        car.setBrake(force != 0 ? 0 : wheelBrake / r * h, i);
-        if (w && w->steered) car.setSteeringValue(glm::radians(steerAngle_), i);
+    const float wheelRpm = powered > 0 ? poweredSpin / float(powered) * 60 / kTwoPi : 0;
+    Gearbox::Setup setup{gearRatios, finalDrive, idleRpm, maxRpm, shiftTime};
+    gearbox_.update(setup, wheelRpm, pedal, reverse, dt);
+    float engineTorque = motorTorque * engineTorqueCurve(gearbox_.rpm(), maxRpm) * pedal;
+    // The governor: no more drive above the top speed (a third of it in reverse).
+    const float limit = gearbox_.gear() < 0 ? top * 0.3f : top;
+    engineTorque *= clamp01((limit - std::abs(kmh)) / 3);
+    if (tow) {
+        brake = brakeTorque * tow->brakeShare_;
+        engineTorque = 0;
     }
-}
+    brakeShare_ = brakeTorque > 0 ? brake / brakeTorque : 0;
+    if (kinematic) engineTorque = brake = 0;
+    const float axleTorque = engineTorque * gearbox_.ratio(setup) * kDriveEfficiency;
 
-void CarController::readWheels() {
-    if (!vehicle_) return;
-    btRaycastVehicle& car = *vehicle_->vehicle;
-    float h = vehicle_->world->substepLength();
+    // Each wheel's spring.
+    struct Contact {
+        bool hit = false;
+        Vec3 point, normal;
+        Rigidbody* ground = nullptr;
+        float load = 0;
+    };
+    std::vector<Contact> contacts(n);
+    float totalLoad = 0;
+    for (size_t i = 0; i < n; ++i) {
+        Wheel* w = wheels_[i];
+        Transform* parent = w->transform().parent();
+        const float rest = std::max(0.01f, w->suspensionRest);
+        const float radius = std::max(0.05f, w->radius);
+        const Vec3 restWorld = parent ? parent->transformPoint(w->restPosition_) : w->restPosition_;
+        const Vec3 mount = restWorld + up * rest;
+        RaycastHit hit;
+        Contact& c = contacts[i];
+        if (world.raycast(mount, -up, rest + radius, &hit, rb)) {
+            const float length = std::max(0.0f, hit.distance - radius);
+            const float compression = rest - length;
+            // The spring closes as the body comes down on the ground (now, not a step
+            // late: a lagging damper pumps the body instead of calming it).
+            Rigidbody* ground = hit.collider ? hit.collider->attachedRigidbody() : nullptr;
+            Vec3 closing = rb->pointVelocity(hit.point);
+            if (ground && ground != rb) closing -= ground->pointVelocity(hit.point);
+            const float rate = -glm::dot(closing, up);
+            w->compression_ = compression;
+            float force = mass * (std::max(0.01f, w->suspensionStiffness) * compression +
+                                  std::max(0.0f, w->suspensionDamping) * rate);
+            // Room for a heavy truck landing on one wheel.
+            force = std::clamp(force, 0.0f, mass * kGravity * 6);
+            c.hit = true;
+            c.point = hit.point;
+            c.normal = hit.normal;
+            c.load = force;
+            c.ground = ground == rb ? nullptr : ground;
+            totalLoad += force;
+        } else {
+            w->compression_ = 0;
+        }
+        w->wasGrounded_ = c.hit;
+    }
+
+    // Each tyre's grip.
+    const float staticLoad = mass * kGravity / float(n);
+    const float peakSlip = tyrePeakSlipAngle();
+    const Quat steerTurn = quatFromEuler({0, steerAngle_, 0});
+    float slide = 0;
     SkidMarkManager* skids = nullptr;
     bool skidsLooked = false;
-    float kmh = std::abs(speedKmh());
-    for (int i = 0; i < car.getNumWheels(); ++i) {
-        Wheel* w = vehicle_->wheels[size_t(i)].get();
-        if (!w) continue;
-        const btWheelInfo& info = car.getWheelInfo(i);
-        bool grounded = info.m_raycastInfo.m_isInContact;
-        // Bullet damps the spin by 1 % after each substep, in contact or not.
-        float perSubstep = float(info.m_deltaRotation) / (grounded ? 0.99f : 1.0f);
-        float rpm = perSubstep / h * 60.0f / kTwoPi;
-        float slip = grounded ? clamp01(1 - float(info.m_skidInfo)) : 0;
-        w->setState(rpm, grounded, slip);
-        if (grounded && slip > 0.35f && kmh > 3) {
+    for (size_t i = 0; i < n; ++i) {
+        Wheel* w = wheels_[i];
+        const Contact& c = contacts[i];
+        const float radius = std::max(0.05f, w->radius);
+        w->load_ = c.load;
+        if (!c.hit) {
+            w->spin_ *= 0.98f;
+            w->setState(w->spin_ * 60 / kTwoPi, false, 0);
+            w->trail_ = 0;
+            continue;
+        }
+        w->contact_ = c.point;
+        w->normal_ = c.normal;
+        if (!kinematic) rb->addForceAtPosition(up * c.load, c.point);
+        if (c.ground) c.ground->addForceAtPosition(-up * c.load, c.point);
+
+        const Quat heading = w->steered ? q * steerTurn : q;
+        const Vec3 f = onPlane(heading * kForward, c.normal);
+        const Vec3 side = onPlane(heading * Vec3(1, 0, 0), c.normal);
+        Vec3 v = rb->pointVelocity(c.point);
+        if (c.ground) v -= c.ground->pointVelocity(c.point);
+        const float vLong = glm::dot(v, f), vLat = glm::dot(v, side);
+        const float share = totalLoad > 0 ? c.load / totalLoad : 1.0f / float(n);
+        const float hold = mass * share / (dt * kHoldSteps);  // force that stops this wheel's share
+
+        const float mu = std::max(0.0f, w->friction) *
+                         std::clamp(1 - kLoadSensitivity * (c.load / staticLoad - 1), 0.7f, 1.1f);
+        const float peak = mu * c.load;
+        const bool locked = handbrake_ && !w->steered && !kinematic;
+        float fx = 0, fy = 0, slip = 0;
+        if (locked) {
+            // A locked tyre slides: all its grip, less than its peak, against its motion.
+            const float speed = std::sqrt(vLong * vLong + vLat * vLat);
+            const float most = std::max(peak * kSlidingGrip, handbrakeTorque / radius / 2);
+            const float g = std::min(peak * kSlidingGrip, std::min(most, hold * speed));
+            if (speed > 1e-4f) {
+                fx = -vLong / speed * g;
+                fy = -vLat / speed * g;
+            }
+            slip = clamp01(speed / 2);
+            w->spin_ = 0;
+        } else {
+            // Sideways first: the grip curve by slip angle. Stability control keeps the
+            // room it needs, so a full pedal in a bend does not spin the car.
+            const float alpha = std::atan2(std::abs(vLat), std::max(std::abs(vLong), 0.5f));
+            fy = std::min(peak * tyreGripCurve(alpha), hold * std::abs(vLat));
+            if (std::abs(v.x) + std::abs(v.z) > 1.0f)
+                slip = clamp01((alpha - peakSlip) / (2 * peakSlip));
+            // Lengthways: drive, brakes and rolling resistance, within what is left; anti-lock
+            // brakes and traction control hold the tyre there, the excess shows as slip.
+            const float room = std::sqrt(std::max(0.0f, peak * peak - fy * fy));
+            const float drive = w->powered && powered > 0 ? axleTorque / radius / float(powered) : 0;
+            const float resist = brake / radius / float(n) + rollingResistance * c.load;
+            fx = drive + std::clamp(-vLong * hold, -resist, resist);
+            if (std::abs(fx) > room) {
+                slip = std::max(slip, clamp01((std::abs(fx) / std::max(room, 1.0f) - 1) * 0.5f));
+                fx = fx > 0 ? room : -room;
+            }
+            fy = vLat > 0 ? -fy : fy;
+            w->spin_ = vLong / radius;
+        }
+        const Vec3 force = f * fx + side * fy;
+        // The tyre's push acts halfway up to the centre of mass: the body still pitches
+        // and rolls, but the stiff grip at crawling speed does not rock it.
+        const Vec3 at = c.point + up * (kRollInfluence * glm::dot(com - c.point, up));
+        if (!kinematic) rb->addForceAtPosition(force, at);
+        if (c.ground) c.ground->addForceAtPosition(-force, c.point);
+        w->setState(w->spin_ * 60 / kTwoPi, true, slip);
+        slide = std::max(slide, slip);
+
+        if (slip > 0.35f && std::abs(kmh) > 3) {
             if (!skidsLooked) {
                 skidsLooked = true;
                 skids = SkidMarkManager::find(scene());
             }
-            if (skids)
-                skids->addMark(fromBt(info.m_raycastInfo.m_contactPointWS), fromBt(info.m_raycastInfo.m_contactNormalWS),
-                               slip);
+            if (skids) {
+                if (w->trail_ == 0) w->trail_ = nextTrail();
+                skids->addMark(c.point, c.normal, slip, side, radius * 0.5f, w->trail_);
+            }
+        } else {
+            w->trail_ = 0;
         }
     }
+    slide_ = slide;
+
+    // The air.
+    const float speed = glm::length(velocity);
+    if (!kinematic && speed > 0.1f) rb->addForce(-velocity * (0.5f * kAirDensity * std::max(0.0f, dragArea) * speed));
 }
 
 void CarController::poseWheels() {
-    if (!vehicle_) return;
-    btRaycastVehicle& car = *vehicle_->vehicle;
-    for (int i = 0; i < car.getNumWheels(); ++i) {
-        Wheel* w = vehicle_->wheels[size_t(i)].get();
+    const float dt = Time::deltaTime();
+    for (Wheel* w : wheels_) {
         if (!w || !w->animateModel || !w->restKnown_) continue;
-        const btWheelInfo& info = car.getWheelInfo(i);
-        float rise = w->suspensionRest - float(info.m_raycastInfo.m_suspensionLength);
-        if (!info.m_raycastInfo.m_isInContact) rise = 0;
+        w->rotation_ = std::fmod(w->rotation_ + w->spin_ * dt, kTwoPi);
+        float rise = w->wasGrounded_ ? w->compression_ : 0;
         float steer = w->steered ? steerAngle_ : 0;
-        float spin = glm::degrees(float(info.m_rotation));
         Transform& t = w->transform();
         t.setLocalPosition(w->restPosition_ + Vec3(0, rise, 0));
-        t.setLocalRotation(w->restRotation_ * quatFromEuler({0, steer, 0}) * quatFromEuler({std::fmod(spin, 360.0f), 0, 0}));
+        t.setLocalRotation(w->restRotation_ * quatFromEuler({0, steer, 0}) *
+                           quatFromEuler({glm::degrees(w->rotation_), 0, 0}));
     }
 }
 
-void CarController::onFrame() {
-    readWheels();
-    poseWheels();
-}
+void CarController::onFrame() { poseWheels(); }
 
 void CarController::accelerateDown() { accel_ = true; }
 void CarController::accelerateUp() { accel_ = false; }
@@ -382,6 +420,7 @@ TC_COMPONENT(Wheel, {
     t.field("animateModel", &Wheel::animateModel);
     t.property("rpm", FieldType::Float, [](const Wheel& w) { return json(w.rpm()); });
     t.property("grounded", FieldType::Bool, [](const Wheel& w) { return json(w.grounded()); });
+    t.property("slip", FieldType::Float, [](const Wheel& w) { return json(w.slip()); });
 })
 
 TC_COMPONENT(CarController, {
@@ -389,11 +428,21 @@ TC_COMPONENT(CarController, {
     t.field("brakeTorque", &CarController::brakeTorque);
     t.field("handbrakeTorque", &CarController::handbrakeTorque);
     t.field("maxSteerAngle", &CarController::maxSteerAngle);
+    t.field("idleRpm", &CarController::idleRpm);
+    t.field("maxRpm", &CarController::maxRpm);
+    t.field("gearRatios", &CarController::gearRatios);
+    t.field("finalDrive", &CarController::finalDrive);
+    t.field("shiftTime", &CarController::shiftTime);
     t.field("topSpeed", &CarController::topSpeed);
+    t.field("dragArea", &CarController::dragArea);
+    t.field("rollingResistance", &CarController::rollingResistance);
     t.field("keyboard", &CarController::keyboard);
+    t.field("towedBy", &CarController::towedBy);
     t.property("speedKmh", FieldType::Float, [](const CarController& c) { return json(c.speedKmh()); });
     t.property("throttle", FieldType::Float, [](const CarController& c) { return json(c.throttle()); });
     t.property("steer", FieldType::Float, [](const CarController& c) { return json(c.steer()); });
+    t.property("engineRpm", FieldType::Float, [](const CarController& c) { return json(c.engineRpm()); });
+    t.property("gear", FieldType::Int, [](const CarController& c) { return json(c.gear()); });
     t.method("resetCar", &CarController::resetCar);
     t.method("accelerateDown", &CarController::accelerateDown);
     t.method("accelerateUp", &CarController::accelerateUp);

@@ -1,22 +1,30 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "packages/vehicle/Drivetrain.h"
 
 namespace tc {
 
-// A wheel of a car: a child object of the car. Reports its rotation rate in
-// revolutions per minute (negative when reversing).
+// A wheel of a car: a child object of the car, placed at the wheel's centre with its
+// spring at rest length. Reports its rotation rate in revolutions per minute (negative
+// when reversing), whether it touches the ground, how far it slides and its load.
 class Wheel : public Component {
 public:
     float radius = 0.45f;
     float suspensionRest = 0.35f;
+    // Spring and damper per kilogram of the car's mass (newtons per metre, newton
+    // seconds per metre), so one setting suits a light and a heavy body alike.
     float suspensionStiffness = 30;
     float suspensionDamping = 4.4f;
-    float friction = 2.5f;
+    // The tyre's peak grip: the most sideways or lengthways force it gives, as a share
+    // of the load on it. Past the peak it slides and grips less.
+    float friction = 0.9f;
     bool steered = false;
     bool powered = true;
     // The car poses this wheel's object (suspension travel, steering, spin). Off when
@@ -24,7 +32,11 @@ public:
     bool animateModel = true;
     float rpm() const { return rpm_; }
     bool grounded() const { return grounded_; }
+    // 0 while the tyre grips, rising to 1 as it slides sideways, locks or spins.
     float slip() const { return slip_; }
+    float load() const { return load_; }  // newtons on the ground
+    const Vec3& contactPoint() const { return contact_; }
+    const Vec3& contactNormal() const { return normal_; }
 
     // Written by the car controller each physics step.
     void setState(float rpm, bool grounded, float slip) { rpm_ = rpm; grounded_ = grounded; slip_ = slip; }
@@ -34,6 +46,14 @@ private:
     float rpm_ = 0;
     bool grounded_ = false;
     float slip_ = 0;
+    float load_ = 0;
+    Vec3 contact_{0, 0, 0}, normal_{0, 1, 0};
+    // Suspension and spin as the last step left them.
+    float compression_ = 0;
+    bool wasGrounded_ = false;
+    float spin_ = 0;       // radians per second
+    float rotation_ = 0;   // radians
+    uint32_t trail_ = 0;   // the skid trail this wheel is drawing, 0: none
     // The pose of the wheel's object as the scene placed it, kept while the car
     // animates the object.
     bool restKnown_ = false;
@@ -41,25 +61,42 @@ private:
     Quat restRotation_{1, 0, 0, 0};
 };
 
-// Drives a car built of a rigid body and wheel children (Bullet's raycast vehicle).
+// Drives a car built of a rigid body and wheel children. Each wheel casts a ray for
+// its spring, and its tyre pushes the body where it touches the ground, with grip
+// that peaks and falls off; an engine with a torque curve drives the powered wheels
+// through an automatic gearbox, and the air and the rolling tyres hold it back.
 // Input comes from its on-screen controls (the press / release methods, bound in the
-// scene), from the keyboard (arrows and W A S D, space for the handbrake) and from a
-// gamepad.
+// scene) and, with `keyboard`, from the keyboard (arrows and W A S D, space for the
+// handbrake) and the gamepad's analog sticks and triggers (the autoplay drives
+// through those too). Keys and buttons steer and press the pedal through a short
+// ramp; the analog controls go straight to the car.
 class CarController : public Component {
 public:
     CarController();
     ~CarController() override;
 
-    // Torques in newton metres for the whole car (shared by the powered wheels), the
-    // body's mass in kilograms.
-    float motorTorque = 2500;   // at full throttle
-    float brakeTorque = 4000;
-    float handbrakeTorque = 6000;
-    float maxSteerAngle = 32;   // degrees
-    float topSpeed = 90;        // km/h
-    bool keyboard = true;       // read the keyboard and gamepad
+    float motorTorque = 250;    // the engine's peak torque, newton metres
+    float idleRpm = 900;
+    float maxRpm = 6000;        // the limiter
+    std::vector<float> gearRatios{3.4f, 2.0f, 1.35f, 1.0f, 0.8f};
+    float finalDrive = 3.9f;
+    float shiftTime = 0.3f;     // seconds without drive while the gearbox shifts
+    float brakeTorque = 4000;   // newton metres for the whole car, at full pedal
+    float handbrakeTorque = 6000;  // on the unsteered wheels, which it locks
+    float maxSteerAngle = 32;   // degrees, at a standstill; less as the speed rises
+    float topSpeed = 90;        // km/h; the engine gives no more drive above it
+    float dragArea = 0.7f;      // drag coefficient times frontal area, square metres
+    float rollingResistance = 0.012f;  // share of the load
+    bool keyboard = true;       // read the keyboard and the gamepad
+    // A trailer: no input of its own, it brakes as the car that tows it brakes.
+    Ref<CarController> towedBy;
 
     float speedKmh() const;     // forward speed, negative when reversing
+    float engineRpm() const { return gearbox_.rpm(); }
+    int gear() const { return gearbox_.gear(); }  // 1.. forward, -1 reverse
+    bool shifting() const { return gearbox_.shifting(); }
+    // The largest slip of the wheels on the ground (0 grip .. 1 sliding).
+    float slideAmount() const { return slide_; }
     // Car reset: acts only below speed 5 and while the body is not kinematic: roll
     // set to 0 keeping pitch and heading, raised by 1 unit.
     void resetCar();
@@ -75,12 +112,15 @@ public:
     float throttle() const { return throttle_; }
     float steer() const { return steer_; }
     bool handbrake() const { return handbrake_; }
-    // External drivers (autoplay) set the input directly; it adds to the controls
-    // and stays until set again.
+    // For code that drives many cars at once (benches, tools): analog input of this
+    // car alone, taken like the gamepad's, until set again. The player's car and the
+    // autoplay go through the gamepad.
     void setInput(float throttle, float steer, bool handbrake);
 
-    // Current steering angle of the steered wheels, degrees (+ right).
+    // Current steering angle of the steered wheels, degrees (+ right), and the most
+    // the wheel may turn at a speed.
     float steerAngle() const { return steerAngle_; }
+    float steerLock(float kmh) const;
     const std::vector<Wheel*>& wheels() const { return wheels_; }
 
     void onActivate() override;
@@ -94,18 +134,19 @@ protected:
     bool accel_ = false, brake_ = false, left_ = false, right_ = false, handbrakeButton_ = false;
 
 private:
-    struct Vehicle;
-    bool ensureVehicle();
-    void dropVehicle();
-    void readInput();
-    void readWheels();
+    void readInput(float dt);
     void poseWheels();
+    bool collectWheels();
     void collectWheels(SceneObject& o, bool top);
-    std::unique_ptr<Vehicle> vehicle_;
     std::vector<Wheel*> wheels_;
+    std::vector<Ref<Wheel>> wheelRefs_;
+    Gearbox gearbox_;
+    float rampThrottle_ = 0, rampSteer_ = 0;
     float externalThrottle_ = 0, externalSteer_ = 0;
-    bool externalHandbrake_ = false;
+    bool externalHandbrake_ = false;  // keys and buttons, through their ramp
     float steerAngle_ = 0;
+    float slide_ = 0;
+    float brakeShare_ = 0;  // of the brake pedal this step, for a trailer behind
     bool warnedNoBody_ = false;
 };
 
@@ -131,10 +172,15 @@ private:
     bool snap_ = true;
 };
 
+// One point of a skid trail: where a sliding tyre touched the ground. The points of
+// one trail (one tyre's slide from its start to its end) join into a strip.
 struct SkidMark {
     Vec3 position{0, 0, 0};
     Vec3 normal{0, 1, 0};
     float intensity = 0;  // 0..1
+    Vec3 side{1, 0, 0};   // across the tyre, on the ground
+    float halfWidth = 0.15f;
+    uint32_t trail = 0;
 };
 
 // Keeps the skid marks where wheels slip (the newest `capacity`), for the renderer
@@ -144,7 +190,10 @@ public:
     int capacity = 2048;
     void switchOff() { setEnabled(false); }
 
-    void addMark(const Vec3& position, const Vec3& normal, float intensity);
+    void addMark(const Vec3& position, const Vec3& normal, float intensity, const Vec3& side = {1, 0, 0},
+                 float halfWidth = 0.15f, uint32_t trail = 0);
+    // Changes whenever a mark is added or the marks are cleared.
+    uint64_t revision() const { return revision_; }
     // Oldest first.
     std::vector<SkidMark> marks() const;
     size_t markCount() const { return marks_.size(); }
@@ -159,6 +208,7 @@ public:
 private:
     std::vector<SkidMark> marks_;
     size_t next_ = 0;
+    uint64_t revision_ = 0;
 };
 
 }  // namespace tc

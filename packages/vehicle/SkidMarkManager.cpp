@@ -27,9 +27,11 @@ SkidMarkManager* SkidMarkManager::find(const Scene& scene) {
     return nullptr;
 }
 
-void SkidMarkManager::addMark(const Vec3& position, const Vec3& normal, float intensity) {
+void SkidMarkManager::addMark(const Vec3& position, const Vec3& normal, float intensity, const Vec3& side,
+                              float halfWidth, uint32_t trail) {
     if (!enabled() || capacity <= 0) return;
-    SkidMark m{position, normal, clamp01(intensity)};
+    SkidMark m{position, normal, clamp01(intensity), side, halfWidth, trail};
+    ++revision_;
     if (marks_.size() < size_t(capacity)) {
         marks_.push_back(m);
         return;
@@ -49,6 +51,7 @@ std::vector<SkidMark> SkidMarkManager::marks() const {
 void SkidMarkManager::clear() {
     marks_.clear();
     next_ = 0;
+    ++revision_;
 }
 
 TC_COMPONENT(SkidMarkManager, { t.field("capacity", &SkidMarkManager::capacity); })

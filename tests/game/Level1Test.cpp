@@ -471,7 +471,8 @@ TEST(Level1Cargo, ALoadThatMeetsTheGroundFailsTheMission) {
         ASSERT_TRUE(run.tapOk());
         run.engine->runSeconds(1.2);
         SceneObject* v = run.director(c.mission).vehicle[size_t(c.slot)].get();
-        ASSERT_TRUE(v->find("CargoVolume")) << "no cargo volume on " << v->path();
+        // The carrier's load rides on its trailer.
+        ASSERT_TRUE(v->find("CargoVolume") || v->find("Trailer/CargoVolume")) << "no cargo volume on " << v->path();
         Vec3 p = v->transform().position();
         v->transform().setPosition({p.x, p.y + c.lift, p.z});
         v->transform().setEulerAngles({0, v->transform().eulerAngles().y, c.upsideDown ? 180.0f : 0.0f});

@@ -29,7 +29,8 @@ struct TwoCars {
         t.start();
         t.frames(1);
     }
-    void step() { t.seconds(0.05); }
+    // Long enough for a pressed pedal or steering button to ramp to its full value.
+    void step() { t.seconds(0.5); }
 };
 
 struct Control {

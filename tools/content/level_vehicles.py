@@ -257,16 +257,40 @@ def truck_model():
     return m
 
 
+# How each vehicle drives (CarController fields; the tyres' peak grip is the fourth
+# entry of each axle). The figures these give, and the ranges they are tuned to, are
+# in docs/vehicles.md; build/handling prints them.
+CAR_DRIVE = {"motorTorque": 190, "idleRpm": 850, "maxRpm": 6200, "gearRatios": [3.3, 2.0, 1.4, 1.05, 0.85],
+             "finalDrive": 3.9, "shiftTime": 0.25, "brakeTorque": 5200, "handbrakeTorque": 3000,
+             "maxSteerAngle": 34, "topSpeed": 120, "dragArea": 0.68, "rollingResistance": 0.012}
+JEEP_DRIVE = {"motorTorque": 280, "idleRpm": 800, "maxRpm": 5200, "gearRatios": [3.6, 2.1, 1.4, 1.0, 0.82],
+              "finalDrive": 3.7, "shiftTime": 0.3, "brakeTorque": 7500, "handbrakeTorque": 4000,
+              "maxSteerAngle": 34, "topSpeed": 110, "dragArea": 1.0, "rollingResistance": 0.014}
+TRUCK_GRIP = 0.62
+TRUCK_DRIVE = {"motorTorque": 1000, "idleRpm": 600, "maxRpm": 2600, "gearRatios": [5.0, 3.2, 2.1, 1.4, 1.0, 0.78],
+               "finalDrive": 4.1, "shiftTime": 0.5, "brakeTorque": 33000, "handbrakeTorque": 30000,
+               "maxSteerAngle": 34, "topSpeed": 80, "dragArea": 5.5, "rollingResistance": 0.008}
+CARRIER_GRIP = 0.6
+CARRIER_DRIVE = {"motorTorque": 1800, "idleRpm": 600, "maxRpm": 2400,
+                 "gearRatios": [6.0, 4.0, 2.7, 1.8, 1.3, 1.0, 0.8], "finalDrive": 4.1, "shiftTime": 0.6,
+                 "brakeTorque": 30000, "handbrakeTorque": 30000, "maxSteerAngle": 38, "topSpeed": 75,
+                 "dragArea": 7.0, "rollingResistance": 0.008}
+# A trailer has no engine: it brakes with the vehicle that tows it.
+TRAILER_DRIVE = {"motorTorque": 0, "brakeTorque": 18000, "handbrakeTorque": 0, "maxSteerAngle": 0, "dragArea": 2.0,
+                 "rollingResistance": 0.008, "keyboard": False}
+JETSKI_DRIVE = {"motorTorque": 110, "idleRpm": 1200, "maxRpm": 7000, "gearRatios": [2.6, 1.6, 1.1],
+                "finalDrive": 3.0, "shiftTime": 0.2, "brakeTorque": 1400, "handbrakeTorque": 1400,
+                "maxSteerAngle": 30, "topSpeed": 70, "dragArea": 0.5, "rollingResistance": 0.02}
+
 TRUCK_SETUP = {
     "radius": 0.52, "width": 0.4, "halfTrack": 1.0, "wheelMesh": "wheel_truck", "twin": True,
-    "axles": [(3.3, False, True, 2.6), (-2.0, True, False, 2.6), (-3.4, True, False, 2.6)],
+    "axles": [(3.3, False, True, TRUCK_GRIP), (-2.0, True, False, TRUCK_GRIP), (-3.4, True, False, TRUCK_GRIP)],
     "rest": 0.3, "stiffness": 30, "damping": 4.4,
 }
 CARRIER_SETUP = {
     "radius": 0.52, "width": 0.4, "halfTrack": 1.0, "wheelMesh": "wheel_truck", "twin": True,
-    # Trailer axles slip sideways more readily, or the long rigid truck would not turn.
-    "axles": [(7.0, False, True, 2.6), (3.6, True, False, 2.6), (-6.2, False, False, 0.45),
-              (-7.5, False, False, 0.45), (-8.8, False, False, 0.45)],
+    "axles": [(7.0, False, True, CARRIER_GRIP), (3.6, True, False, CARRIER_GRIP), (-6.2, False, False, CARRIER_GRIP),
+              (-7.5, False, False, CARRIER_GRIP), (-8.8, False, False, CARRIER_GRIP)],
     "rest": 0.3, "stiffness": 30, "damping": 4.4,
 }
 
@@ -455,13 +479,16 @@ def carrier_trailer(m, z_front, z_back):
     m.box("Dark", (0, low - 0.45, z_back - 0.05), (2.3, 0.2, 0.2))
 
 
-def carrier_model():
-    """The car-carrier: a tractor and a two-deck trailer, 19.4 m long."""
+def carrier_model(part="all"):
+    """The car-carrier: a tractor and a two-deck trailer, 19.4 m long; "tractor" and
+    "trailer" are its two bodies, which turn about the hitch."""
     m = Model(TRUCK_SLOTS)
-    cab(m, 8.4)
-    chassis(m, 8.3, 1.5)
-    fuel_tanks(m, 4.6, half=1.15)
-    carrier_trailer(m, 3.8, -10.6)
+    if part in ("all", "tractor"):
+        cab(m, 8.4)
+        chassis(m, 8.3, 1.5)
+        fuel_tanks(m, 4.6, half=1.15)
+    if part in ("all", "trailer"):
+        carrier_trailer(m, 3.8, -10.6)
     return m
 
 
@@ -479,6 +506,8 @@ def carrier_cargo():
 MODELS = {
     "truck_body": truck_model,
     "carrier_body": carrier_model,
+    "carrier_tractor": lambda: carrier_model("tractor"),
+    "carrier_trailer": lambda: carrier_model("trailer"),
     "car_body": lambda: car_model(False),
     "car_prop": lambda: car_model(True),
     "jeep_body": jeep_model,
@@ -498,7 +527,8 @@ WHEEL_MODELS = dict([wheel_model("wheel_truck", 0.52, 0.4), wheel_model("wheel_j
 
 def wheeled(name, body_children, setup, mass, drive, colliders, engine_pitch, extra_children=(),
             center_of_mass=None):
-    rb = {"mass": mass, "drag": 0.05, "angularDrag": 0.5}
+    # No body drag: the car controller works out the air's and the tyres' resistance.
+    rb = {"mass": mass, "drag": 0, "angularDrag": 0.1}
     if center_of_mass is not None:
         rb["centerOfMass"] = list(center_of_mass)
     kids = list(body_children) + colliders + [obj("Wheels", children=wheels(setup))]
@@ -527,8 +557,7 @@ def truck():
     2 Cargo colliders, 3 Wheels, 4 Audio, 5 CargoVolume."""
     body = obj("Body", dict(renderer(mesh_name("truck_body"), truck_materials()), **paint_components()))
     return wheeled("Truck", [body], TRUCK_SETUP, 9000,
-                   {"motorTorque": 46000, "brakeTorque": 45000, "handbrakeTorque": 45000, "maxSteerAngle": 34,
-                    "topSpeed": 80},
+                   TRUCK_DRIVE,
                    [collider("ChassisCollider", (2.4, 1.0, 9.2), (0, 1.05, 0)),
                     collider("CargoCollider", (2.5, 2.6, 9.2), (0, 2.4, 0))], 0.75,
                    # The prisoners' box.
@@ -536,19 +565,32 @@ def truck():
                    center_of_mass=(0, 0.7, 0))
 
 
+# The carrier's hitch (the fifth wheel over the drive axle), in the carrier's axes.
+CARRIER_HITCH = (0, 1.25, 3.3)
+
+
 def carrier():
-    """Slot 2: the car carrier. Children: 0 Body (painted), 1 Cab and 2 Trailer
-    colliders, 3 Wheels, 4 Audio, 5 Cargo (the cars on its decks), 6 CargoVolume."""
-    body = obj("Body", dict(renderer(mesh_name("carrier_body"), truck_materials()), **paint_components()))
-    return wheeled("Carrier", [body], CARRIER_SETUP, 16000,
-                   {"motorTorque": 95000, "brakeTorque": 90000, "handbrakeTorque": 80000, "maxSteerAngle": 38,
-                    "topSpeed": 75},
-                   [collider("CabCollider", (2.5, 2.4, 7.0), (0, 2.0, 5.0)),
-                    collider("TrailerCollider", (2.5, 3.6, 14.4), (0, 2.9, -3.4))], 0.7,
-                   extra_children=[carrier_cargo(),
-                                   # Above the lower deck, the length of the trailer.
-                                   cargo_volume("CargoVolume", (2.3, 3.0, 14.0), (0, 3.2, -3.4))],
-                   center_of_mass=(0, 0.8, 0))
+    """Slot 2: the car carrier, a tractor and its trailer joined at the hitch.
+    Children: 0 Body (painted), 1 Cab collider, 2 Wheels, 3 Audio, 4 Trailer (its own
+    body: 0 Body, 1 Trailer collider, 2 Wheels, 3 Cargo, the cars on its decks,
+    4 CargoVolume)."""
+    body = obj("Body", dict(renderer(mesh_name("carrier_tractor"), truck_materials()), **paint_components()))
+    tractor_setup = dict(CARRIER_SETUP, axles=CARRIER_SETUP["axles"][:2])
+    trailer_setup = dict(CARRIER_SETUP, axles=CARRIER_SETUP["axles"][2:])
+    trailer = obj("Trailer", {
+        "Rigidbody": {"mass": 9000, "drag": 0, "angularDrag": 0.1, "centerOfMass": [0, 1.6, -4.0]},
+        "CarController": dict(TRAILER_DRIVE, towedBy=".."),
+        "Joint": {"connectedBody": "..", "anchor": list(CARRIER_HITCH)},
+    }, [obj("Body", dict(renderer(mesh_name("carrier_trailer"), truck_materials()), **paint_components())),
+        collider("TrailerCollider", (2.5, 3.6, 14.2), (0, 2.9, -3.5)),
+        obj("Wheels", children=wheels(trailer_setup)),
+        carrier_cargo(),
+        # Above the lower deck, the length of the trailer.
+        cargo_volume("CargoVolume", (2.3, 3.0, 14.0), (0, 3.2, -3.4))])
+    return wheeled("Carrier", [body], tractor_setup, 7000,
+                   CARRIER_DRIVE,
+                   [collider("CabCollider", (2.5, 2.4, 7.0), (0, 2.0, 5.0))], 0.7,
+                   extra_children=[trailer], center_of_mass=(0, 0.9, 5.0))
 
 
 def car_like(name, mesh, materials, setup, mass, drive, collider_size, shot_from, engine_pitch):
@@ -564,10 +606,10 @@ def car_like(name, mesh, materials, setup, mass, drive, collider_size, shot_from
 
 
 JEEP_SETUP = {"radius": 0.42, "width": 0.32, "halfTrack": 0.78, "wheelMesh": "wheel_jeep",
-             "axles": [(1.35, True, True, 2.6), (-1.35, True, False, 2.6)], "rest": 0.28, "stiffness": 32,
+             "axles": [(1.35, True, True, 0.88), (-1.35, True, False, 0.88)], "rest": 0.28, "stiffness": 32,
              "damping": 4.0}
 CAR_SETUP = {"radius": 0.34, "width": 0.24, "halfTrack": 0.74, "wheelMesh": "wheel_car",
-            "axles": [(1.35, False, True, 2.6), (-1.35, True, False, 2.6)], "rest": 0.34, "stiffness": 34,
+            "axles": [(1.35, False, True, 0.92), (-1.35, True, False, 0.92)], "rest": 0.34, "stiffness": 34,
             "damping": 4.0}
 
 
@@ -575,18 +617,16 @@ def jeep():
     return car_like("Jeep", mesh_name("jeep_body"),
                     ["VehArmy", "VehArmyDark", "VehGlass", "VehCanvas", "VehLamp", "VehTailLamp", "VehTyre",
                      "VehChrome"], JEEP_SETUP, 1800,
-                    {"motorTorque": 6500, "brakeTorque": 8000, "handbrakeTorque": 8000, "maxSteerAngle": 34,
-                     "topSpeed": 110}, (1.8, 1.3, 3.9), (-4.5, 1.6, 6.5), 1.0)
+                    JEEP_DRIVE, (1.8, 1.3, 3.9), (-4.5, 1.6, 6.5), 1.0)
 
 
 def car(color="VehCarRed"):
     return car_like("Car", mesh_name("car_body"), car_materials(color), CAR_SETUP, 1400,
-                    {"motorTorque": 5500, "brakeTorque": 6000, "handbrakeTorque": 6000, "maxSteerAngle": 34,
-                     "topSpeed": 120}, (1.8, 1.0, 4.4), (-4.2, 1.4, 6.2), 1.15)
+                    CAR_DRIVE, (1.8, 1.0, 4.4), (-4.2, 1.4, 6.2), 1.15)
 
 
 JETSKI_SETUP = {"radius": 0.3, "width": 0.2, "halfTrack": 0.4, "wheelMesh": "wheel_car",
-               "axles": [(0.9, False, True, 1.8), (-0.9, True, False, 1.8)], "rest": 0.2, "stiffness": 40,
+               "axles": [(0.9, False, True, 1.0), (-0.9, True, False, 1.0)], "rest": 0.2, "stiffness": 40,
                "damping": 4.0}
 
 
@@ -617,8 +657,7 @@ def jetski(water=JETSKI_WATER):
             obj("Light"),
             opening_shot((-3.6, 1.8, 4.8), (0, 0.7, 0)), model]
     return obj("Jetski", {"Rigidbody": {"mass": 450, "drag": 0.3, "angularDrag": 1.5, "centerOfMass": [0, 0.25, 0]},
-                          "CarController": {"motorTorque": 1100, "brakeTorque": 1400, "handbrakeTorque": 1400,
-                                            "maxSteerAngle": 30, "topSpeed": 70},
+                          "CarController": JETSKI_DRIVE,
                           "JetskiInWater": {"water": water}, "MapSwitcher": MAP_SWITCHER}, body)
 
 

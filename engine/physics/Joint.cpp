@@ -1,0 +1,20 @@
+#include "engine/physics/Joint.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/Registry.h"
+
+namespace tc {
+
+void Joint::onActivate() { PhysicsWorld::of(*this).addJoint(*this); }
+void Joint::onDeactivate() {
+    if (auto* w = scene().findSystem<PhysicsWorld>()) w->removeJoint(*this);
+}
+
+TC_COMPONENT(Joint, {
+    t.field("connectedBody", &Joint::connectedBody);
+    t.field("anchor", &Joint::anchor);
+})
+
+}  // namespace tc

@@ -1,0 +1,40 @@
+#pragma once
+// Handling figures of a car, driven on flat ground by the same input a gamepad gives:
+// what the tuning of a vehicle comes to, for the tests and for tools/handling.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Scene.h"
+
+namespace tc {
+
+class CarController;
+class Engine;
+
+struct HandlingFigures {
+    float zeroTo50 = -1;         // seconds from a standstill at full throttle; -1: not reached
+    float zeroTo100 = -1;
+    float topSpeed = 0;          // km/h, the most in a minute of full throttle
+    float brakingDistance = 0;   // metres from 50 km/h at full brake
+    float brakingG = 0;          // the mean deceleration of that stop, in g
+    float corneringG = 0;        // the most steady sideways acceleration on a circle, in g
+    float corneringSpeed = 0;    // km/h at which it came
+    float slideAboveLimit = 0;   // the tyres' slip when driven faster than that on the same lock
+    float turningCircle = 0;     // metres across, full lock at walking pace
+    float heaviestRoll = 0;      // degrees of body roll on that limit
+};
+
+// Makes a fresh scene holding flat ground and the vehicle, whose object is returned.
+using HandlingScene = std::function<std::unique_ptr<Scene>(SceneObject** vehicle)>;
+
+class Handling {
+public:
+    // Drives each manoeuvre in a fresh scene made by `make` on `engine`.
+    static HandlingFigures measure(Engine& engine, const HandlingScene& make);
+
+    // The scene text of flat ground with one vehicle template on it, for SceneLoader.
+    static std::string groundSceneText(const std::string& vehicleTemplate);
+};
+
+}  // namespace tc

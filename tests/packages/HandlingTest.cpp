@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/Input.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/MeshFactory.h"
+#include "engine/scene/SceneLoader.h"
+#include "packages/vehicle/CarController.h"
+#include "packages/vehicle/Drivetrain.h"
+#include "packages/vehicle/Handling.h"
+#include "tests/support/TestEngine.h"
+
+using namespace tc;
+
+namespace {
+
+const std::string kContent = std::string(TC_SOURCE_DIR) + "/content";
+
+// A vehicle template of the game's content alone on flat ground.
+HandlingScene contentVehicle(const std::string& kind) {
+    return [kind](SceneObject** vehicle) {
+        MeshFactory::installMaker(kContent);
+        SceneLoader loader(kContent);
+        std::vector<SceneIssue> issues;
+        auto scene = loader.loadText(Handling::groundSceneText("templates/vehicles/" + kind + ".json"), kind,
+                                     "Handling", -1, issues);
+        for (auto& i : issues) ADD_FAILURE() << i.text();
+        if (!scene) scene = std::make_unique<Scene>("Handling");
+        *vehicle = scene->findByPath("/Vehicle");
+        return scene;
+    };
+}
+
+struct Range {
+    float low, high;
+};
+constexpr Range kAny{-1e9f, 1e9f};
+
+// The ranges docs/vehicles.md gives for each vehicle of the content, on flat road.
+struct Target {
+    const char* kind;
+    Range zeroTo50, zeroTo100, brakingG, corneringG;
+    bool slidesPastTheLimit;
+};
+const Target kTargets[] = {
+    {"car", {3, 5}, {8, 12}, {0.7f, 0.95f}, {0.75f, 0.95f}, true},
+    {"jeep", {3, 5}, {8, 12}, {0.7f, 0.95f}, {0.75f, 0.95f}, true},
+    {"truck", {6, 12}, kAny, {0.5f, 0.7f}, {0.4f, 0.6f}, false},
+    {"carrier", {8, 15}, kAny, {0.45f, 0.65f}, {0.35f, 0.55f}, false},
+};
+
+void expectIn(const char* what, float v, Range r) {
+    EXPECT_GE(v, r.low) << what;
+    EXPECT_LE(v, r.high) << what;
+}
+
+}  // namespace
+
+TEST(VehicleHandling, EachVehicleOfTheContentDrivesWithinItsTargets) {
+    for (const Target& t : kTargets) {
+        SCOPED_TRACE(t.kind);
+        tctest::TestEngine e;
+        HandlingFigures f = Handling::measure(e.engine, contentVehicle(t.kind));
+        expectIn("0-50 s", f.zeroTo50, t.zeroTo50);
+        if (t.zeroTo100.low > 0) expectIn("0-100 s", f.zeroTo100, t.zeroTo100);
+        expectIn("braking from 50, g", f.brakingG, t.brakingG);
+        expectIn("cornering limit, g", f.corneringG, t.corneringG);
+        // Past the limit the tyres slide (skid marks, squeal) rather than hold on rails.
+        if (t.slidesPastTheLimit) {
+            EXPECT_GT(f.slideAboveLimit, 0.35f);
+        }
+        // The body leans into the bend without tipping over.
+        EXPECT_GT(f.heaviestRoll, 0.3f);
+        EXPECT_LT(f.heaviestRoll, 8.0f);
+        EXPECT_GT(f.topSpeed, 70);
+        EXPECT_GT(f.turningCircle, 6);
+        EXPECT_LT(f.turningCircle, 30);
+    }
+}
+
+TEST(VehicleHandling, TyreGripPeaksThenFallsOffAsTheTyreSlides) {
+    const float peak = tyrePeakSlipAngle();
+    EXPECT_GT(glm::degrees(peak), 5);
+    EXPECT_LT(glm::degrees(peak), 10);
+    EXPECT_NEAR(tyreGripCurve(peak), 1, 1e-4f);
+    EXPECT_EQ(tyreGripCurve(0), 0);
+    float last = 0;
+    for (float a = 0.005f; a < peak; a += 0.005f) {
+        EXPECT_GT(tyreGripCurve(a), last) << a;  // rises to the peak
+        last = tyreGripCurve(a);
+    }
+    for (float a = peak + 0.02f; a < 1.5f; a += 0.05f) {
+        EXPECT_LT(tyreGripCurve(a), last) << a;  // then falls off, never to nothing
+        EXPECT_GT(tyreGripCurve(a), 0.5f) << a;
+        last = tyreGripCurve(a);
+    }
+    EXPECT_EQ(tyreGripCurve(-0.1f), tyreGripCurve(0.1f));
+}
+
+TEST(VehicleHandling, GearboxShiftsByEngineSpeedAndReversesOnlyWhenStopped) {
+    Gearbox::Setup s;
+    Gearbox g;
+    const float dt = 0.02f;
+    // Wheel speeds rising as a car gathers speed: the gears come up one by one and the
+    // engine never passes its limiter.
+    int gear = 1;
+    for (float wheel = 0; wheel < 1400; wheel += 2) {
+        g.update(s, wheel, 1, false, dt);
+        EXPECT_GE(g.gear(), gear);
+        EXPECT_LE(g.gear(), gear + 1);
+        gear = g.gear();
+        EXPECT_LE(g.rpm(), s.maxRpm * 1.02f);
+    }
+    EXPECT_EQ(g.gear(), int(s.ratios.size()));
+    // Coming down, it goes back through the gears.
+    for (float wheel = 1400; wheel > 50; wheel -= 2) g.update(s, wheel, 0, false, dt);
+    EXPECT_EQ(g.gear(), 1);
+    // A standing car's engine runs up to its launch speed on the pedal.
+    g.update(s, 0, 1, false, dt);
+    EXPECT_GT(g.rpm(), 0.4f * s.maxRpm);
+    g.update(s, 0, 0, false, dt);
+    EXPECT_EQ(g.rpm(), s.idleRpm);
+    // Reverse is taken only near a standstill.
+    g.update(s, 300, 0, true, dt);
+    EXPECT_GT(g.gear(), 0);
+    g.update(s, 0, 0, true, dt);
+    EXPECT_EQ(g.gear(), -1);
+    EXPECT_LT(g.ratio(s), 0);
+    g.update(s, 0, 0, false, dt);
+    EXPECT_EQ(g.gear(), 1);
+    // The torque curve: most in the middle, less at idle and at the limiter, none past it.
+    EXPECT_EQ(engineTorqueCurve(0.5f * s.maxRpm, s.maxRpm), 1);
+    EXPECT_LT(engineTorqueCurve(0.1f * s.maxRpm, s.maxRpm), 0.7f);
+    EXPECT_LT(engineTorqueCurve(s.maxRpm, s.maxRpm), 0.8f);
+    EXPECT_EQ(engineTorqueCurve(1.1f * s.maxRpm, s.maxRpm), 0);
+}
+
+// The carrier's trailer is a body of its own on a hitch: on a full-lock turn it swings
+// out of line with the tractor, stays hitched, and follows it straight again.
+TEST(VehicleHandling, TheCarriersTrailerTurnsAboutItsHitch) {
+    tctest::TestEngine e;
+    SceneObject* carrier = nullptr;
+    e.engine.scenes().replace(contentVehicle("carrier")(&carrier));
+    ASSERT_NE(carrier, nullptr);
+    SceneObject* trailer = carrier->child(4);  // the template's Trailer
+    ASSERT_NE(trailer, nullptr);
+    ASSERT_EQ(trailer->name(), "Trailer");
+    auto* joint = trailer->getComponent<Joint>();
+    ASSERT_NE(joint, nullptr);
+    auto& car = *carrier->getComponent<CarController>();
+    car.keyboard = false;
+    auto hitchGap = [&] {
+        Vec3 onTrailer = trailer->transform().transformPoint(joint->anchor);
+        Vec3 onTractor = carrier->transform().transformPoint(joint->anchor);
+        return glm::length(onTrailer - onTractor);
+    };
+    auto heading = [](SceneObject& o) {
+        Vec3 f = o.transform().forward();
+        return glm::degrees(std::atan2(f.x, f.z));
+    };
+    e.engine.runSeconds(1.5, 0.02);
+    EXPECT_EQ(PhysicsWorld::of(car).jointCount(), 1u);
+    car.setInput(0.6f, 0, false);
+    e.engine.runSeconds(4, 0.02);
+    EXPECT_NEAR(heading(*trailer), heading(*carrier), 1);
+    float most = 0;
+    for (int i = 0; i < 300; ++i) {
+        car.setInput(std::clamp((12 - car.speedKmh()) * 0.2f, -1.0f, 1.0f), 1, false);
+        e.engine.frame(0.02);
+        float d = std::fmod(heading(*carrier) - heading(*trailer) + 540, 360.0f) - 180;
+        most = std::max(most, std::abs(d));
+        EXPECT_LT(hitchGap(), 0.1f);
+    }
+    EXPECT_GT(most, 20);  // a rigid carrier would read 0
+    car.setInput(0.6f, 0, false);
+    e.engine.runSeconds(12, 0.02);
+    float d = std::fmod(heading(*carrier) - heading(*trailer) + 540, 360.0f) - 180;
+    EXPECT_LT(std::abs(d), 5);
+    EXPECT_LT(hitchGap(), 0.1f);
+    // It brakes with the tractor.
+    car.setInput(-1, 0, false);
+    for (int i = 0; i < 400 && car.speedKmh() > 0.5f; ++i) e.engine.frame(0.02);
+    car.setInput(0, 0, false);
+    e.engine.runSeconds(1, 0.02);
+    EXPECT_LT(std::abs(car.speedKmh()), 1);
+    EXPECT_LT(glm::length(trailer->getComponent<Rigidbody>()->velocity()), 0.3f);
+}
+
+// Keys and buttons come in through a ramp (a tap does not throw the wheel over); a
+// gamepad's stick and triggers reach the car as they are, part way included.
+TEST(VehicleHandling, KeysRampWhileTheGamepadIsAnalog) {
+    tctest::TestEngine e;
+    SceneObject* vehicle = nullptr;
+    e.engine.scenes().replace(contentVehicle("car")(&vehicle));
+    ASSERT_NE(vehicle, nullptr);
+    auto& car = *vehicle->getComponent<CarController>();
+    ASSERT_TRUE(car.keyboard);
+    e.engine.runSeconds(1, 0.02);
+
+    Input::pressKey("right");
+    e.engine.runFrames(3, 0.02);  // a tap of three steps
+    EXPECT_GT(car.steer(), 0);
+    EXPECT_LT(car.steer(), 0.3f);
+    e.engine.runFrames(30, 0.02);
+    EXPECT_EQ(car.steer(), 1);
+    Input::releaseKey("right");
+    e.engine.runFrames(30, 0.02);
+    EXPECT_EQ(car.steer(), 0);
+
+    struct Case {
+        GamepadAxis axis;
+        float value, steer, throttle;
+    };
+    const Case cases[] = {
+        {GamepadAxis::LeftX, 0.3f, 0.3f, 0},
+        {GamepadAxis::LeftX, -0.7f, -0.7f, 0},
+        {GamepadAxis::RightTrigger, 0.4f, 0, 0.4f},
+        {GamepadAxis::LeftTrigger, 0.5f, 0, -0.5f},
+        {GamepadAxis::LeftY, 0.6f, 0, 0.6f},
+    };
+    for (const Case& c : cases) {
+        Input::setAxis(c.axis, c.value);
+        e.engine.runFrames(1, 0.02);
+        EXPECT_FLOAT_EQ(car.steer(), c.steer);
+        EXPECT_FLOAT_EQ(car.throttle(), c.throttle);
+        Input::setAxis(c.axis, 0);
+    }
+    // A stick past half way also holds the key it stands for: the analog value wins.
+    Input::setAxis(GamepadAxis::LeftX, 0.6f);
+    Input::pressKey("right");
+    e.engine.runFrames(20, 0.02);
+    EXPECT_FLOAT_EQ(car.steer(), 0.6f);
+    Input::releaseKey("right");
+    Input::setAxis(GamepadAxis::LeftX, 0);
+    // Steering lock shrinks with speed.
+    EXPECT_GT(car.steerLock(0), 2 * car.steerLock(100));
+    Input::reset();
+}
