@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/render/MeshFactory.h"
 #include "engine/scene/SceneLoader.h"
@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
             *vehicle = scene->findByPath("/Vehicle");
             return scene;
         };
-        tc::HandlingFigures f = tc::Handling::measure(engine, make);
+        tc::HandlingRunner runner{[&](std::unique_ptr<tc::Scene> s) { engine.scenes().replace(std::move(s)); },
+                                  [&](double dt) { engine.frame(dt); }};
+        tc::HandlingFigures f = tc::Handling::measure(runner, make);
         if (!loaded) {
             ++failed;
             continue;

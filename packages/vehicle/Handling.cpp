@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Rigidbody.h"
 #include "packages/vehicle/CarController.h"
@@ -16,15 +15,14 @@ constexpr double kStep = 0.02;  // one physics step a frame
 constexpr float kG = 9.81f;
 
 struct Run {
-    Engine& engine;
+    const HandlingRunner& runner;
     SceneObject* vehicle = nullptr;
     CarController* car = nullptr;
     Rigidbody* body = nullptr;
     double time = 0;
 
-    Run(Engine& e, const HandlingScene& make) : engine(e) {
-        std::unique_ptr<Scene> scene = make(&vehicle);
-        engine.scenes().replace(std::move(scene));
+    Run(const HandlingRunner& r, const HandlingScene& make) : runner(r) {
+        runner.start(make(&vehicle));
         car = vehicle ? vehicle->getComponent<CarController>() : nullptr;
         body = vehicle ? vehicle->getComponent<Rigidbody>() : nullptr;
         if (car) car->keyboard = false;
@@ -38,7 +36,7 @@ struct Run {
     }
     void step(float throttle, float steer) {
         car->setInput(throttle, steer, false);
-        engine.frame(kStep);
+        runner.frame(kStep);
         time += kStep;
     }
     void drive(float throttle, float steer, double seconds) {
@@ -55,7 +53,7 @@ float rollDegrees(const Transform& t) {
 
 }  // namespace
 
-HandlingFigures Handling::measure(Engine& engine, const HandlingScene& make) {
+HandlingFigures Handling::measure(const HandlingRunner& engine, const HandlingScene& make) {
     HandlingFigures f;
     if (!Run(engine, make).ok()) return f;
     {
@@ -128,7 +126,8 @@ HandlingFigures Handling::measure(Engine& engine, const HandlingScene& make) {
 std::string Handling::groundSceneText(const std::string& vehicleTemplate) {
     // Tiles of ground rather than one huge box: rays against a box kilometres wide
     // miss by centimetres.
-    std::string text = R"({"objects": [)";
+    // The objects vehicles of the game's content point at beside the ground.
+    std::string text = R"({"objects": [{"name": "UI", "children": [{"name": "MiniMap", "children": [{"name": "Offroad"}]}]},)";
     for (int x = -1; x <= 0; ++x)
         for (int z = -7; z <= 1; ++z) {
             text += R"({"name": "Ground)" + std::to_string(x + 1) + "_" + std::to_string(z + 7) + R"(", "position": [)" +

@@ -10,7 +10,6 @@
 namespace tc {
 
 class CarController;
-class Engine;
 
 struct HandlingFigures {
     float zeroTo50 = -1;         // seconds from a standstill at full throttle; -1: not reached
@@ -28,10 +27,16 @@ struct HandlingFigures {
 // Makes a fresh scene holding flat ground and the vehicle, whose object is returned.
 using HandlingScene = std::function<std::unique_ptr<Scene>(SceneObject** vehicle)>;
 
+// What runs the scenes: the engine's scene manager and frame loop.
+struct HandlingRunner {
+    std::function<void(std::unique_ptr<Scene>)> start;  // make the scene the running one
+    std::function<void(double seconds)> frame;          // one frame of that length
+};
+
 class Handling {
 public:
-    // Drives each manoeuvre in a fresh scene made by `make` on `engine`.
-    static HandlingFigures measure(Engine& engine, const HandlingScene& make);
+    // Drives each manoeuvre in a fresh scene made by `make`.
+    static HandlingFigures measure(const HandlingRunner& runner, const HandlingScene& make);
 
     // The scene text of flat ground with one vehicle template on it, for SceneLoader.
     static std::string groundSceneText(const std::string& vehicleTemplate);

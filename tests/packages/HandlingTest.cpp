@@ -63,7 +63,9 @@ TEST(VehicleHandling, EachVehicleOfTheContentDrivesWithinItsTargets) {
     for (const Target& t : kTargets) {
         SCOPED_TRACE(t.kind);
         tctest::TestEngine e;
-        HandlingFigures f = Handling::measure(e.engine, contentVehicle(t.kind));
+        HandlingRunner runner{[&](std::unique_ptr<Scene> s) { e.engine.scenes().replace(std::move(s)); },
+                              [&](double dt) { e.engine.frame(dt); }};
+        HandlingFigures f = Handling::measure(runner, contentVehicle(t.kind));
         expectIn("0-50 s", f.zeroTo50, t.zeroTo50);
         if (t.zeroTo100.low > 0) expectIn("0-100 s", f.zeroTo100, t.zeroTo100);
         expectIn("braking from 50, g", f.brakingG, t.brakingG);
