@@ -17,6 +17,11 @@
 #include "engine/scene/SceneLoader.h"
 #include "packages/vehicle/Handling.h"
 
+// What the content's vehicles point at beside the ground: the mini-map, the gameplay
+// controller (asleep here).
+const std::string kContentRefs = R"({"name": "UI", "children": [{"name": "MiniMap", "children": [{"name": "Offroad"}]}]},
+    {"name": "GamePlay", "active": false, "components": {"Gameplay_Script_Handler": {}}})";
+
 int main(int argc, char** argv) {
     std::string content = "content";
     std::vector<std::string> kinds;
@@ -42,7 +47,7 @@ int main(int argc, char** argv) {
         bool loaded = true;
         auto make = [&](tc::SceneObject** vehicle) -> std::unique_ptr<tc::Scene> {
             std::vector<tc::SceneIssue> issues;
-            auto scene = loader.loadText(tc::Handling::groundSceneText("templates/vehicles/" + kind + ".json"),
+            auto scene = loader.loadText(tc::Handling::groundSceneText("templates/vehicles/" + kind + ".json", kContentRefs),
                                          kind, "Handling", -1, issues);
             for (const auto& i : issues) std::fprintf(stderr, "%s\n", i.text().c_str());
             if (!scene) {

@@ -123,11 +123,11 @@ HandlingFigures Handling::measure(const HandlingRunner& engine, const HandlingSc
     return f;
 }
 
-std::string Handling::groundSceneText(const std::string& vehicleTemplate) {
+std::string Handling::groundSceneText(const std::string& vehicleTemplate, const std::string& extraObjects) {
     // Tiles of ground rather than one huge box: rays against a box kilometres wide
     // miss by centimetres.
-    // The objects vehicles of the game's content point at beside the ground.
-    std::string text = R"({"objects": [{"name": "UI", "children": [{"name": "MiniMap", "children": [{"name": "Offroad"}]}]},)";
+    std::string text = R"({"objects": [)";
+    if (!extraObjects.empty()) text += extraObjects + ",";
     for (int x = -1; x <= 0; ++x)
         for (int z = -7; z <= 1; ++z) {
             text += R"({"name": "Ground)" + std::to_string(x + 1) + "_" + std::to_string(z + 7) + R"(", "position": [)" +

@@ -38,8 +38,10 @@ public:
     // Drives each manoeuvre in a fresh scene made by `make`.
     static HandlingFigures measure(const HandlingRunner& runner, const HandlingScene& make);
 
-    // The scene text of flat ground with one vehicle template on it, for SceneLoader.
-    static std::string groundSceneText(const std::string& vehicleTemplate);
+    // The scene text of flat ground with one vehicle template on it, for SceneLoader,
+    // and `extraObjects` (objects of the scene file's list, comma separated), which
+    // the template's references may need.
+    static std::string groundSceneText(const std::string& vehicleTemplate, const std::string& extraObjects = "");
 };
 
 }  // namespace tc

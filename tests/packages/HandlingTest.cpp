@@ -18,6 +18,10 @@ using namespace tc;
 namespace {
 
 const std::string kContent = std::string(TC_SOURCE_DIR) + "/content";
+// What the content's vehicles point at beside the ground: the mini-map, the gameplay
+// controller (asleep here).
+const std::string kContentRefs = R"({"name": "UI", "children": [{"name": "MiniMap", "children": [{"name": "Offroad"}]}]},
+    {"name": "GamePlay", "active": false, "components": {"Gameplay_Script_Handler": {}}})";
 
 // A vehicle template of the game's content alone on flat ground.
 HandlingScene contentVehicle(const std::string& kind) {
@@ -25,7 +29,7 @@ HandlingScene contentVehicle(const std::string& kind) {
         MeshFactory::installMaker(kContent);
         SceneLoader loader(kContent);
         std::vector<SceneIssue> issues;
-        auto scene = loader.loadText(Handling::groundSceneText("templates/vehicles/" + kind + ".json"), kind,
+        auto scene = loader.loadText(Handling::groundSceneText("templates/vehicles/" + kind + ".json", kContentRefs), kind,
                                      "Handling", -1, issues);
         for (auto& i : issues) ADD_FAILURE() << i.text();
         if (!scene) scene = std::make_unique<Scene>("Handling");
