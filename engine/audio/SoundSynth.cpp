@@ -217,6 +217,17 @@ const std::map<std::string, Recipe>& recipes() {
                  m.buf[i] = float(s * chug);
              }
          }}},
+        {"tyre_squeal",
+         {1.0, 0.6, [](Mix& m) {
+             // A rubber squeal: a high note that warbles, whole cycles in the second so it
+             // loops without a seam.
+             for (size_t i = 0; i < m.buf.size(); ++i) {
+                 const double t = double(i) / SoundSynth::kSampleRate;
+                 const double wobble = 6 * std::sin(2 * kPi * 7 * t);
+                 m.buf[i] = float(0.6 * std::sin(2 * kPi * 1180 * t + wobble) + 0.3 * std::sin(2 * kPi * 1770 * t + 1.5 * wobble) +
+                                  0.1 * std::sin(2 * kPi * 2950 * t));
+             }
+         }}},
         {"heli_rotor",
          {1.0, 0.75, [](Mix& m) {
              for (int k = 0; k < 10; ++k) m.drum(k * 0.1, 0.1, 90, 60, 0.7, 0.5, 35);

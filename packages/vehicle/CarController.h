@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/render/Mesh.h"
 #include "packages/vehicle/Drivetrain.h"
 
 namespace tc {
@@ -183,11 +184,16 @@ struct SkidMark {
     uint32_t trail = 0;
 };
 
-// Keeps the skid marks where wheels slip (the newest `capacity`), for the renderer
-// to draw. Switched off by the jet ski: a disabled manager records nothing.
+// Keeps the skid marks where wheels slip (the newest `capacity`) and draws them: each
+// trail a dark strip on the ground, through a MeshRenderer on the manager's object
+// (made when the object has none). Switched off by the jet ski: a disabled manager
+// records nothing new.
 class SkidMarkManager : public Component {
 public:
     int capacity = 2048;
+    // The strips' mesh, rebuilt when marks were added (the manager's own axes).
+    const Mesh* mesh() const { return mesh_.get(); }
+    void onAfterFrame() override;
     void switchOff() { setEnabled(false); }
 
     void addMark(const Vec3& position, const Vec3& normal, float intensity, const Vec3& side = {1, 0, 0},
@@ -209,6 +215,9 @@ private:
     std::vector<SkidMark> marks_;
     size_t next_ = 0;
     uint64_t revision_ = 0;
+    uint64_t drawn_ = 0;
+    std::shared_ptr<Mesh> mesh_;
+    void rebuildMesh();
 };
 
 }  // namespace tc

@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/core/SceneObject.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/Registry.h"
 #include "packages/vehicle/CarController.h"
 
@@ -52,6 +55,62 @@ void SkidMarkManager::clear() {
     marks_.clear();
     next_ = 0;
     ++revision_;
+}
+
+void SkidMarkManager::onAfterFrame() {
+    if (drawn_ == revision_) return;
+    drawn_ = revision_;
+    rebuildMesh();
+}
+
+void SkidMarkManager::rebuildMesh() {
+    if (!mesh_) {
+        mesh_ = std::make_shared<Mesh>();
+        mesh_->submeshes.resize(1);
+    }
+    auto* renderer = object().getComponent<MeshRenderer>();
+    if (!renderer) {
+        renderer = &object().addComponent<MeshRenderer>();
+        auto rubber = std::make_shared<Material>();
+        rubber->color = {0.05f, 0.05f, 0.05f, 0.75f};
+        rubber->transparent = true;
+        renderer->materials = {rubber};
+        renderer->castShadows = false;
+    }
+    renderer->mesh = mesh_;
+    Mesh& m = *mesh_;
+    m.vertices.clear();
+    m.submeshes[0].clear();
+    const Transform& t = transform();
+    const Quat toLocal = glm::inverse(t.rotation());
+    auto local = [&](const Vec3& p) { return toLocal * (p - t.position()); };
+    const std::vector<SkidMark> all = marks();
+    // The marks of one trail, oldest first, make a strip: a quad from each to the next
+    // (the wheels' marks come in turn, so each trail keeps its own last mark). The
+    // lift keeps it above the road it lies on.
+    std::unordered_map<uint32_t, const SkidMark*> last;
+    for (const SkidMark& b : all) {
+        if (b.trail == 0) continue;
+        auto it = last.find(b.trail);
+        const SkidMark* a = it == last.end() ? nullptr : it->second;
+        last[b.trail] = &b;
+        if (!a || glm::length(b.position - a->position) > 3) continue;  // a jump: no strip across it
+        const uint32_t base = uint32_t(m.vertices.size());
+        for (const SkidMark* k : {a, &b}) {
+            const Vec3 lift = k->normal * 0.03f;
+            const Vec3 across = k->side * k->halfWidth;
+            const Vec3 n = toLocal * k->normal;
+            m.vertices.push_back({local(k->position + lift - across), n, {0, k->intensity}});
+            m.vertices.push_back({local(k->position + lift + across), n, {1, k->intensity}});
+        }
+        for (uint32_t idx : {0u, 2u, 1u, 1u, 2u, 3u}) m.submeshes[0].push_back(base + idx);
+    }
+    if (m.vertices.empty()) {
+        m.boundsMin = m.boundsMax = Vec3(0);
+    } else {
+        m.computeBounds();
+    }
+    m.changed();
 }
 
 TC_COMPONENT(SkidMarkManager, { t.field("capacity", &SkidMarkManager::capacity); })

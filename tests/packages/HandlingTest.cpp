@@ -8,7 +8,9 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/MeshFactory.h"
 #include "engine/scene/SceneLoader.h"
+#include "engine/audio/AudioSource.h"
 #include "packages/vehicle/CarController.h"
+#include "packages/vehicle/CarSound.h"
 #include "packages/vehicle/Drivetrain.h"
 #include "packages/vehicle/Handling.h"
 #include "tests/support/TestEngine.h"
@@ -244,4 +246,51 @@ TEST(VehicleHandling, KeysRampWhileTheGamepadIsAnalog) {
     // Steering lock shrinks with speed.
     EXPECT_GT(car.steerLock(0), 2 * car.steerLock(100));
     Input::reset();
+}
+
+// The engine's note follows the engine's speed, dropping at each upshift; the tyres
+// squeal in a slide and are quiet while they grip.
+TEST(VehicleHandling, EngineNoteFollowsTheRevsAndTyresSquealInASlide) {
+    tctest::TestEngine e;
+    SceneObject* vehicle = nullptr;
+    e.engine.scenes().replace(contentVehicle("car")(&vehicle));
+    ASSERT_NE(vehicle, nullptr);
+    auto& car = *vehicle->getComponent<CarController>();
+    auto* sound = vehicle->getComponent<CarSound>();
+    ASSERT_NE(sound, nullptr);
+    AudioSource* engineNote = sound->engine.get();
+    AudioSource* squeal = sound->squeal.get();
+    ASSERT_NE(engineNote, nullptr);
+    ASSERT_NE(squeal, nullptr);
+    EXPECT_EQ(engineNote->clip ? engineNote->clip->name : std::string(), "engine_hum");
+    car.keyboard = false;
+    e.engine.runSeconds(1, 0.02);
+    const float idle = engineNote->pitch;
+    car.setInput(1, 0, false);
+    int gear = car.gear(), upshifts = 0;
+    float before = engineNote->pitch, highest = idle;
+    for (int i = 0; i < 600; ++i) {
+        e.engine.frame(0.02);
+        highest = std::max(highest, engineNote->pitch);
+        if (car.gear() > gear) {
+            ++upshifts;
+            e.engine.runFrames(15, 0.02);  // the revs fall to the next gear's
+            EXPECT_LT(engineNote->pitch, before) << "gear " << car.gear();
+        }
+        gear = car.gear();
+        before = engineNote->pitch;
+        EXPECT_EQ(squeal->isPlaying(), squeal->volume > 0.01f);
+    }
+    EXPECT_GE(upshifts, 2);  // into third by 100 km/h
+    EXPECT_GT(highest, idle * 1.8f);
+    EXPECT_LT(squeal->volume, 0.05f);  // straight ahead the tyres grip
+    // A handbrake turn at speed.
+    car.setInput(0, 1, true);
+    float loudest = 0;
+    for (int i = 0; i < 60; ++i) {
+        e.engine.frame(0.02);
+        loudest = std::max(loudest, squeal->volume);
+    }
+    EXPECT_GT(loudest, 0.3f);
+    EXPECT_TRUE(squeal->isPlaying() || loudest > 0);
 }

@@ -272,6 +272,12 @@ TEST(VehicleCar, HandbrakeSkidsLeaveMarksUntilSwitchedOff) {
         EXPECT_NEAR(m.position.y, 0, 0.05f);
         EXPECT_GT(m.intensity, 0);
     }
+    // Drawn: a strip of quads on the ground along each trail.
+    t.frames(1);
+    ASSERT_NE(skids.mesh(), nullptr);
+    EXPECT_GT(skids.mesh()->triangleCount(), 4u);
+    EXPECT_NEAR(skids.mesh()->boundsMin.y, 0.03f, 0.05f);
+    EXPECT_LT(skids.mesh()->boundsMax.y, 0.1f);
     SkidMarkManager::find(*t.scene)->switchOff();
     EXPECT_EQ(SkidMarkManager::find(*t.scene), nullptr);
     cc.handbrakeUp();

@@ -128,10 +128,19 @@ def opening_shot(frm, to):
 
 
 def audio(engine_pitch, engine_volume=0.35):
+    """The engine (first source) and the horn; the tyres' squeal on the Squeal child."""
     return obj("Audio", {"AudioSource": [
         {"clip": "engine_hum", "loop": True, "playOnStart": True, "pitch": engine_pitch, "volume": engine_volume},
         {"clip": "horn", "volume": 0.6},
-    ]})
+    ]}, [obj("Squeal", {"AudioSource": {"clip": "tyre_squeal", "loop": True, "volume": 0}})])
+
+
+def car_sound(engine_pitch, engine_volume=0.35):
+    """CarSound for a vehicle whose Audio child audio() made: the note runs from below
+    the vehicle's own pitch at idle to well above it at the limiter."""
+    return {"engine": "Audio", "squeal": "Audio/Squeal", "idlePitch": round(engine_pitch * 0.7, 3),
+            "topPitch": round(engine_pitch * 1.7, 3), "idleVolume": round(engine_volume * 0.7, 3),
+            "fullVolume": round(min(1.0, engine_volume * 1.4), 3)}
 
 
 # ---- wheels ----------------------------------------------------------------------
@@ -534,7 +543,8 @@ def wheeled(name, body_children, setup, mass, drive, colliders, engine_pitch, ex
     kids = list(body_children) + colliders + [obj("Wheels", children=wheels(setup))]
     kids.append(audio(engine_pitch))
     kids += list(extra_children)
-    return obj(name, {"Rigidbody": rb, "CarController": drive, "MapSwitcher": MAP_SWITCHER}, kids)
+    return obj(name, {"Rigidbody": rb, "CarController": drive, "CarSound": car_sound(engine_pitch),
+                      "MapSwitcher": MAP_SWITCHER}, kids)
 
 
 def cargo_volume(name, size, center):
@@ -658,6 +668,8 @@ def jetski(water=JETSKI_WATER):
             opening_shot((-3.6, 1.8, 4.8), (0, 0.7, 0)), model]
     return obj("Jetski", {"Rigidbody": {"mass": 450, "drag": 0.3, "angularDrag": 1.5, "centerOfMass": [0, 0.25, 0]},
                           "CarController": JETSKI_DRIVE,
+                          # No squeal on the water.
+                          "CarSound": {k: v for k, v in car_sound(1.4, 0.3).items() if k != "squeal"},
                           "JetskiInWater": {"water": water}, "MapSwitcher": MAP_SWITCHER}, body)
 
 
