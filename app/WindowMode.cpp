@@ -35,10 +35,6 @@
 #include "engine/ui/UiSystem.h"
 #include "packages/ads/AdsService.h"
 
-#ifndef TC_CONTENT_DIR
-#define TC_CONTENT_DIR "content"
-#endif
-
 namespace {
 
 // The CPU time of the whole process, every thread included, in seconds.
@@ -96,7 +92,7 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         tc::Renderer::parseShadowQuality(options.shadows, renderer.shadowQuality);  // main checked the word
         tc::Log::write(std::string("sun shadows: ") +
                        (renderer.shadowTier() == tc::Renderer::ShadowQuality::Fast ? "fast" : "full") + " filter");
-        const std::string content = options.content.empty() ? std::string(TC_CONTENT_DIR) : options.content;
+        const std::string& content = options.content;  // main found it
         tc::MeshFactory::installMaker(content);
         auto desktop = std::make_unique<tc::DesktopPlatform>(window.sdl(), window.glContext(), content);
         tc::DesktopPlatform* platform = desktop.get();

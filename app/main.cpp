@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/AppOptions.h"
+#include "app/ContentFolder.h"
 #include "app/HeadlessMode.h"
 #include "app/WindowMode.h"
 #include "app/autoplay/AutoplayMode.h"
@@ -15,10 +16,6 @@
 #include "engine/ui/Notice.h"
 #include "packages/ads/AdsService.h"
 #include "packages/ads/AnalyticsLog.h"
-
-#ifndef TC_CONTENT_DIR
-#define TC_CONTENT_DIR "content"
-#endif
 
 namespace {
 
@@ -94,20 +91,21 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < shotFiles.size(); ++i) o.screenshots.push_back({shotFiles[i], shotTimes[i]});
 
     if (o.headless || o.echoLog) tc::Log::setEcho(true);
+    o.content = tc::findContentFolder(o.content, argc > 0 ? argv[0] : nullptr);
     const std::string dataDir = o.dataDir.empty() ? tc::defaultDataDir() : o.dataDir;
     tc::Prefs::setStore(tc::SqlitePrefStore::open(dataDir));
     // Analytics events are kept in a table beside the saves.
     tc::AdsService::setAnalyticsLog(tc::SqliteAnalyticsLog::open(dataDir));
 
     // Meshes made from files (OBJ models) come from the content folder in every mode.
-    tc::MeshFactory::installMaker(o.content.empty() ? std::string(TC_CONTENT_DIR) : o.content);
+    tc::MeshFactory::installMaker(o.content);
 
     tc::Engine engine(tc::EngineOptions{o.headless, o.seed});
     if (o.screenWidth > 0) tc::Platform::setScreenSize(o.screenWidth, o.screenHeight);
     if (o.dpi > 0) tc::Platform::setScreenDpi(o.dpi);
     engine.scenes().setBuildList({"Splash", "Main_Menu", "Level1"});
     // A scene that does not load leaves the current one running; the player is told.
-    tc::SceneLoader(o.content.empty() ? std::string(TC_CONTENT_DIR) : o.content)
+    tc::SceneLoader(o.content)
         .install(engine.scenes(), [](const std::string& name, const std::vector<tc::SceneIssue>& issues) {
             std::string text = "The scene " + name + " could not be loaded: " + issues.front().text();
             if (issues.size() > 1) text += " (and " + std::to_string(issues.size() - 1) + " more problems in the log)";

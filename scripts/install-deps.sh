@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the tools need.
+# Installs every Debian package the build, the tests and the tools need, and any
+# further packages named on the command line (scripts/package.sh adds lintian).
 # Idempotent: when everything is present it only runs dpkg-query and exits.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ PACKAGES=(
   libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils
   fonts-dejavu-core clang libclang-rt-14-dev valgrind time
+  "$@"
 )
 
 missing=()
