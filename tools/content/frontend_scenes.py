@@ -67,7 +67,7 @@ def truck(name, paint, active=True):
 
 
 def helicopter():
-    return obj("Heli", position=(18, 14, 0), rotation=(0, 180, 0), children=[
+    return obj("Heli", position=(14, 3.5, 0), rotation=(0, 180, 0), children=[
         mesh("Body", "capsule", "HeliGreen", (0, 0, 0), (90, 0, 0), (2.4, 2.6, 2.4)),
         mesh("Tail", "box", "HeliGreen", (0, 0.6, -4.8), scale=(0.5, 0.6, 5)),
         mesh("Fin", "box", "HeliGreen", (0, 1.4, -7.0), scale=(0.2, 1.6, 0.9)),
@@ -88,8 +88,9 @@ def backdrop():
             truck("Truck0", 0), truck("Truck1", 1, active=False),
             truck("Truck2", 2, active=False)]),
     ], position=(0, 0.2, 0))
+    # Round the far right of the view, below the title and clear of the buttons on the left.
     circling = obj("HeliOrbit", {"rotatingyaxis": {}}, [obj("Untilt", rotation=(90, 0, 0), children=[helicopter()])],
-                   position=(0, 0, 10))
+                   position=(16, 0, 34))
     return [
         obj("Sun", {"Light": {"intensity": 1.15, "color": "#fff1dc"}}, rotation=(48, -35, 0)),
         obj("Environment", {"RenderEnvironment": {"skybox": "MenuSky", "ambientMode": "Gradient",
