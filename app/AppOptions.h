@@ -39,4 +39,5 @@ struct AppOptions {
     bool echoLog = false;            // window mode: the log on standard error too
     bool vsync = true;               // window mode: wait for the display between frames
     std::string shadows = "auto";     // window mode: sun shadow filter, auto / full / fast
+    std::string antialias = "auto";   // window mode: edge smoothing, auto / msaa / post / off
 };

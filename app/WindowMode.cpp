@@ -92,6 +92,15 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         tc::Renderer::parseShadowQuality(options.shadows, renderer.shadowQuality);  // main checked the word
         tc::Log::write(std::string("sun shadows: ") +
                        (renderer.shadowTier() == tc::Renderer::ShadowQuality::Fast ? "fast" : "full") + " filter");
+        tc::Renderer::parseAntialias(options.antialias, renderer.antialias);  // main checked the word
+        {
+            const tc::Renderer::Antialias aa = renderer.antialiasTier();
+            tc::Log::write(std::string("look: ") + (renderer.lookTier() == tc::Renderer::LookTier::Fast ? "fast" : "full") +
+                           " tier, edges " +
+                           (aa == tc::Renderer::Antialias::Multisample ? "multisampled"
+                            : aa == tc::Renderer::Antialias::Post      ? "smoothed by a pass"
+                                                                       : "as drawn"));
+        }
         const std::string& content = options.content;  // main found it
         tc::MeshFactory::installMaker(content);
         auto desktop = std::make_unique<tc::DesktopPlatform>(window.sdl(), window.glContext(), content);

@@ -132,7 +132,7 @@ std::string meshDefines(int key, int waterDetail) {
 }  // namespace
 
 struct Renderer::Impl {
-    Program mesh[kMeshVariants], shadow, sky[2], particle;  // sky[1]: textured
+    Program mesh[kMeshVariants], shadow, sky[2], particle, smooth;  // sky[1]: textured
     int meshInUse = -1;      // variant bound for the current view, -1: none yet
     unsigned sceneSet = 0;   // variants that have the current view's uniforms
     GLuint emptyVao = 0, instanceVbo = 0, particleVao = 0, particleVbo = 0;
@@ -145,6 +145,12 @@ struct Renderer::Impl {
     Vec3 nearScale{1, 1, 1}, nearOffset{0, 0, 0};
     float nearInner = 0;
     bool software = false;  // the driver (GL_RENDERER) rasterises on the CPU
+    int maxSamples = 0;     // the driver's most samples a pixel (GL_MAX_SAMPLES)
+    // The 3D picture drawn off screen for the edge smoothing: a multisampled colour
+    // buffer, or a texture the smoothing pass reads; with its depth buffer.
+    GLuint sceneFbo = 0, sceneColorRb = 0, sceneColorTex = 0, sceneDepthRb = 0;
+    int sceneW = 0, sceneH = 0, sceneSamples = -1;
+    bool sceneTargetFailed = false;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Texture*, GpuTexture> textures;
     uint64_t frameNo = 0;
@@ -189,7 +195,8 @@ struct Renderer::Impl {
         for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
         for (Program& p : mesh)
             if (p.id) glDeleteProgram(p.id);
-        for (Program* p : {&shadow, &sky[0], &sky[1], &particle})
+        releaseSceneTarget();
+        for (Program* p : {&shadow, &sky[0], &sky[1], &particle, &smooth})
             if (p->id) glDeleteProgram(p->id);
         GLuint vaos[] = {emptyVao, particleVao};
         glDeleteVertexArrays(2, vaos);
@@ -199,6 +206,85 @@ struct Renderer::Impl {
         if (shadowTex) glDeleteTextures(1, &shadowTex);
         if (cascadeFbo) glDeleteFramebuffers(1, &cascadeFbo);
         if (cascadeTex) glDeleteTextures(1, &cascadeTex);
+    }
+
+    void releaseSceneTarget() {
+        if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+        GLuint rbs[] = {sceneColorRb, sceneDepthRb};
+        glDeleteRenderbuffers(2, rbs);
+        if (sceneColorTex) glDeleteTextures(1, &sceneColorTex);
+        sceneFbo = sceneColorRb = sceneColorTex = sceneDepthRb = 0;
+        sceneW = sceneH = 0;
+        sceneSamples = -1;
+    }
+
+    // The off-screen picture of width x height: samples > 0 multisampled, 0 a texture.
+    // False (once logged) where the driver will not make it: the frame is then drawn
+    // straight into the target, unsmoothed.
+    bool ensureSceneTarget(int w, int h, int samples) {
+        if (sceneFbo && sceneW == w && sceneH == h && sceneSamples == samples) return true;
+        if (sceneTargetFailed) return false;
+        releaseSceneTarget();
+        glGenFramebuffers(1, &sceneFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glGenRenderbuffers(1, &sceneDepthRb);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepthRb);
+        if (samples > 0) {
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+            glGenRenderbuffers(1, &sceneColorRb);
+            glBindRenderbuffer(GL_RENDERBUFFER, sceneColorRb);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColorRb);
+        } else {
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+            glGenTextures(1, &sceneColorTex);
+            glBindTexture(GL_TEXTURE_2D, sceneColorTex);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColorTex, 0);
+        }
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepthRb);
+        GLenum colour = GL_COLOR_ATTACHMENT0;
+        glDrawBuffers(1, &colour);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::write("edge smoothing: the driver will not draw off screen; edges stay as drawn");
+            releaseSceneTarget();
+            sceneTargetFailed = true;
+            return false;
+        }
+        sceneW = w;
+        sceneH = h;
+        sceneSamples = samples;
+        return true;
+    }
+
+    // The off-screen picture into the target: resolved, or through the smoothing pass.
+    void presentScene(GLuint target, int w, int h) {
+        glDisable(GL_SCISSOR_TEST);
+        if (sceneSamples > 0) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, target);
+            return;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glViewport(0, 0, w, h);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(smooth.id);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, sceneColorTex);
+        glUniform1i(smooth["uScene"], 0);
+        glUniform2f(smooth["uTexel"], 1.0f / float(w), 1.0f / float(h));
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+        drew(1);
     }
 
     static void release(GpuMesh& m) {
@@ -688,13 +774,15 @@ bool Renderer::init(std::string& error) {
     } programs[] = {{I.shadow, kShadowVertex, kShadowFragment, ""},
                     {I.sky[0], kSkyVertex, kSkyFragment, "#define TEXTURED 0\n"},
                     {I.sky[1], kSkyVertex, kSkyFragment, "#define TEXTURED 1\n"},
-                    {I.particle, kParticleVertex, kParticleFragment, ""}};
+                    {I.particle, kParticleVertex, kParticleFragment, ""},
+                    {I.smooth, kSmoothVertex, kSmoothFragment, ""}};
     for (auto& p : programs) {
         p.p.id = link(p.vs, p.fs, p.defines.c_str(), error);
         if (!p.p.id) return false;
     }
     const GLubyte* name = glGetString(GL_RENDERER);
     I.software = isSoftwareRasteriser(name ? reinterpret_cast<const char*>(name) : "");
+    glGetIntegerv(GL_MAX_SAMPLES, &I.maxSamples);
     // The mesh variants last: ready() asks for the first one.
     const int waterDetail = lookTier() == LookTier::Fast ? 1 : 2;
     for (int key = kMeshVariants - 1; key >= 0; --key) {
@@ -728,6 +816,25 @@ Renderer::LookTier Renderer::lookTier() const {
 #else
     return impl_->software ? LookTier::Fast : LookTier::Full;
 #endif
+}
+
+Renderer::Antialias Renderer::antialiasTier() const {
+    if (antialias != Antialias::Auto) return antialias;
+    // Resolving a multisampled picture into an OpenGL ES window asks for formats that
+    // match exactly; the pass has no such condition.
+    if (lookTier() == LookTier::Full && impl_->maxSamples >= 4 && epoxy_is_desktop_gl()) return Antialias::Multisample;
+    return Antialias::Post;
+}
+
+bool Renderer::parseAntialias(const std::string& word, Antialias& out) {
+    static const std::pair<const char*, Antialias> names[] = {
+        {"auto", Antialias::Auto}, {"msaa", Antialias::Multisample}, {"post", Antialias::Post}, {"off", Antialias::Off}};
+    for (auto& [n, a] : names)
+        if (word == n) {
+            out = a;
+            return true;
+        }
+    return false;
 }
 
 bool Renderer::isSoftwareRasteriser(const std::string& glRenderer) {
@@ -822,7 +929,20 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
         I.shadowPass(f, shadowMapSize, shadowTier() == ShadowQuality::Fast, nearShadowRadius);
     else
         I.shadowOn = false;
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+    // The 3D picture goes off screen first when its edges are to be smoothed.
+    const Antialias aa = antialiasTier();
+    GLuint drawTarget = GLuint(target);
+    if (aa != Antialias::Off && !f.views.empty() &&
+        I.ensureSceneTarget(width, height, aa == Antialias::Multisample ? std::min(4, I.maxSamples) : 0))
+        drawTarget = I.sceneFbo;
+    glBindFramebuffer(GL_FRAMEBUFFER, drawTarget);
+    if (drawTarget != GLuint(target)) {
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, width, height);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
 
     glEnable(GL_SCISSOR_TEST);
     if (f.views.empty()) {
@@ -867,6 +987,8 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
+
+    if (drawTarget != GLuint(target)) I.presentScene(GLuint(target), width, height);
 
     // Leave the state the way the user-interface pass expects to find it.
     glDisable(GL_SCISSOR_TEST);

@@ -76,6 +76,17 @@ public:
     LookTier look = LookTier::Auto;
     LookTier lookTier() const;
 
+    // Smoothing of the 3D picture's edges (the user interface, drawn afterwards, is not
+    // touched). Multisample: four samples a pixel, resolved into the target (desktop
+    // OpenGL). Post: one pass over the finished picture that blends along the edges it
+    // finds, six texture reads a pixel. Auto: multisampling on the Full tier where the
+    // driver offers four samples, else the pass. Off by default; the game turns it on.
+    enum class Antialias { Auto, Multisample, Post, Off };
+    Antialias antialias = Antialias::Off;
+    Antialias antialiasTier() const;
+    // "auto", "msaa", "post", "off"; false for any other word.
+    static bool parseAntialias(const std::string& word, Antialias& out);
+
     // A software rasteriser collects a frame's calls and rasterises them on its threads
     // only when told to flush, so the calling thread and those threads would take
     // turns. Handing over every flushEvery draw calls (or flushTriangles triangles,

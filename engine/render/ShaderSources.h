@@ -12,4 +12,6 @@ extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 extern const char* const kParticleVertex;
 extern const char* const kParticleFragment;
+extern const char* const kSmoothVertex;
+extern const char* const kSmoothFragment;
 }  // namespace tc::shaders

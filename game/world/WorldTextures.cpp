@@ -1,5 +1,5 @@
 // Textures of the gameplay world, drawn in code: facades with windows, grass and
-// asphalt grain, corrugated steel and the helipad marking. Materials tint them with
+// asphalt grain, corrugated steel, the helipad marking and foam on the water. Materials tint them with
 // their colour, so one facade serves every building colour.
 #include <algorithm>
 #include <cmath>
@@ -17,6 +17,7 @@ namespace {
 
 struct Rgb {
     float r, g, b;
+    float a = 1;
 };
 
 std::shared_ptr<tc::Texture> paint(int size, const std::function<Rgb(int, int)>& at) {
@@ -30,7 +31,7 @@ std::shared_ptr<tc::Texture> paint(int size, const std::function<Rgb(int, int)>&
             p[0] = uint8_t(std::clamp(c.r, 0.0f, 1.0f) * 255);
             p[1] = uint8_t(std::clamp(c.g, 0.0f, 1.0f) * 255);
             p[2] = uint8_t(std::clamp(c.b, 0.0f, 1.0f) * 255);
-            p[3] = 255;
+            p[3] = uint8_t(std::clamp(c.a, 0.0f, 1.0f) * 255);
         }
     return t;
 }
@@ -81,6 +82,17 @@ Rgb corrugated(int x, int /*y*/) {
     return grey(0.72f + 0.28f * s);
 }
 
+// Foam on the water: white flecks, thick at the shore (v = 0) and thinning out to
+// sea (v = 1); repeats along u.
+Rgb foam(int x, int y) {
+    const float v = float(y) / 63.0f;
+    // Flecks from grain on a coarse grid blended with a finer one.
+    float coarse = grain(x / 4, y / 3, 11), fine = grain(x, y, 13);
+    float fleck = std::clamp((0.55f * coarse + 0.45f * fine - 0.35f) * 2.2f, 0.0f, 1.0f);
+    float band = (1 - v) * (1 - v);
+    return {1, 1, 1, std::clamp(band * (0.35f + 0.65f * fleck) + (v < 0.12f ? 0.5f : 0.0f), 0.0f, 1.0f)};
+}
+
 // A circle with an H, dark concrete around it.
 Rgb helipad(int x, int y) {
     const float c = 63.5f;
@@ -100,6 +112,7 @@ std::shared_ptr<tc::Texture> make(const std::string& name) {
     else if (name == "world_asphalt") t = paint(64, asphalt);
     else if (name == "world_corrugated") t = paint(32, corrugated);
     else if (name == "world_helipad") t = paint(128, helipad);
+    else if (name == "world_foam") t = paint(64, foam);
     if (t) t->name = name;
     return t;
 }

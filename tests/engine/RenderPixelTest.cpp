@@ -302,6 +302,45 @@ TEST_F(RenderPixels, WaterShowsTheSkyAtGrazingAnglesAndItsOwnColourLookingDown) 
     }
 }
 
+TEST_F(RenderPixels, EdgeSmoothingBlendsSlantedEdgesAndLeavesFlatAreas) {
+    // An unlit red box turned 30 degrees in the view, against the flat sky: drawn as is,
+    // every pixel is one or the other.
+    box_->materials[0] = material({1, 0, 0, 1}, false);
+    box_->transform().setEulerAngles({0, 0, 30});
+    GLint samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &samples);
+    struct Case {
+        Renderer::Antialias mode;
+        const char* name;
+        bool blends;
+    } cases[] = {{Renderer::Antialias::Off, "off", false},
+                 {Renderer::Antialias::Post, "post", true},
+                 {Renderer::Antialias::Multisample, "msaa", true}};
+    for (const Case& c : cases) {
+        if (c.mode == Renderer::Antialias::Multisample && samples < 4) continue;
+        renderer_->antialias = c.mode;
+        EXPECT_EQ(renderer_->antialiasTier(), c.mode) << c.name;
+        draw();
+        int blended = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                Rgb p = at(x, y);
+                if (!near(p, {255, 0, 0}, 3) && !near(p, bytes(kSky), 3)) ++blended;
+            }
+        if (c.blends)
+            EXPECT_GT(blended, 40) << c.name;
+        else
+            EXPECT_EQ(blended, 0) << c.name;
+        // Inside the face and out in the sky nothing changes.
+        EXPECT_PRED3(near, centre(), (Rgb{255, 0, 0}), 1) << c.name << ": " << centre();
+        EXPECT_PRED3(near, at(4, 4), bytes(kSky), 1) << c.name << ": " << at(4, 4);
+    }
+    Renderer::Antialias parsed{};
+    EXPECT_TRUE(Renderer::parseAntialias("msaa", parsed));
+    EXPECT_EQ(parsed, Renderer::Antialias::Multisample);
+    EXPECT_FALSE(Renderer::parseAntialias("fxaa", parsed));
+}
+
 TEST_F(RenderPixels, UnlitEmissiveAndTexturedMaterials) {
     light_->intensity = 0;
     RenderSettings::current().ambientLight = {0, 0, 0, 1};

@@ -169,6 +169,8 @@ WORLD_MATERIALS = [
     _mat("WorldCrate", "#a77b47"),
     _mat("WorldBarrel", "#2e6b9e"),
     _mat("WorldRain", "#c8d3dd", lit=False),
+    _mat("WorldRockDark", "#5f5a52", "world_asphalt"),
+    _mat("WorldFoam", [0.95, 0.97, 1.0, 0.55], "world_foam", transparent=True),
 ]
 
 
@@ -349,32 +351,88 @@ def helipads(pad_mesh):
     return obj("Helipads", children=kids)
 
 
+ISLAND_SLOTS = ["Deck", "Bollard", "HullWhite", "BarrierRed", "Rock", "RockDark", "LampGlow", "FunnelTop", "Hut",
+                "HutRoof", "Foam"]
+ISLAND_PAD = (640, 540)      # the helicopter's pad (level_missions.island_pad), 16 m across
+
+
+def lighthouse_spot():
+    """On the island's eastern point, well clear of the pad and of the dock to the west."""
+    ix, _, iz = PLACES["Island"]
+    return ix + 44, iz - 22
+
+
 def island(rng, pier_mesh):
     dx, _, dz = PLACES["IslandDock"]
     ix, _, iz = PLACES["Island"]
     shore = ix - wm.ISLAND_R + 4
-    return obj("Island", {"MeshRenderer": _renderer(pier_mesh, ["Deck", "Bollard", "HullWhite", "BarrierRed"])}, [
+    lx, lz = lighthouse_spot()
+    return obj("Island", {"MeshRenderer": _renderer(pier_mesh, ISLAND_SLOTS)}, [
         obj("Pier", {"BoxCollider": {"size": [shore - dx + 4, 1.0, 8]}},
             position=((shore + dx) / 2, -0.5, dz)),
-        obj("Lighthouse", {"BoxCollider": {"center": [0, 9, 0], "size": [4, 18, 4]}}, position=(ix + 20, 0, iz + 20)),
+        obj("Lighthouse", {"BoxCollider": {"center": [0, 11, 0], "size": [5, 22, 5]}}, position=(lx, 0, lz)),
     ])
 
 
-def island_mesh():
+def _shore_radius(angle):
+    """Distance from the island's centre at which its ground meets the sea, that way."""
+    ix, _, iz = PLACES["Island"]
+    r = wm.ISLAND_R - 10.0
+    while r < wm.ISLAND_R + 25 and wm.ground_height(ix + r * math.sin(angle), iz + r * math.cos(angle)) > SEA_LEVEL:
+        r += 0.5
+    return r
+
+
+def island_mesh(rng):
     dx, _, dz = PLACES["IslandDock"]
     ix, _, iz = PLACES["Island"]
     shore = ix - wm.ISLAND_R + 4
-    m = wm.Mesh(["Deck", "Bollard", "HullWhite", "BarrierRed"])
+    m = wm.Mesh(ISLAND_SLOTS)
     m.box("Deck", ((shore + dx) / 2, -0.5, dz), (shore - dx + 4, 1.0, 8))
     for k in range(int((shore - dx) // 6) + 1):
         for sz in (-3.6, 3.6):
             m.prism("Bollard", (dx + k * 6, SEA_BED, dz + sz), 0.3, -SEA_BED - 0.9, sides=6)
-    lx, lz = ix + 20, iz + 20
+    # The lighthouse: a tapering tower in white and red bands, a gallery, the lantern
+    # (lit from inside) under a dark cap, and the keeper's hut at its foot.
+    lx, lz = lighthouse_spot()
     y0 = wm.ground_height(lx, lz) - 0.5
     for k in range(6):
-        m.prism("HullWhite" if k % 2 == 0 else "BarrierRed", (lx, y0 + k * 3, lz), 2.0 - k * 0.12, 3,
-                sides=10, radius_top=2.0 - (k + 1) * 0.12)
-    m.prism("BarrierRed", (lx, y0 + 18, lz), 1.3, 2, sides=10)
+        m.prism("HullWhite" if k % 2 == 0 else "BarrierRed", (lx, y0 + k * 3, lz), 2.2 - k * 0.14, 3,
+                sides=12, radius_top=2.2 - (k + 1) * 0.14)
+    m.prism("FunnelTop", (lx, y0 + 18, lz), 2.1, 0.35, sides=12)
+    for k in range(12):
+        a = 2 * math.pi * k / 12
+        m.box("FunnelTop", (lx + 1.95 * math.sin(a), y0 + 18.8, lz + 1.95 * math.cos(a)), (0.08, 0.9, 0.08))
+    m.prism("LampGlow", (lx, y0 + 18.35, lz), 1.05, 2.0, sides=10)
+    m.cone("FunnelTop", (lx, y0 + 20.35, lz), 1.4, 1.6, sides=10)
+    m.box("Hut", (lx - 5.5, 1.2, lz + 1), (4.5, 2.6, 3.5), side_slot="Hut")
+    m.box("HutRoof", (lx - 5.5, 2.65, lz + 1), (5.0, 0.3, 4.0))
+    # Rocks along the waterline, none on the dock's side, and a foam ring where the
+    # island's ground meets the sea.
+    dock_angle = math.atan2(dx - ix, dz - iz)
+    for k in range(46):
+        a = rng.uniform(0, 2 * math.pi)
+        if abs(math.remainder(a - dock_angle, 2 * math.pi)) < 0.45:
+            continue
+        r = _shore_radius(a) + rng.uniform(-3.5, 2.5)
+        x, z = ix + r * math.sin(a), iz + r * math.cos(a)
+        size = rng.uniform(0.8, 2.6)
+        m.blob("Rock" if k % 3 else "RockDark", (x, SEA_LEVEL + size * 0.15, z),
+               (size * rng.uniform(0.9, 1.5), size * rng.uniform(0.5, 0.9), size * rng.uniform(0.9, 1.5)), rings=3,
+               sides=6)
+    n = 48
+    ring = []
+    for k in range(n + 1):
+        a = 2 * math.pi * k / n
+        ring.append((a, _shore_radius(a)))
+    for k in range(n):
+        (a0, r0), (a1, r1) = ring[k], ring[k + 1]
+        inner = [(ix + (r - 1.0) * math.sin(a), iz + (r - 1.0) * math.cos(a)) for a, r in ((a0, r0), (a1, r1))]
+        outer = [(ix + (r + 3.0) * math.sin(a), iz + (r + 3.0) * math.cos(a)) for a, r in ((a0, r0), (a1, r1))]
+        y = SEA_LEVEL + 0.04
+        pts = [(inner[0][0], y, inner[0][1]), (outer[0][0], y, outer[0][1]), (outer[1][0], y, outer[1][1]),
+               (inner[1][0], y, inner[1][1])]
+        m.quad("Foam", pts, [(k / 4, 0), (k / 4, 1), ((k + 1) / 4, 1), ((k + 1) / 4, 0)], (0, 1, 0))
     return m
 
 
@@ -693,7 +751,7 @@ def world():
         army_base(_write(base_mesh, "army_base"), base_boxes, _write(wm.checkpost_hut_mesh(), "checkpost_hut"),
                   _write(wm.barrier_boom_mesh(), "barrier_boom"), soldiers(rng)),
         helipads(_write(wm.helipad_mesh(), "helipad")),
-        island(rng, _write(island_mesh(), "island")),
+        island(rng, _write(island_mesh(random.Random(SEED + 1)), "island")),
         obj("Trees", {"MeshRenderer": _renderer(_write(wm.trees_mesh(trees), "trees"), wm.TREE_SLOTS)}),
         traffic(rng),
         props(rng),
