@@ -20,6 +20,7 @@ import os
 
 from level_layout import SEA_LEVEL
 from meshkit import Model
+import world_meshes  # noqa: E402  (textured flat meshes: the wakes)
 from scenekit import obj, template
 
 TEMPLATE_DIR = "templates/vehicles"
@@ -93,6 +94,7 @@ VEHICLE_MATERIALS = [
     {"name": "VehRider", "color": "#234a8a"},
     {"name": "VehSkin", "color": "#d9a27a"},
     {"name": "VehFoam", "color": [0.95, 0.97, 1.0, 0.55], "lit": False, "transparent": True},
+    {"name": "VehWake", "color": [0.95, 0.97, 1.0, 0.8], "texture": "world_foam", "transparent": True},
     {"name": "VehHeli", "color": "#4b5a34"},
     {"name": "VehHeliDark", "color": "#2e3620"},
     {"name": "VehRotor", "color": "#222222"},
@@ -411,6 +413,30 @@ def ship_model():
     return m
 
 
+def wake_mesh(half_width, length, y=0.06):
+    """Foam on the water behind a hull whose stern is at z 0: the churned band straight
+    behind it and the two arms spreading at the wake's 19.5 degrees, thick at the stern
+    and thinning out (the foam texture fades along v)."""
+    m = world_meshes.Mesh(["Wake"])
+    spread = math.tan(math.radians(19.5))
+    steps = 4
+    for k in range(steps):
+        f0, f1 = k / steps, (k + 1) / steps
+        z0, z1 = -length * f0, -length * f1
+        w0, w1 = half_width * (0.85 + 0.5 * f0), half_width * (0.85 + 0.5 * f1)
+        m.quad("Wake", [(-w0, y, z0), (w0, y, z0), (w1, y, z1), (-w1, y, z1)],
+               [(0, f0), (1, f0), (1, f1), (0, f1)], (0, 1, 0))
+        for s in (-1, 1):
+            a0, a1 = half_width + length * spread * f0, half_width + length * spread * f1
+            b0, b1 = a0 + half_width * (0.3 + 0.6 * f0), a1 + half_width * (0.3 + 0.6 * f1)
+            m.quad("Wake", [(s * a0, y + 0.01, z0), (s * b0, y + 0.01, z0), (s * b1, y + 0.01, z1),
+                            (s * a1, y + 0.01, z1)], [(0, f0), (1, f0), (1, f1), (0, f1)], (0, 1, 0))
+    return m
+
+
+WAKE_MODELS = {"ship_wake": wake_mesh(8.0, 90.0), "jetski_wake": wake_mesh(0.45, 9.0, y=0.04)}
+
+
 HELI_SLOTS = ["Body", "Dark", "Glass", "Lamp", "Rotor"]
 
 
@@ -659,7 +685,7 @@ def jetski(water=JETSKI_WATER):
     ])
     body = [collider("HullCollider", (1.1, 0.5, 2.8), (0, 0.55, 0)),
             obj("Wheels", children=wheels(JETSKI_SETUP)), audio(1.4, 0.3),
-            obj("Wake", renderer("box", ["VehFoam"], shadows=False), position=(0, 0.05, -2.3), scale=(1.0, 0.02, 1.8)),
+            obj("Wake", renderer(mesh_name("jetski_wake"), ["VehWake"], shadows=False), position=(0, 0.02, -1.4)),
             obj("SprayL", renderer("box", ["VehFoam"], shadows=False), position=(-0.7, 0.12, 0.6),
                 rotation=(0, -20, -25), scale=(0.1, 0.05, 1.0)),
             obj("SprayR", renderer("box", ["VehFoam"], shadows=False), position=(0.7, 0.12, 0.6),
@@ -691,7 +717,9 @@ def ship(joystick=SHIP_JOYSTICK):
         obj("Audio", {"AudioSource": [{"clip": "engine_hum", "loop": True, "playOnStart": True, "pitch": 0.45,
                                        "volume": 0.3}, {"clip": "horn", "volume": 0.8, "pitch": 0.6}]}),
         # The fore deck, where the prisoners and the trucks ride.
-        cargo_volume("DeckCargo", (13, 3, 17), (0, 6.6, 33))])
+        cargo_volume("DeckCargo", (13, 3, 17), (0, 6.6, 33)),
+        # On the water, not on the bobbing model.
+        obj("Wake", renderer(mesh_name("ship_wake"), ["VehWake"], shadows=False), position=(0, 0, -45))])
 
 
 def helicopter(panel=HELI_PANEL, gameplay=GAMEPLAY):
@@ -814,6 +842,8 @@ def write_templates(content_dir):
     for name, m in WHEEL_MODELS.items():
         m.write(os.path.join(content_dir, mesh_name(name)),
                 f"{name}: made by tools/content/level_vehicles.py; edit the generator, not this file.")
+    for name, m in WAKE_MODELS.items():
+        m.write(os.path.join(content_dir, mesh_name(name)))
     for kind, make in TEMPLATES.items():
         o = make()
         o["assets"] = {"materials": VEHICLE_MATERIALS}

@@ -374,11 +374,25 @@ def island(rng, pier_mesh):
     ])
 
 
+def _drawn_ground(x, z, _grid=[]):
+    """The ground's height as the terrain mesh draws it: its samples, interpolated."""
+    if not _grid:
+        _grid.append(wm.terrain_heights())
+    n, step = wm.TERRAIN_SAMPLES, wm.TERRAIN_STEP
+    fx, fz = (x + WORLD_HALF) / step, (z + WORLD_HALF) / step
+    i, j = min(max(int(fx), 0), n - 2), min(max(int(fz), 0), n - 2)
+    u, v = fx - i, fz - j
+    h = _grid[0]
+    a = h[j * n + i] * (1 - u) + h[j * n + i + 1] * u
+    b = h[(j + 1) * n + i] * (1 - u) + h[(j + 1) * n + i + 1] * u
+    return SEA_BED + (a * (1 - v) + b * v) * wm.TERRAIN_HEIGHT
+
+
 def _shore_radius(angle):
-    """Distance from the island's centre at which its ground meets the sea, that way."""
+    """Distance from the island's centre at which its drawn ground meets the sea, that way."""
     ix, _, iz = PLACES["Island"]
-    r = wm.ISLAND_R - 10.0
-    while r < wm.ISLAND_R + 25 and wm.ground_height(ix + r * math.sin(angle), iz + r * math.cos(angle)) > SEA_LEVEL:
+    r = wm.ISLAND_R - 30.0
+    while r < wm.ISLAND_R + 25 and _drawn_ground(ix + r * math.sin(angle), iz + r * math.cos(angle)) > SEA_LEVEL:
         r += 0.5
     return r
 
