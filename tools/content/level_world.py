@@ -710,6 +710,9 @@ def weather():
     return obj("Weather", {
         "WeatherSystem": {"Rain": "Rain", "weathers": PRESETS},
         "SnowFalling": {"DirectionalLightDay": "/World/Sun", "rainCamera": "RainCamera", "rainSkybox": "WorldSkyRain"},
+        # The vehicles' lamps light up as the sun sinks and in the rain.
+        "VehicleLamps": {"sun": "/World/Sun", "rain": "Rain", "rainCamera": "RainCamera",
+                         "headLamp": "VehLamp", "tailLamp": "VehTailLamp"},
     }, [_rain("Rain", rain_env), _rain("RainCamera", dim_env)])
 
 
