@@ -107,7 +107,7 @@ check_library() {
     fi
   done
 }
-check_library SDL 'SDL' engine/platform/DesktopPlatform.cpp engine/platform/SdlInput.cpp engine/platform/Window.cpp \
+check_library SDL 'SDL' engine/platform/DesktopPlatform.cpp engine/platform/SdlInput.cpp engine/platform/Controls.cpp engine/platform/Window.cpp \
   engine/platform/GraphicsMemory.cpp engine/platform/VideoPlayer.cpp engine/ui/UiBackend.cpp app/WindowMode.cpp
 check_library OpenGL 'epoxy/|GL/|GLES' engine/render/GlApi.h engine/platform/DesktopPlatform.cpp engine/platform/Window.cpp \
   engine/ui/UiBackend.cpp

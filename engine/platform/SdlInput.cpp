@@ -6,11 +6,13 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Controls.h"
 #include "engine/platform/Platform.h"
 
 namespace tc {
@@ -28,6 +30,7 @@ struct SdlInputState {
     Vec2 stick{0, 0};
     bool mouseDown = false;
     bool subsystem = false;
+    std::function<void(bool, const std::string&)> capture;
 };
 SdlInputState& st() {
     static SdlInputState s;
@@ -42,11 +45,6 @@ void hold(const std::string& key, const std::string& source, bool on) {
     } else if (h.erase(source) && h.empty()) {
         Input::releaseKey(key);
     }
-}
-
-bool held(const std::string& key, const std::string& source) {
-    auto it = st().holders.find(key);
-    return it != st().holders.end() && it->second.count(source);
 }
 
 // Window coordinates to screen pixels (they differ on high-density displays). SDL's
@@ -64,27 +62,53 @@ Vec2 toScreen(Uint32 windowId, float x, float y) {
     return {x * float(dw) / float(ww), y * float(dh) / float(wh)};
 }
 
-const char* buttonKey(Uint8 button) {
-    switch (button) {
-        case SDL_CONTROLLER_BUTTON_A: return "space";
-        case SDL_CONTROLLER_BUTTON_BACK:
-        case SDL_CONTROLLER_BUTTON_START: return "escape";
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return "up";
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "down";
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "left";
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "right";
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "q";
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "e";
-        default: return nullptr;
+// The game key a physical key or button presses through the bindings; "" for none.
+// A key bound to no action presses itself, unless it is a key the game reads for
+// some action (then unbinding it would leave it working).
+std::string boundKey(Controls::Device d, const std::string& name) {
+    if (auto a = Controls::actionOf(d, name)) return Controls::action(*a)->gameKey;
+    if (d == Controls::Device::Pad) return {};
+    for (const ControlAction& a : Controls::actions()) {
+        if (a.gameKey == name) return {};
+        for (auto& k : a.defaultKeys)
+            if (k == name) return {};
     }
+    return name;
+}
+
+// A key or button down while a binding is being listened for: it goes there and nowhere else.
+bool captured(bool pad, const std::string& name) {
+    if (!st().capture) return false;
+    auto f = std::move(st().capture);
+    st().capture = nullptr;
+    f(pad, name);
+    return true;
 }
 
 // An axis as a key, with hysteresis so a stick near the threshold does not chatter.
+// The key a source holds is remembered, so a binding changed meanwhile still lets go.
 void axisKey(const std::string& key, const std::string& source, float amount) {
-    if (amount >= kAxisOn)
-        hold(key, source, true);
-    else if (amount < kAxisOff && held(key, source))
-        hold(key, source, false);
+    if (amount >= kAxisOn) {
+        if (!key.empty()) hold(key, source, true);
+    } else if (amount < kAxisOff) {
+        for (auto& [k, h] : st().holders)
+            if (h.count(source)) {
+                hold(k, source, false);
+                break;
+            }
+    }
+}
+
+// A key or button as a source holding its bound key; on release, whatever it held.
+void press(const std::string& key, const std::string& source, bool down) {
+    if (down) {
+        if (!key.empty()) hold(key, source, true);
+        return;
+    }
+    std::vector<std::string> heldKeys;
+    for (auto& [k, h] : st().holders)
+        if (h.count(source)) heldKeys.push_back(k);
+    for (auto& k : heldKeys) hold(k, source, false);
 }
 
 float deadZone(float v) {
@@ -154,8 +178,12 @@ bool SdlInput::init(const std::string& mappingFile) {
         if (n < 0) Log::write("could not read controller mappings " + mappingFile + ": " + SDL_GetError());
     }
     for (int i = 0; i < SDL_NumJoysticks(); ++i) openController(i);
+    Controls::load();
     return true;
 }
+
+void SdlInput::captureNext(std::function<void(bool pad, const std::string& name)> f) { st().capture = std::move(f); }
+bool SdlInput::capturing() { return bool(st().capture); }
 
 void SdlInput::shutdown() {
     reset();
@@ -191,7 +219,9 @@ void SdlInput::handleEvent(const SDL_Event& e) {
         case SDL_KEYUP: {
             if (e.key.repeat) break;
             std::string name = keyName(e.key.keysym.sym);
-            if (!name.empty()) hold(name, "keyboard", e.type == SDL_KEYDOWN);
+            if (name.empty()) break;
+            if (e.type == SDL_KEYDOWN && captured(false, name)) break;
+            press(boundKey(Controls::Device::Keyboard, name), "key:" + name, e.type == SDL_KEYDOWN);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -239,9 +269,12 @@ void SdlInput::handleEvent(const SDL_Event& e) {
         case SDL_CONTROLLERDEVICEREMOVED: closeController(e.cdevice.which); break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
-            if (const char* key = buttonKey(e.cbutton.button))
-                hold(key, "pad" + std::to_string(e.cbutton.which) + ":b" + std::to_string(e.cbutton.button),
-                     e.type == SDL_CONTROLLERBUTTONDOWN);
+            const char* n = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(e.cbutton.button));
+            if (!n) break;
+            if (e.type == SDL_CONTROLLERBUTTONDOWN && captured(true, n)) break;
+            press(boundKey(Controls::Device::Pad, n),
+                  "pad" + std::to_string(e.cbutton.which) + ":b" + std::to_string(e.cbutton.button),
+                  e.type == SDL_CONTROLLERBUTTONDOWN);
             break;
         }
         case SDL_CONTROLLERAXISMOTION: {
@@ -266,11 +299,13 @@ void SdlInput::handleEvent(const SDL_Event& e) {
                 case SDL_CONTROLLER_AXIS_RIGHTY: Input::setAxis(GamepadAxis::RightY, -deadZone(v)); break;
                 case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
                     Input::setAxis(GamepadAxis::RightTrigger, triggerZone(v));
-                    axisKey("w", src, v);
+                    if (v >= kAxisOn && captured(true, "righttrigger")) break;
+                    axisKey(boundKey(Controls::Device::Pad, "righttrigger"), src, v);
                     break;
                 case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
                     Input::setAxis(GamepadAxis::LeftTrigger, triggerZone(v));
-                    axisKey("s", src, v);
+                    if (v >= kAxisOn && captured(true, "lefttrigger")) break;
+                    axisKey(boundKey(Controls::Device::Pad, "lefttrigger"), src, v);
                     break;
                 default: break;
             }

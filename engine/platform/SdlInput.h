@@ -1,8 +1,11 @@
 #pragma once
-// Window events onto the engine's input: keys by lower-case name ("escape", "w",
-// "up", "space", "m", "f11"), mouse and touch as pointers in screen pixels, and game
-// controllers (standard mapping) onto keys and the left stick. The device back key
-// is "escape": Escape on a keyboard, Back on a gamepad (and its Android key).
+// Window events onto the engine's input: keys and gamepad buttons through the
+// player's bindings (engine/platform/Controls.h) onto the key names the game reads
+// ("up", "space", "escape" ...), mouse and touch as pointers in screen pixels, and
+// the left stick of game controllers (SDL's game-controller mappings) as a stick and
+// as "up" "down" "left" "right". The device back key is "escape". Controllers plugged
+// in while the game runs are opened when SDL reports them.
+#include <functional>
 #include <string>
 
 #include "engine/core/Math.h"
@@ -26,8 +29,12 @@ public:
     // Rumbles every open controller; false when there is none that can.
     static bool rumble(float strength, int milliseconds);
 
-    // The name tc::Input uses for an SDL key code.
+    // The name a key code has in the bindings (and in tc::Input for unbound keys).
     static std::string keyName(int sdlKeycode);
+    // The next key or gamepad button pressed goes to f instead of the game (the
+    // settings listening for a new binding); pad is true for a button.
+    static void captureNext(std::function<void(bool pad, const std::string& name)> f);
+    static bool capturing();
     static void reset();  // forget held keys, fingers and controllers (not the subsystem)
 };
 

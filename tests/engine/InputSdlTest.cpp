@@ -3,11 +3,16 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Controls.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/SdlInput.h"
+#include "engine/prefs/Prefs.h"
 
 using namespace tc;
 
@@ -21,6 +26,26 @@ SDL_Event keyEvent(Uint32 type, SDL_Keycode sym, bool repeat = false) {
     return e;
 }
 
+SDL_Event padEvent(Uint32 type, SDL_GameControllerButton b) {
+    SDL_Event e{};
+    e.type = type;
+    e.cbutton.which = 0;
+    e.cbutton.button = Uint8(b);
+    return e;
+}
+
+// Presses and releases a key; what the game saw while it was held.
+std::vector<std::string> heldBy(SDL_Keycode sym) {
+    std::vector<std::string> out;
+    SdlInput::handleEvent(keyEvent(SDL_KEYDOWN, sym));
+    for (const char* k : {"up", "down", "left", "right", "space", "h", "c", "escape", "r", "f", "q", "e", "m", "w", "s"})
+        if (Input::key(k)) out.push_back(k);
+    SdlInput::handleEvent(keyEvent(SDL_KEYUP, sym));
+    Input::clearEdges();
+    return out;
+}
+using Keys = std::vector<std::string>;
+
 struct InputReset {
     InputReset() {
         Input::reset();
@@ -33,13 +58,18 @@ struct InputReset {
     }
 };
 
+// Keys press the game key of the action they are bound to (the defaults of
+// docs/controls.md); a key bound to nothing presses itself.
 TEST(InputSdl, KeysAreReportedByLowerCaseName) {
     InputReset r;
+    Prefs::useMemory();
+    Controls::load();
     struct Case {
         SDL_Keycode sym;
         const char* name;
-    } cases[] = {{SDLK_ESCAPE, "escape"}, {SDLK_w, "w"},     {SDLK_UP, "up"},        {SDLK_SPACE, "space"},
-                 {SDLK_m, "m"},           {SDLK_F11, "f11"}, {SDLK_AC_BACK, "escape"}, {SDLK_LEFT, "left"}};
+    } cases[] = {{SDLK_ESCAPE, "escape"}, {SDLK_w, "up"},    {SDLK_UP, "up"},          {SDLK_SPACE, "space"},
+                 {SDLK_m, "m"},           {SDLK_F11, "f11"}, {SDLK_AC_BACK, "escape"}, {SDLK_LEFT, "left"},
+                 {SDLK_PAGEUP, "r"},      {SDLK_x, "x"},     {SDLK_RETURN, "return"}};
     for (auto& c : cases) {
         SdlInput::handleEvent(keyEvent(SDL_KEYDOWN, c.sym));
         EXPECT_TRUE(Input::keyDown(c.name)) << c.name;
@@ -53,8 +83,8 @@ TEST(InputSdl, KeysAreReportedByLowerCaseName) {
     SdlInput::handleEvent(keyEvent(SDL_KEYDOWN, SDLK_w));
     Input::clearEdges();
     SdlInput::handleEvent(keyEvent(SDL_KEYDOWN, SDLK_w, true));
-    EXPECT_FALSE(Input::keyDown("w"));
-    EXPECT_TRUE(Input::key("w"));
+    EXPECT_FALSE(Input::keyDown("up"));
+    EXPECT_TRUE(Input::key("up"));
 }
 
 TEST(InputSdl, MouseAndTouchBecomePointersInScreenPixels) {
@@ -202,16 +232,16 @@ TEST(InputSdl, GamepadDrivesKeysAndTheStick) {
         EXPECT_FALSE(Input::key("right"));
         EXPECT_FALSE(Input::key("up"));
 
-        // Triggers: right accelerates (w), left brakes (s).
+        // Triggers: right accelerates (up), left brakes (down).
         // A virtual trigger's raw range is the full axis: its rest is -32768.
         pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
         pump();
-        EXPECT_TRUE(Input::key("w"));
+        EXPECT_TRUE(Input::key("up"));
         pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
         pad.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
         pump();
-        EXPECT_FALSE(Input::key("w"));
-        EXPECT_TRUE(Input::key("s"));
+        EXPECT_FALSE(Input::key("up"));
+        EXPECT_TRUE(Input::key("down"));
 
         VirtualPad::rumbles = 0;
         EXPECT_TRUE(SdlInput::rumble(0.5f, 100));
@@ -221,10 +251,135 @@ TEST(InputSdl, GamepadDrivesKeysAndTheStick) {
     }
     pump();
     EXPECT_EQ(SdlInput::controllerCount(), 0);
-    EXPECT_FALSE(Input::key("s"));
+    EXPECT_FALSE(Input::key("down"));
     EXPECT_FALSE(SdlInput::rumble(0.5f, 100));
     SdlInput::shutdown();
     SDL_Quit();
+}
+
+// The rules of rebinding: a key moved from one action to another leaves the first,
+// the game key follows the binding, the choice is stored and read back, a reset
+// restores the defaults, and a key no action has any more presses nothing.
+TEST(InputSdl, RebindingMovesKeysBetweenActionsAndIsKept) {
+    InputReset r;
+    Prefs::useMemory();
+    Controls::load();
+    using D = Controls::Device;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        SDL_Keycode sym;
+        Keys presses;
+    };
+    const std::vector<Case> cases = {
+        {"defaults", [] {}, SDLK_w, {"up"}},
+        {"w moved from accelerate to the horn",
+         [] {
+             auto c = Controls::bind("horn", D::Keyboard, 0, "w");
+             EXPECT_TRUE(c.ok);
+             EXPECT_EQ(c.takenFrom, "accelerate");
+             EXPECT_EQ(Controls::bound("accelerate", D::Keyboard), Keys({"up"}));
+             EXPECT_EQ(Controls::bound("horn", D::Keyboard), Keys({"w"}));
+         },
+         SDLK_w, {"h"}},
+        {"h, the horn's old key, now presses nothing", [] {}, SDLK_h, {}},
+        {"the stored bindings read back as they were", [] { Controls::load(); }, SDLK_w, {"h"}},
+        {"a second key for the handbrake", [] { EXPECT_TRUE(Controls::bind("handbrake", D::Keyboard, 1, "j").ok); },
+         SDLK_j, {"space"}},
+        {"a key that is not one changes nothing", [] { EXPECT_FALSE(Controls::bind("horn", D::Keyboard, 0, "nokey").ok); },
+         SDLK_w, {"h"}},
+        {"a slot beyond the two changes nothing", [] { EXPECT_FALSE(Controls::bind("horn", D::Keyboard, 2, "k").ok); },
+         SDLK_k, {}},
+        {"the brake's s cleared", [] { Controls::clear("brake", D::Keyboard, 1); }, SDLK_s, {}},
+        {"reset", [] { Controls::resetAll(); }, SDLK_w, {"up"}},
+        {"reset gave the horn back its h", [] {}, SDLK_h, {"h"}},
+        {"reset is stored too", [] { Controls::load(); }, SDLK_s, {"down"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(heldBy(c.sym), c.presses);
+    }
+    EXPECT_EQ(Prefs::getString("Controls.Keys.horn", "?"), "h");
+    EXPECT_EQ(Prefs::getString("Controls.Keys.accelerate", "?"), "up,w");
+}
+
+TEST(InputSdl, GamepadButtonsAreRebound) {
+    InputReset r;
+    Prefs::useMemory();
+    Controls::load();
+    using D = Controls::Device;
+    auto pressed = [](SDL_GameControllerButton b, const char* key) {
+        SdlInput::handleEvent(padEvent(SDL_CONTROLLERBUTTONDOWN, b));
+        bool on = Input::key(key);
+        SdlInput::handleEvent(padEvent(SDL_CONTROLLERBUTTONUP, b));
+        Input::clearEdges();
+        return on && !Input::key(key);
+    };
+    EXPECT_TRUE(pressed(SDL_CONTROLLER_BUTTON_A, "space"));
+    EXPECT_TRUE(pressed(SDL_CONTROLLER_BUTTON_Y, "h"));
+    auto c = Controls::bind("camera", D::Pad, 0, "a");
+    EXPECT_EQ(c.takenFrom, "handbrake");
+    EXPECT_TRUE(pressed(SDL_CONTROLLER_BUTTON_A, "c"));
+    EXPECT_FALSE(pressed(SDL_CONTROLLER_BUTTON_A, "space"));
+    EXPECT_FALSE(Controls::bind("camera", D::Pad, 0, "wiggle").ok);
+    EXPECT_EQ(Prefs::getString("Controls.Pad.camera", "?"), "a");
+    EXPECT_EQ(Prefs::getString("Controls.Pad.handbrake", "?"), "");
+    Controls::resetAll();
+    EXPECT_TRUE(pressed(SDL_CONTROLLER_BUTTON_A, "space"));
+}
+
+// A stored binding that names no key (or button) falls back to that action's
+// defaults with a log line; the other actions keep what was stored.
+TEST(InputSdl, AStoredBindingNamingAnUnknownKeyFallsBackToTheDefault) {
+    InputReset r;
+    Prefs::useMemory();
+    Log::clear();
+    using D = Controls::Device;
+    const std::vector<std::pair<std::string, std::string>> stored = {
+        {"Controls.Keys.horn", "nokey"},        {"Controls.Keys.camera", "v"},
+        {"Controls.Keys.brake", "down,s,x"},    {"Controls.Pad.pause", "wiggle"},
+        {"Controls.Keys.liftup", "r,\x01"},      {"Controls.Pad.horn", "x"}};
+    for (auto& [k, v] : stored) Prefs::setString(k, v);
+    Controls::load();
+    EXPECT_EQ(Controls::bound("horn", D::Keyboard), Keys({"h"}));
+    EXPECT_EQ(Controls::bound("camera", D::Keyboard), Keys({"v"}));
+    EXPECT_EQ(Controls::bound("brake", D::Keyboard), Keys({"down", "s"}));  // three are more than the two slots
+    EXPECT_EQ(Controls::bound("pause", D::Pad), Keys({"start", "back"}));
+    EXPECT_EQ(Controls::bound("liftup", D::Keyboard), Keys({"r", "pageup"}));
+    EXPECT_EQ(Controls::bound("horn", D::Pad), Keys({"x"}));
+    // The camera's default x button went to the horn: the camera keeps no button.
+    EXPECT_EQ(Controls::bound("camera", D::Pad), Keys{});
+    int lines = 0;
+    for (auto& l : Log::lines())
+        if (l.rfind("controls: ", 0) == 0) ++lines;
+    EXPECT_EQ(lines, 4);
+    for (const char* key : {"Controls.Keys.horn", "Controls.Keys.brake", "Controls.Pad.pause", "Controls.Keys.liftup"}) {
+        bool named = false;
+        for (auto& l : Log::lines()) named = named || l.find(key) != std::string::npos;
+        EXPECT_TRUE(named) << key;
+    }
+    EXPECT_EQ(heldBy(SDLK_v), Keys({"c"}));
+    EXPECT_EQ(heldBy(SDLK_h), Keys({"h"}));
+}
+
+// While the controls page listens, the next key or button goes to it, not the game.
+TEST(InputSdl, TheNextPressCanBeCapturedForABinding) {
+    InputReset r;
+    Prefs::useMemory();
+    Controls::load();
+    std::string got;
+    SdlInput::captureNext([&](bool pad, const std::string& name) { got = (pad ? "pad " : "key ") + name; });
+    EXPECT_TRUE(SdlInput::capturing());
+    EXPECT_EQ(heldBy(SDLK_w), Keys{});
+    EXPECT_EQ(got, "key w");
+    EXPECT_FALSE(SdlInput::capturing());
+    EXPECT_EQ(heldBy(SDLK_w), Keys({"up"}));
+    SdlInput::captureNext([&](bool pad, const std::string& name) { got = (pad ? "pad " : "key ") + name; });
+    SdlInput::handleEvent(padEvent(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_LEFTSHOULDER));
+    EXPECT_FALSE(Input::key("q"));
+    SdlInput::handleEvent(padEvent(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_LEFTSHOULDER));
+    EXPECT_EQ(got, "pad leftshoulder");
 }
 
 }  // namespace
