@@ -167,11 +167,7 @@ TC_COMPONENT(AudioSource, {
 })
 
 TC_COMPONENT(AudioListener, {
-    t.property("enabled", FieldType::Bool, [](const AudioListener& l) { return json(l.enabled()); },
-               [](AudioListener& l, const json& j) {
-                   if (!j.is_boolean()) throw FieldError("expected a boolean, got " + jsonTypeName(j));
-                   l.setEnabled(j.get<bool>());
-               });
+    t.enabledProperty();
 })
 
 }  // namespace tc

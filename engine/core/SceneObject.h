@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
 
 namespace tc {
@@ -64,6 +65,15 @@ public:
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
         return nullptr;
     }
+    // The component a behaviour cannot do without: a missing one throws
+    // MissingReference(what), which the engine logs like any empty reference (one line
+    // naming the object, the component and the callback) and the frame goes on. `what`
+    // names it for that line: "ParkingBar (UIImage)".
+    template <class T>
+    T& requireComponent(const std::string& what) const {
+        if (T* t = getComponent<T>()) return *t;
+        throw MissingReference(what);
+    }
     template <class T>
     std::vector<T*> getComponents() const {
         std::vector<T*> out;
@@ -121,5 +131,12 @@ private:
     std::string name_;
     std::string tag_ = "Untagged";
 };
+
+// requireComponent on an object that may itself be missing (nullptr): the same throw.
+template <class T>
+T& requireComponent(const SceneObject* o, const std::string& what) {
+    if (!o) throw MissingReference(what);
+    return o->requireComponent<T>(what);
+}
 
 }  // namespace tc

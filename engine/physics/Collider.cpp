@@ -54,28 +54,20 @@ bool Physics::raycast(const Vec3& origin, const Vec3& direction, float maxDistan
     return w && w->raycast(origin, direction, maxDistance, nullptr);
 }
 
-namespace {
-// A collider switched off in the scene file stays out of the physics world until a
-// behaviour enables it (the sea surface the jet ski rides on).
-json enabledGet(const Component& c) { return c.enabled(); }
-void enabledSet(Component& c, const json& j) {
-    if (!j.is_boolean()) throw FieldError("expected a boolean, got " + jsonTypeName(j));
-    c.setEnabled(j.get<bool>());
-}
-}  // namespace
-
+// A collider switched off in the scene file ("enabled": false) stays out of the physics
+// world until a behaviour enables it (the sea surface the jet ski rides on).
 TC_COMPONENT(BoxCollider, {
     t.field("isTrigger", &BoxCollider::isTrigger);
     t.field("center", &BoxCollider::center);
     t.field("size", &BoxCollider::size);
-    t.property("enabled", FieldType::Bool, enabledGet, enabledSet);
+    t.enabledProperty();
 })
 
 TC_COMPONENT(SphereCollider, {
     t.field("isTrigger", &SphereCollider::isTrigger);
     t.field("center", &SphereCollider::center);
     t.field("radius", &SphereCollider::radius);
-    t.property("enabled", FieldType::Bool, enabledGet, enabledSet);
+    t.enabledProperty();
 })
 
 TC_COMPONENT(CapsuleCollider, {
@@ -84,14 +76,14 @@ TC_COMPONENT(CapsuleCollider, {
     t.field("radius", &CapsuleCollider::radius);
     t.field("height", &CapsuleCollider::height);
     t.field("direction", &CapsuleCollider::direction);
-    t.property("enabled", FieldType::Bool, enabledGet, enabledSet);
+    t.enabledProperty();
 })
 
 TC_COMPONENT(MeshCollider, {
     t.field("isTrigger", &MeshCollider::isTrigger);
     t.field("center", &MeshCollider::center);
     t.field("mesh", &MeshCollider::mesh);
-    t.property("enabled", FieldType::Bool, enabledGet, enabledSet);
+    t.enabledProperty();
 })
 
 TC_COMPONENT(TerrainCollider, {
@@ -101,7 +93,7 @@ TC_COMPONENT(TerrainCollider, {
     t.field("samplesZ", &TerrainCollider::samplesZ);
     t.field("heights", &TerrainCollider::heights);
     t.field("size", &TerrainCollider::size);
-    t.property("enabled", FieldType::Bool, enabledGet, enabledSet);
+    t.enabledProperty();
 })
 
 }  // namespace tc

@@ -40,14 +40,6 @@ void ParticleEmitter::simulate(float dt) {
 
 void ParticleEmitter::onFrame() { simulate(Time::deltaTime()); }
 
-namespace {
-json enabledGet(const Component& c) { return c.enabled(); }
-void enabledSet(Component& c, const json& j) {
-    if (!j.is_boolean()) throw FieldError("expected a boolean, got " + jsonTypeName(j));
-    c.setEnabled(j.get<bool>());
-}
-}  // namespace
-
 TC_COMPONENT(ParticleEmitter, {
     t.field("rate", &ParticleEmitter::rate);
     t.field("lifetime", &ParticleEmitter::lifetime);
@@ -59,7 +51,7 @@ TC_COMPONENT(ParticleEmitter, {
     t.field("size", &ParticleEmitter::size);
     t.field("stretch", &ParticleEmitter::stretch);
     t.field("maxParticles", &ParticleEmitter::maxParticles);
-    t.property("enabled", FieldType::Bool, enabledGet, enabledSet);
+    t.enabledProperty();
 })
 
 }  // namespace tc

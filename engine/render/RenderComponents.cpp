@@ -22,35 +22,27 @@ RenderSettings& RenderSettings::current() {
 
 void RenderSettings::reset() { current() = RenderSettings{}; }
 
-namespace {
-json enabledGet(const Component& c) { return c.enabled(); }
-void enabledSet(Component& c, const json& j) {
-    if (!j.is_boolean()) throw FieldError("expected a boolean, got " + jsonTypeName(j));
-    c.setEnabled(j.get<bool>());
-}
-}  // namespace
-
 TC_COMPONENT(Camera, {
     t.field("fieldOfView", &Camera::fieldOfView);
     t.field("nearClip", &Camera::nearClip);
     t.field("farClip", &Camera::farClip);
     t.field("depth", &Camera::depth);
     t.field("clearDepthOnly", &Camera::clearDepthOnly);
-    t.property("enabled", FieldType::Bool, enabledGet, enabledSet);
+    t.enabledProperty();
 })
 
 TC_COMPONENT(Light, {
     t.field("intensity", &Light::intensity);
     t.field("color", &Light::color);
     t.field("shadows", &Light::shadows);
-    t.property("enabled", FieldType::Bool, enabledGet, enabledSet);
+    t.enabledProperty();
 })
 
 TC_COMPONENT(MeshRenderer, {
     t.field("mesh", &MeshRenderer::mesh);
     t.field("materials", &MeshRenderer::materials);
     t.field("castShadows", &MeshRenderer::castShadows);
-    t.property("enabled", FieldType::Bool, enabledGet, enabledSet);
+    t.enabledProperty();
 })
 
 }  // namespace tc

@@ -340,6 +340,15 @@ public:
         return *this;
     }
 
+    // "enabled": the component's own switch, as a scene file or a script sets it.
+    TypeBuilder& enabledProperty() {
+        return property("enabled", FieldType::Bool, [](const T& c) { return json(c.enabled()); },
+                        [](T& c, const json& j) {
+                            if (!j.is_boolean()) throw FieldError("expected a boolean, got " + jsonTypeName(j));
+                            c.setEnabled(j.get<bool>());
+                        });
+    }
+
     template <class C>
     TypeBuilder& method(const std::string& name, void (C::*fn)()) {
         return addMethod(name, ArgType::None, false, [fn](Component& c, const json*) { (static_cast<T&>(c).*fn)(); });

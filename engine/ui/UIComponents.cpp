@@ -164,11 +164,7 @@ TC_COMPONENT(UIImage, {
                    if (!j.is_number()) throw FieldError("expected a number, got " + jsonTypeName(j));
                    i.setFillAmount(j.get<float>());
                });
-    t.property("enabled", FieldType::Bool, [](const UIImage& i) { return json(i.enabled()); },
-               [](UIImage& i, const json& j) {
-                   if (!j.is_boolean()) throw FieldError("expected a boolean, got " + jsonTypeName(j));
-                   i.setEnabled(j.get<bool>());
-               });
+    t.enabledProperty();
 })
 
 TC_COMPONENT(UIButton, {

@@ -32,8 +32,7 @@ std::string test::truckKey(int index) { return "unLockTruck" + std::to_string(in
 void test::click() { soundManagerGamePlayHandler->playButtonClickedSound(); }
 
 void test::setInteractable(const tc::Ref<tc::SceneObject>& button, bool on) {
-    auto* b = button->getComponent<tc::UIButton>();
-    if (!b) throw tc::MissingReference(button.name() + " (UIButton)");
+    auto* b = &button->requireComponent<tc::UIButton>(button.name() + " (UIButton)");
     b->interactable = on;
 }
 

@@ -86,16 +86,14 @@ const char* Gameplay_Script_Handler::objectiveFor(int mission) {
 }
 
 TimeScript& Gameplay_Script_Handler::timer() const {
-    auto* t = object().getComponent<TimeScript>();
-    if (!t) throw tc::MissingReference("TimeScript on " + object().path());
+    auto* t = &object().requireComponent<TimeScript>("TimeScript on " + object().path());
     return *t;
 }
 
 soundManagerGamePlay& Gameplay_Script_Handler::sounds() const { return soundManagerGamePlayHandler.require(); }
 
 void Gameplay_Script_Handler::freezeTruck(bool frozen) {
-    auto* body = Truck->getComponent<tc::Rigidbody>();
-    if (!body) throw tc::MissingReference("Truck (Rigidbody)");
+    auto* body = &Truck->requireComponent<tc::Rigidbody>("Truck (Rigidbody)");
     body->setKinematic(frozen);
     // The ship is not moved by physics: its controller moves it and sets its body
     // itself every step, so a frozen ship is one whose controller is off.
@@ -208,8 +206,7 @@ void Gameplay_Script_Handler::Tail_CameraGet() {
 static tc::UIText& objectiveTextOf(tc::SceneObject& dialog) {
     tc::SceneObject* panel = dialog.child(1);
     tc::SceneObject* label = panel ? panel->child(0) : nullptr;
-    tc::UIText* text = label ? label->getComponent<tc::UIText>() : nullptr;
-    if (!text) throw tc::MissingReference("objective_dailoug child 1 / child 0 (UIText)");
+    tc::UIText* text = &tc::requireComponent<tc::UIText>(label, "objective_dailoug child 1 / child 0 (UIText)");
     return *text;
 }
 

@@ -17,8 +17,7 @@ tc::Routine LevelTimer_System::levelTiming_System() {
 void LevelTimer_System::onFrame() {
     if (!limitTill_now) return;
     tc::Transform& sun = directionalLight->transform();
-    auto* light = directionalLight->getComponent<tc::Light>();
-    if (!light) throw tc::MissingReference("directionalLight (Light)");
+    auto* light = &directionalLight->requireComponent<tc::Light>("directionalLight (Light)");
 
     float a = sun.eulerAngles().x;
     // Per frame, not per second: the brightening follows the frame rate.

@@ -75,8 +75,7 @@ void TimeScript::onFrame() {
         TimerText->text = plainNumber(TimerVal);
     }
     if (TimerVal != 0) return;
-    auto* controller = object().getComponent<Gameplay_Script_Handler>();
-    if (!controller) throw tc::MissingReference("Gameplay_Script_Handler on " + object().path());
+    auto* controller = &object().requireComponent<Gameplay_Script_Handler>("Gameplay_Script_Handler on " + object().path());
     controller->level_fail_dailoug();
 }
 

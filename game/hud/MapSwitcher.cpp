@@ -9,8 +9,7 @@ namespace game {
 void MapSwitcher::onActivate() {
     mini_map->setActive(true);
     tc::SceneObject* holder = mini_map->child(0);
-    tc::MiniMap* map = holder ? holder->getComponent<tc::MiniMap>() : nullptr;
-    if (!map) throw tc::MissingReference("mini_map (MiniMap on its first child)");
+    tc::MiniMap* map = &tc::requireComponent<tc::MiniMap>(holder, "mini_map (MiniMap on its first child)");
     map->setFollowTarget(&object());
     offroad_map->setActive(false);
 }

@@ -17,8 +17,7 @@ tc::Routine CutSceneTriger::CutSceneHandler() {
     CutScene->setActive(true);
     Heli->setActive(false);
     co_await tc::wait(5);
-    auto* controller = GamePlayHandler->getComponent<Gameplay_Script_Handler>();
-    if (!controller) throw tc::MissingReference("GamePlayHandler (Gameplay_Script_Handler)");
+    auto* controller = &GamePlayHandler->requireComponent<Gameplay_Script_Handler>("GamePlayHandler (Gameplay_Script_Handler)");
     controller->level_complete_dailoug();
 }
 

@@ -33,8 +33,7 @@ void hide(const tc::Ref<tc::SceneObject>& o) { o->setActive(false); }
 }  // namespace
 
 Gameplay_Script_Handler& LevelsArchitecture::controller() const {
-    auto* c = GamePlayScript->getComponent<Gameplay_Script_Handler>();
-    if (!c) throw tc::MissingReference("GamePlayScript (Gameplay_Script_Handler)");
+    auto* c = &GamePlayScript->requireComponent<Gameplay_Script_Handler>("GamePlayScript (Gameplay_Script_Handler)");
     return *c;
 }
 
@@ -50,9 +49,9 @@ void LevelsArchitecture::onCreate() {
 }
 
 void LevelsArchitecture::onStart() {
-    GamePlayScript->getComponent<TimeScript>()->TimerVal = timerval;
+    GamePlayScript->requireComponent<TimeScript>("GamePlayScript (TimeScript)").TimerVal = timerval;
     if (ParkingObjects.empty()) throw tc::MissingReference("ParkingObjects[0]");
-    arrow->getComponent<Arrowm>()->target = &ParkingObjects[0]->transform();
+    arrow->requireComponent<Arrowm>("arrow (Arrowm)").target = &ParkingObjects[0]->transform();
 }
 
 tc::Routine LevelsArchitecture::CutScene() {
@@ -108,15 +107,13 @@ void LevelsArchitecture::ButtonsDeActive() {
 void LevelsArchitecture::applyViewDistance() {
     tc::SceneObject* rig = TailMainCam->child(0);
     tc::SceneObject* camObject = rig ? rig->child(0) : nullptr;
-    tc::Camera* cam = camObject ? camObject->getComponent<tc::Camera>() : nullptr;
-    if (!cam) throw tc::MissingReference("TailMainCam camera (first child of its first child)");
+    tc::Camera* cam = &tc::requireComponent<tc::Camera>(camObject, "TailMainCam camera (first child of its first child)");
     // Devices with little graphics memory draw less far; 257 MB counts as little.
     cam->farClip = tc::Platform::graphicsMemoryMB() >= 258 ? 500.0f : 250.0f;
 }
 
 void LevelsArchitecture::attachChaseCamera(tc::SceneObject& vehicleObject) {
-    auto* chase = TailMainCam->getComponent<tc::ChaseCamera>();
-    if (!chase) throw tc::MissingReference("TailMainCam (ChaseCamera)");
+    auto* chase = &TailMainCam->requireComponent<tc::ChaseCamera>("TailMainCam (ChaseCamera)");
     chase->setPlayerCar(&vehicleObject);
     applyViewDistance();
 }
@@ -136,15 +133,14 @@ tc::Routine LevelsArchitecture::GameComplete() {
 }
 
 void LevelsArchitecture::ResetVehicle() {
-    auto* car = currentVehicle().getComponent<tc::CarController>();
-    if (!car) throw tc::MissingReference("vehicle[" + std::to_string(GameConstants::vehicleNo) + "] (CarController)");
+    auto* car = &currentVehicle().requireComponent<tc::CarController>("vehicle[" + std::to_string(GameConstants::vehicleNo) + "] (CarController)");
     car->resetCar();
 }
 
 // ---- hand-overs ---------------------------------------------------------------------
 
 void LevelsArchitecture::givePlayer(tc::SceneObject& body) {
-    if (!body.getComponent<tc::Rigidbody>()) throw tc::MissingReference(body.path() + " (Rigidbody)");
+    body.requireComponent<tc::Rigidbody>(body.path() + " (Rigidbody)");
     controller().Truck = &body;
 }
 
@@ -284,7 +280,7 @@ void LevelsArchitecture::helicopterHandOverStep() {
     if (Counter == 2) Counter = 1;
     if (size_t(Counter) >= ParkingObjects.size())
         throw tc::MissingReference("ParkingObjects[" + std::to_string(Counter) + "]");
-    HeliArrow->getComponent<LookAtTargetController>()->Target = &ParkingObjects[size_t(Counter)]->transform();
+    HeliArrow->requireComponent<LookAtTargetController>("HeliArrow (LookAtTargetController)").Target = &ParkingObjects[size_t(Counter)]->transform();
     ShipButtonsActive();
     if (selectedLevel_Prefs == 5) notSompleStart();
 }
@@ -302,7 +298,7 @@ void LevelsArchitecture::Parking_Done(bool last) {
     if (size_t(Counter) >= ParkingObjects.size())
         throw tc::MissingReference("ParkingObjects[" + std::to_string(Counter) + "]");
     if (selectedLevel_Prefs != 3) show(ParkingObjects[size_t(Counter)]);
-    HeliArrow->getComponent<LookAtTargetController>()->Target = &ParkingObjects[size_t(Counter)]->transform();
+    HeliArrow->requireComponent<LookAtTargetController>("HeliArrow (LookAtTargetController)").Target = &ParkingObjects[size_t(Counter)]->transform();
     // The wheeled legs' arrow follows the open zone too; left on zone 0 it would point
     // the player back to the zone just parked in.
     if (arrow)

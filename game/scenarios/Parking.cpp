@@ -11,8 +11,7 @@ namespace {
 bool isPlayer(const tc::Collider& c) { return c.object().compareTag("Player"); }
 
 tc::UIImage& bar(const tc::Ref<tc::SceneObject>& barObject) {
-    auto* image = barObject->getComponent<tc::UIImage>();
-    if (!image) throw tc::MissingReference("ParkingBar (UIImage)");
+    auto* image = &barObject->requireComponent<tc::UIImage>("ParkingBar (UIImage)");
     return *image;
 }
 }  // namespace
@@ -36,8 +35,7 @@ void Parking::onTriggerStay(tc::Collider& other) {
         return;
     }
     tc::SceneObject* parent = object().parent();
-    auto* director = parent ? parent->getComponent<LevelsArchitecture>() : nullptr;
-    if (!director) throw tc::MissingReference("director on the zone's parent");
+    auto* director = &tc::requireComponent<LevelsArchitecture>(parent, "director on the zone's parent");
     director->Parking_Done(last);
     object().setActive(false);
     image.setFillAmount(0);

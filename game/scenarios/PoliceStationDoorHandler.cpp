@@ -9,8 +9,7 @@ namespace game {
 
 namespace {
 tc::AnimationPlayer& doorAnim(const tc::Ref<tc::SceneObject>& door, const char* field) {
-    auto* anim = door->getComponent<tc::AnimationPlayer>();
-    if (!anim) throw tc::MissingReference(std::string(field) + " (AnimationPlayer)");
+    auto* anim = &door->requireComponent<tc::AnimationPlayer>(std::string(field) + " (AnimationPlayer)");
     return *anim;
 }
 }  // namespace

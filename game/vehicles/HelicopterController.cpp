@@ -174,8 +174,7 @@ tc::Routine HelicopterController::Delay_Explosion_Fire() {
     if (auto* wreck = BlastRouter->getComponent<tc::Rigidbody>()) wreck->addExplosionForce(1000, {0, 1, 0}, 10);
     HeliBody->setActive(false);
 
-    tc::Rigidbody* body = object().getComponent<tc::Rigidbody>();
-    if (!body) throw tc::MissingReference("rigid body of the helicopter");
+    tc::Rigidbody* body = &object().requireComponent<tc::Rigidbody>("rigid body of the helicopter");
     body->setDrag(0);
     body->setMass(10000);
     // Thrown down this hard, the wreck would pass through the ground it hit between

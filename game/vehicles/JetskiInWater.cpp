@@ -10,8 +10,7 @@ namespace game {
 
 void JetskiInWater::onStart() {
     delayForSkidMarks();
-    auto* box = water->getComponent<tc::BoxCollider>();
-    if (!box) throw tc::MissingReference("water (box collider)");
+    auto* box = &water->requireComponent<tc::BoxCollider>("water (box collider)");
     box->setEnabled(true);
 }
 

@@ -10,8 +10,7 @@ namespace game {
 void CivillianHitTriger::onTriggerEnter(tc::Collider&) {
     // The character's own tag decides; what hit it does not matter.
     if (!object().compareTag("Soldier")) return;
-    auto* anim = object().getComponent<tc::AnimationPlayer>();
-    if (!anim) throw tc::MissingReference("animation player on " + object().path());
+    auto* anim = &object().requireComponent<tc::AnimationPlayer>("animation player on " + object().path());
     anim->play("death");
     HitSound->play();
     startRoutine("DestroyChar");

@@ -13,16 +13,14 @@ namespace {
 bool isPlayer(const tc::Collider& c) { return c.object().compareTag("Player"); }
 
 tc::PathFollower& follower(tc::SceneObject& o) {
-    auto* f = o.getComponent<tc::PathFollower>();
-    if (!f) throw tc::MissingReference("path follower on " + o.path());
+    auto* f = &o.requireComponent<tc::PathFollower>("path follower on " + o.path());
     return *f;
 }
 
 tc::AnimationPlayer& part(tc::SceneObject& o, size_t i) {
     tc::SceneObject* holder = o.child(0);
     tc::SceneObject* p = holder ? holder->child(i) : nullptr;
-    auto* player = p ? p->getComponent<tc::AnimationPlayer>() : nullptr;
-    if (!player) throw tc::MissingReference("animated part " + std::to_string(i) + " under the first child of " + o.path());
+    auto* player = &tc::requireComponent<tc::AnimationPlayer>(p, "animated part " + std::to_string(i) + " under the first child of " + o.path());
     return *player;
 }
 

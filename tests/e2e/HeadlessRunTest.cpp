@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/DumpReader.h"
+
 namespace {
+
+using tctest::dumpRecords;
+using tctest::objectIn;
 
 using json = nlohmann::json;
 
@@ -53,20 +58,6 @@ std::string writeScript(const std::string& name, const std::string& text) {
     return file;
 }
 
-std::vector<json> dumpLines(const std::string& file) {
-    std::vector<json> out;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) out.push_back(json::parse(line));
-    return out;
-}
-
-const json* objectIn(const json& record, const std::string& path) {
-    for (auto& o : record["objects"])
-        if (o["path"] == path) return &o;
-    return nullptr;
-}
-
 // An empty preference folder of the test's own.
 std::string freshDataDir(const std::string& name) {
     std::string dir = ::testing::TempDir() + "headless_data_" + name;
@@ -87,7 +78,7 @@ TEST(HeadlessRun, ScriptTapsAControlAndTheDumpShowsIt) {
     args.insert(args.end(), {"--script", kFixtures + "/tap_play.script", "--frames", "10"});
     Outcome r = run("transport-cadet", args);
     ASSERT_EQ(r.status, 0) << r.out;
-    auto lines = dumpLines(dump);
+    auto lines = dumpRecords(dump);
     ASSERT_EQ(lines.size(), 3u) << r.out;
     EXPECT_EQ(lines[0]["label"], "after-play");
     EXPECT_EQ(lines[1]["label"], "after-stop");
@@ -128,7 +119,7 @@ TEST(HeadlessRun, RunLengthFollowsFramesOrSecondsAtTheFrameRate) {
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         Outcome r = run("transport-cadet", args);
         ASSERT_EQ(r.status, 0) << r.out;
-        auto lines = dumpLines(dump);
+        auto lines = dumpRecords(dump);
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0]["frame"], c.frame) << r.out;
     }
@@ -147,7 +138,7 @@ TEST(HeadlessRun, ScriptProblemsStopWithFileLineAndStatusTwo) {
         Outcome r = run("transport-cadet", args);
         EXPECT_EQ(r.status, 2) << r.out;
         EXPECT_NE(r.out.find(script + fragment), std::string::npos) << r.out;
-        auto lines = dumpLines(dump);
+        auto lines = dumpRecords(dump);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back()["label"], "end");
     }
@@ -159,7 +150,7 @@ TEST(HeadlessRun, AFirstSceneThatDoesNotLoadEndsTheRunWithItsProblem) {
                                         dump, "--data-dir", freshDataDir("broken")});
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("Broken.json:6:7: at /objects/1/components/UIButton/onClick/0"), std::string::npos) << r.out;
-    auto lines = dumpLines(dump);
+    auto lines = dumpRecords(dump);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["scene"], "");
     bool logged = false;
@@ -180,13 +171,13 @@ TEST(HeadlessRun, PreferencesPersistInTheDataFolder) {
 
     r = run("transport-cadet", fixtureRun(dump, data));
     ASSERT_EQ(r.status, 0) << r.out;
-    auto lines = dumpLines(dump);
+    auto lines = dumpRecords(dump);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["prefs"], json::parse(R"({"Selected_level": 4, "MusicVolume": 0.5, "Name": "Cadet One"})"));
 
     r = run("transport-cadet", fixtureRun(dump, freshDataDir("persist_other")));
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(dumpLines(dump).at(0)["prefs"], json::object());
+    EXPECT_EQ(dumpRecords(dump).at(0)["prefs"], json::object());
 }
 
 TEST(HeadlessRun, BadOptionsAreRefused) {
@@ -234,7 +225,7 @@ TEST(HeadlessRun, ScreenSizeAndDensityGiveTheDumpsScreenRectsAndBanner) {
                                             "--data-dir", freshDataDir(std::string("screen_") + c.screen), "--script",
                                             script, "--dump", dump});
         ASSERT_EQ(o.status, 0) << o.out;
-        auto lines = dumpLines(dump);
+        auto lines = dumpRecords(dump);
         ASSERT_EQ(lines.size(), 3u);
         const json& before = lines[0];
         const json& after = lines[1];

@@ -13,6 +13,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/platform/Window.h"
 #include "engine/render/GlApi.h"
+#include "tests/support/HiddenWindow.h"
 
 using namespace tc;
 
@@ -64,15 +65,8 @@ TEST(GraphicsMemory, TheGameReadsTheDriverOrTheSetting) {
 }
 
 TEST(GraphicsMemory, TheRealQueryOnThisDriverFallsBackWithoutAGlError) {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
     Window window;
-    WindowOptions o;
-    o.hidden = true;
-    o.width = 64;
-    o.height = 64;
-    o.vsync = false;
-    std::string error;
-    if (!window.open(o, error)) GTEST_SKIP() << "no OpenGL display (" << error << "); run under Xvfb";
+    if (auto why = tctest::openHiddenWindow(window, 64, 64); !why.empty()) GTEST_SKIP() << why;
     while (glGetError() != GL_NO_ERROR) {
     }
     const DriverMemoryReport report = queryDriverMemory();

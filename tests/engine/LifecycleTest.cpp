@@ -57,6 +57,21 @@ public:
 };
 TC_COMPONENT(RefUser, { t.field("target", &RefUser::target); })
 
+// Asks each frame for a component its object may lack, on its own object or on a parent
+// that may be missing, as behaviours do with requireComponent.
+class ComponentUser : public Behaviour {
+public:
+    bool onParent = false;
+    int frames = 0;
+    RefUser* found = nullptr;
+    void onFrame() override {
+        ++frames;
+        found = onParent ? &requireComponent<RefUser>(object().parent(), "parent (RefUser)")
+                         : &object().requireComponent<RefUser>("own (RefUser)");
+    }
+};
+TC_COMPONENT(ComponentUser, {})
+
 using Events = std::vector<std::string>;
 
 class Lifecycle : public ::testing::Test {
@@ -303,6 +318,54 @@ TEST_F(Lifecycle, AMissingReferenceLogsOneLineAndTheFrameGoesOn) {
     const std::string& line = Log::lines()[0];
     for (const char* part : {"/Holder/Child", "RefUser", "onFrame", "target"})
         EXPECT_NE(line.find(part), std::string::npos) << part << " in: " << line;
+}
+
+TEST_F(Lifecycle, ARequiredComponentIsFoundOrLoggedAsAMissingReference) {
+    struct Case {
+        const char* name;
+        bool onParent;
+        bool withParent;     // the user's object has a parent
+        bool componentThere; // the object asked has a RefUser
+        const char* what;    // in the log line when missing
+    };
+    const Case cases[] = {
+        {"own, there", false, false, true, nullptr},
+        {"own, missing", false, false, false, "own (RefUser)"},
+        {"parent, there", true, true, true, nullptr},
+        {"parent without the component", true, true, false, "parent (RefUser)"},
+        {"no parent at all", true, false, false, "parent (RefUser)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tctest::TestEngine e;
+        SceneObject* parent = c.withParent ? &e.scene->createObject("Parent") : nullptr;
+        auto& obj = e.scene->createObject("User", parent);
+        SceneObject& asked = c.onParent ? (parent ? *parent : obj) : obj;
+        RefUser* there = nullptr;
+        if (c.componentThere) {
+            there = &asked.addComponent<RefUser>();
+            there->setEnabled(false);  // its own onFrame stays out of the log
+        }
+        auto& user = obj.addComponent<ComponentUser>();
+        user.onParent = c.onParent;
+        auto& after = probe(e.scene->createObject("After"), "after");
+        e.start();
+        e.engine.frame(1.0 / 60.0);
+        Log::clear();
+        e.engine.frame(1.0 / 60.0);
+        EXPECT_EQ(user.frames, 2);
+        EXPECT_EQ(after.frames, 2);  // the frame went on
+        if (!c.what) {
+            EXPECT_EQ(user.found, there);
+            EXPECT_TRUE(Log::lines().empty());
+            continue;
+        }
+        EXPECT_EQ(user.found, nullptr);
+        ASSERT_EQ(Log::lines().size(), 1u);
+        const std::string& line = Log::lines()[0];
+        for (const char* part : {"User", "ComponentUser", "onFrame", c.what})
+            EXPECT_NE(line.find(part), std::string::npos) << part << " in: " << line;
+    }
 }
 
 }  // namespace

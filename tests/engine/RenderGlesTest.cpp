@@ -19,6 +19,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UiBackend.h"
+#include "tests/support/HiddenWindow.h"
 #include "tests/support/OffscreenTarget.h"
 #include "tests/support/TestEngine.h"
 
@@ -31,15 +32,7 @@ constexpr int kW = 96, kH = 64;
 class RenderGles : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
-        WindowOptions o;
-        o.hidden = true;
-        o.width = kW;
-        o.height = kH;
-        o.vsync = false;
-        o.gles = true;
-        std::string error;
-        if (!window_.open(o, error)) GTEST_SKIP() << "no OpenGL ES 3.0 context here: " << error;
+        if (auto why = tctest::openHiddenWindow(window_, kW, kH, true); !why.empty()) GTEST_SKIP() << why;
         ASSERT_FALSE(epoxy_is_desktop_gl());
         RenderSettings::reset();
     }

@@ -12,6 +12,7 @@
 #include "engine/scripting/ScenarioScript.h"
 #include "engine/scripting/StateDump.h"
 #include "packages/joystick/Joystick.h"
+#include "tests/support/DumpReader.h"
 #include "tests/support/TestEngine.h"
 
 using namespace tc;
@@ -46,21 +47,10 @@ TC_COMPONENT(KeyProbe, {
 
 namespace {
 
+using tctest::dumpRecords;
+using tctest::objectIn;
+
 const std::string kContent = TC_SOURCE_DIR "/tests/fixtures/scene/content";
-
-std::vector<json> readLines(const std::string& file) {
-    std::vector<json> out;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) out.push_back(json::parse(line));
-    return out;
-}
-
-const json* objectIn(const json& record, const std::string& path) {
-    for (auto& o : record["objects"])
-        if (o["path"] == path) return &o;
-    return nullptr;
-}
 
 std::string musicState(const json& record) {
     const json* m = objectIn(record, "/Music");
@@ -219,7 +209,7 @@ TEST(SceneScript, TapsABoundControlAndDumpsTheChangedField) {
     FixtureRun f;
     f.run("frames 2\ntap /Canvas/PlayButton\ndump after-play\nwait 0.5\ntap-bound AudioSource.stop\ndump after-stop\n");
     f.dump.write(f.t.engine, "end");
-    auto lines = readLines(f.dumpFile);
+    auto lines = dumpRecords(f.dumpFile);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0]["label"], "after-play");
     EXPECT_EQ(lines[0]["frame"], 2);
@@ -243,7 +233,7 @@ TEST(SceneScript, SetsFieldsPreferencesAndCallsMethods) {
           "set-pref string Name Cadet\n"
           "call /Zone0/Reset UIButton.tap\n"
           "dump set\n");
-    auto lines = readLines(f.dumpFile);
+    auto lines = dumpRecords(f.dumpFile);
     ASSERT_EQ(lines.size(), 1u);
     const json& r = lines[0];
     EXPECT_EQ((*objectIn(r, "/Zone0/Bar"))["components"][0]["fields"]["fillAmount"], 0.75);
@@ -282,7 +272,7 @@ TEST(SceneScript, ActionsThatCannotRunStopWithTheirLine) {
             EXPECT_EQ(what.rfind("t.script:3: ", 0), 0u) << what;
             EXPECT_NE(what.find(fragment), std::string::npos) << what;
         }
-        EXPECT_TRUE(readLines(f.dumpFile).empty());
+        EXPECT_TRUE(dumpRecords(f.dumpFile).empty());
     }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/ui/UiSystem.h"
 #include "packages/joystick/Joystick.h"
 #include "tests/support/TestEngine.h"
+#include "tests/support/UiRects.h"
 
 using namespace tc;
 
@@ -25,10 +26,7 @@ struct UiFixture : tctest::TestEngine {
         UiSystem::reset();
         UiSystem::install(engine);
         canvas = &scene->createObject("Canvas");
-        auto& r = canvas->addComponent<UIRect>();
-        r.anchorMin = {0, 0};
-        r.anchorMax = {1, 1};
-        r.size = {0, 0};
+        tctest::fillParent(*canvas);
     }
     SceneObject& element(const std::string& name, Vec2 anchor, Vec2 pivot, Vec2 pos, Vec2 size,
                          SceneObject* parent = nullptr) {
@@ -282,10 +280,7 @@ TEST(UICanvas, SliderFollowsTheDragAndMovesItsFill) {
     auto& s = o.addComponent<UISlider>();
     s.onValueChanged = {bind(counter, "value")};
     auto& fill = t.scene->createObject("Fill", &o);
-    auto& fr = fill.addComponent<UIRect>();
-    fr.anchorMin = {0, 0};
-    fr.anchorMax = {1, 1};
-    fr.size = {0, 0};
+    auto& fr = tctest::fillParent(fill);
     fill.addComponent<UIImage>();
     s.fillRect = &fill;
     t.start();

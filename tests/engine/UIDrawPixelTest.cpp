@@ -13,7 +13,9 @@
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UiBackend.h"
 #include "engine/ui/UiSystem.h"
+#include "tests/support/HiddenWindow.h"
 #include "tests/support/TestEngine.h"
+#include "tests/support/UiRects.h"
 
 using namespace tc;
 
@@ -50,14 +52,7 @@ struct Rgb {
 class UiPixels : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
-        WindowOptions o;
-        o.hidden = true;
-        o.width = kW;
-        o.height = kH;
-        o.vsync = false;
-        std::string error;
-        if (!window_.open(o, error)) GTEST_SKIP() << "no OpenGL display (" << error << "); run under Xvfb";
+        if (auto why = tctest::openHiddenWindow(window_, kW, kH); !why.empty()) GTEST_SKIP() << why;
         ASSERT_TRUE(UiBackend::init(window_.sdl(), window_.glContext()));
         glGenTextures(1, &colour_);
         glBindTexture(GL_TEXTURE_2D, colour_);
@@ -88,10 +83,7 @@ TEST_F(UiPixels, CanvasFillAndGuiPassTexturesReachTheScreen) {
     UiSystem::reset();
     UiSystem::install(t.engine);
     auto& canvas = t.scene->createObject("Canvas");
-    auto& cr = canvas.addComponent<UIRect>();
-    cr.anchorMin = {0, 0};
-    cr.anchorMax = {1, 1};
-    cr.size = {0, 0};
+    tctest::fillParent(canvas);
     // The left half of the screen, filled to its middle: red on the left quarter.
     auto& bar = t.scene->createObject("Bar", &canvas);
     auto& r = bar.addComponent<UIRect>();

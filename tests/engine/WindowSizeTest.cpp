@@ -29,6 +29,7 @@
 #include "engine/ui/UiBackend.h"
 #include "engine/ui/UiSystem.h"
 #include "tests/support/TestEngine.h"
+#include "tests/support/UiRects.h"
 
 using namespace tc;
 
@@ -98,10 +99,7 @@ protected:
 
         auto& canvas = t_.scene->createObject("Canvas");
         canvas.addComponent<Canvas>();
-        auto& cr = canvas.addComponent<UIRect>();
-        cr.anchorMin = {0, 0};
-        cr.anchorMax = {1, 1};
-        cr.size = {0, 0};
+        tctest::fillParent(canvas);
         auto& corner = t_.scene->createObject("Corner", &canvas);
         auto& rr = corner.addComponent<UIRect>();
         rr.anchorMin = rr.anchorMax = rr.pivot = {1, 1};

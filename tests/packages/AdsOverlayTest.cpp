@@ -13,6 +13,7 @@
 #include "packages/ads/AdsOverlay.h"
 #include "packages/ads/AdsService.h"
 #include "tests/support/TestEngine.h"
+#include "tests/support/UiRects.h"
 
 using namespace tc;
 
@@ -32,15 +33,9 @@ struct AdsOnScreen : ::testing::Test {
         AdsService::attach(t.engine);
         AdsService::setQuitHandler([this] { ++quits; });
         auto& canvas = t.scene->createObject("Canvas");
-        auto& cr = canvas.addComponent<UIRect>();
-        cr.anchorMin = {0, 0};
-        cr.anchorMax = {1, 1};
-        cr.size = {0, 0};
+        tctest::fillParent(canvas);
         auto& b = t.scene->createObject("Whole", &canvas);
-        auto& r = b.addComponent<UIRect>();
-        r.anchorMin = {0, 0};
-        r.anchorMax = {1, 1};
-        r.size = {0, 0};
+        tctest::fillParent(b);
         b.addComponent<UIImage>();
         under = &b.addComponent<UIButton>();
         t.start();
