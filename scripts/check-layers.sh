@@ -38,6 +38,7 @@ probes = [
     ("game/hud/RadarSystem.cpp", "packages/minimap/MiniMap.h", "engine/platform/SdlInput.h"),
     ("game/hud/RadarSystem.cpp", "engine/physics/PhysicsWorld.h", "engine/physics/PhysicsRecords.h"),
     ("game/hud/RadarSystem.cpp", "engine/runtime/Engine.h", "engine/scripting/ScenarioRunner.h"),
+    ("packages/vehicle/CarController.cpp", "engine/physics/PhysicsWorld.h", "engine/physics/PhysicsRecords.h"),
     ("game/hud/RadarSystem.cpp", "engine/render/Material.h", "engine/render/Renderer.h"),
 ]
 
@@ -116,9 +117,7 @@ check_library OpenAL 'AL/|al\.h|alc\.h' engine/audio/AudioDevice.cpp
 check_library FFmpeg 'libav|libsw' engine/platform/VideoPlayer.cpp
 check_library SQLite 'sqlite3' engine/prefs/SqlitePrefStore.cpp packages/ads/AnalyticsLog.cpp
 check_library stb 'stb' engine/platform/Screenshot.cpp
-# The vehicle package drives Bullet's raycast vehicle until the engine's narrow physics
-# interface for vehicles replaces it.
-check_library Bullet 'bt[A-Z]|Bullet|bullet/' 'engine/physics/*' 'packages/vehicle/*'
+check_library Bullet 'bt[A-Z]|Bullet|bullet/' 'engine/physics/*'
 
 if [ $failed = 0 ]; then echo "check-layers: ok"; fi
 exit $failed
