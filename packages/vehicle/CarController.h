@@ -152,13 +152,20 @@ private:
 };
 
 // The chase camera rig: follows the player's vehicle at a distance behind and a
-// height above it. The rendering camera is the first child of the rig's first child.
+// height above it, looking over it at the road ahead along its motion; the distance
+// grows a little with speed. When scenery comes between the vehicle and the camera,
+// the camera moves in to stay in front of it. The rendering camera is the first
+// child of the rig's first child.
 class ChaseCamera : public Component {
 public:
     float distance = 10;
     float height = 5;
     float positionDamping = 5;
     float rotationDamping = 3;
+    float lookAhead = 6;          // metres ahead of the vehicle the camera looks at
+    float lookHeight = 1.5f;      // and above its origin
+    float speedDistance = 0.12f;  // metres farther back per metre a second of speed
+    float maxSpeedDistance = 4;
 
     // The rig jumps to its place behind a newly set vehicle, then follows smoothly.
     void setPlayerCar(SceneObject* vehicle);
@@ -171,6 +178,7 @@ public:
 private:
     Ref<SceneObject> target_;
     bool snap_ = true;
+    float pulledIn_ = 1e9f;  // the distance scenery allows, eased back out
 };
 
 // One point of a skid trail: where a sliding tyre touched the ground. The points of

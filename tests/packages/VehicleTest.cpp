@@ -306,9 +306,9 @@ TEST(VehicleChaseCamera, FollowsBehindAtDistanceAndHeight) {
     EXPECT_NEAR(rig.transform().position().y, c.y + 5, 0.05f);
     // The game reaches the rendering camera as the first child of the first child.
     EXPECT_NE(rig.child(0)->child(0)->getComponent<Camera>(), nullptr);
-    // Looking at the car.
-    Vec3 toCar = glm::normalize(c - rig.transform().position());
-    EXPECT_GT(glm::dot(rig.transform().forward(), toCar), 0.999f);
+    // Looking over the car at the road ahead of it.
+    Vec3 look = c + Vec3(0, chase.lookHeight, 0) + car.transform().forward() * chase.lookAhead;
+    EXPECT_GT(glm::dot(rig.transform().forward(), glm::normalize(look - rig.transform().position())), 0.999f);
 
     // Nearer and lower, as a camera trigger sets it: the rig eases there.
     chase.distance = 5;
@@ -468,4 +468,38 @@ TEST(VehicleCar, DrivesOffALedgeAndLandsOnItsWheels) {
     EXPECT_NEAR(car.transform().position().y, 0.4f - 9.81f / 120, 0.03f);
     EXPECT_GT(car.transform().up().y, 0.95f);
     for (Wheel* w : cc.wheels()) EXPECT_TRUE(w->grounded());
+}
+
+// Scenery between the car and the camera pulls the camera in front of it; once clear,
+// the camera goes back out. Driving fast puts it a little farther back.
+TEST(VehicleChaseCamera, MovesInFrontOfSceneryAndBackFartherAtSpeed) {
+    tctest::TestEngine t;
+    tctest::ground(*t.scene);
+    auto& car = buildCar(*t.scene, {0, 0.9f, 0});
+    // A wall 6 m behind the car, higher than the camera.
+    tctest::staticBox(*t.scene, "Wall", {0, 4, -6}, {20, 8, 0.5f});
+    auto& rig = t.scene->createObject("TailMainCam");
+    auto& chase = rig.addComponent<ChaseCamera>();
+    t.scene->createObject("Camera", &t.scene->createObject("Pivot", &rig)).addComponent<Camera>();
+    t.start();
+    chase.setPlayerCar(&car);
+    t.frames(2);
+    EXPECT_GT(rig.transform().position().z, -6 + 0.25f) << "in front of the wall";
+    EXPECT_LT(rig.transform().position().z, car.transform().position().z);
+    // Drives away from the wall: the camera eases back out to its distance.
+    auto& cc = *car.getComponent<CarController>();
+    cc.setInput(0.5f, 0, false);
+    t.seconds(2.5);
+    cc.setInput(0, 0, false);
+    float rest = 0;
+    for (int i = 0; i < 300 && std::abs(cc.speedKmh()) > 0.5f; ++i) t.frames(1);
+    t.seconds(4);
+    rest = car.transform().position().z - rig.transform().position().z;
+    EXPECT_NEAR(rest, chase.distance, 0.5f);
+    cc.setInput(1, 0, false);
+    t.seconds(5);
+    ASSERT_GT(cc.speedKmh(), 40);
+    const float fast = car.transform().position().z - rig.transform().position().z;
+    EXPECT_GT(fast, rest + 1);
+    EXPECT_LT(fast, rest + chase.maxSpeedDistance + 1.5f);  // the lag of the smoothing included
 }
