@@ -16,7 +16,7 @@ struct AppOptions {
     std::string script;              // scenario script
     std::string dump;                // state dump (JSON Lines)
     std::string content;             // content folder; "" = the build's own
-    uint64_t seed = 1;
+    uint64_t seed = 1;               // see launchSeed()
 
     // Played by the autoplay driver instead of a script.
     std::string autoplay;            // missions, e.g. "1-11" or "3,7,9"
@@ -41,3 +41,16 @@ struct AppOptions {
     std::string shadows = "auto";     // window mode: sun shadow filter, auto / full / fast
     std::string antialias = "auto";   // window mode: edge smoothing, auto / msaa / post / off
 };
+
+// The seed of a launch: the one given; else, for a player's window, one from the clock,
+// so each launch draws its own weather, props and traffic; else (headless runs and the
+// autoplay, which repeat) the fixed default.
+inline uint64_t launchSeed(bool given, uint64_t value, bool headless, bool autoplay, uint64_t clockTicks) {
+    if (given) return value;
+    if (headless || autoplay) return AppOptions{}.seed;
+    // Mixed, so launches a tick apart differ in every bit the random engine sees.
+    uint64_t z = clockTicks + 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}

@@ -1,4 +1,5 @@
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
 
 #include "app/AppOptions.h"
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     app.add_option("--script", o.script, "Scenario script");
     app.add_option("--dump", o.dump, "State dump file (JSON Lines)");
     app.add_option("--content", o.content, "Content folder (scenes, templates)");
-    app.add_option("--seed", o.seed, "Random seed");
+    auto* seedOption = app.add_option("--seed", o.seed, "Random seed (default: from the clock in a window, 1 headless)");
     app.add_option("--autoplay", o.autoplay, "Play missions with the autoplay driver (1-11, 3,7,9, ...)");
     app.add_flag("--autoplay-idle", o.autoplayIdle, "Autoplay: only answer the dialogs, never drive");
     app.add_flag("--autoplay-next", o.autoplayNext, "Autoplay: reach each later mission with the next-mission button");
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (size_t i = 0; i < shotFiles.size(); ++i) o.screenshots.push_back({shotFiles[i], shotTimes[i]});
+    o.seed = launchSeed(seedOption->count() > 0, o.seed, o.headless, !o.autoplay.empty(),
+                        uint64_t(std::chrono::system_clock::now().time_since_epoch().count()));
 
     if (o.headless || o.echoLog) tc::Log::setEcho(true);
     o.content = tc::findContentFolder(o.content, argc > 0 ? argv[0] : nullptr);
