@@ -144,17 +144,16 @@ void LevelsArchitecture::givePlayer(tc::SceneObject& body) {
     controller().Truck = &body;
 }
 
-void LevelsArchitecture::arrowRides(tc::SceneObject* view) {
+void LevelsArchitecture::arrowRides(tc::SceneObject& view, bool showArrow) {
     if (!arrow) return;
+    arrow->setActive(showArrow);
     tc::SceneObject* rig = arrow->parent();
     auto* follow = rig ? rig->getComponent<FollowTargetCamera>() : nullptr;
     if (!follow) return;  // an arrow placed on its own is scene content the director leaves alone
-    rig->setActive(view != nullptr);
-    if (!view) return;
-    follow->Target = &view->transform();
+    follow->Target = &view.transform();
     // At once, not eased across the map from the last view.
-    rig->transform().setPosition(view->transform().position());
-    rig->transform().setRotation(view->transform().rotation());
+    rig->transform().setPosition(view.transform().position());
+    rig->transform().setRotation(view.transform().rotation());
 }
 
 void LevelsArchitecture::startHandOver(int slot, tc::Transform& spawn, bool openZone0) {
@@ -164,7 +163,7 @@ void LevelsArchitecture::startHandOver(int slot, tc::Transform& spawn, bool open
     givePlayer(v);
     v.transform().setPosition(spawn.position());
     v.transform().setEulerAngles(spawn.eulerAngles());
-    arrowRides(TailMainCam.get());
+    arrowRides(TailMainCam.require(), true);
     if (openZone0) {
         if (ParkingObjects.empty()) throw tc::MissingReference("ParkingObjects[0]");
         show(ParkingObjects[0]);
@@ -228,7 +227,7 @@ void LevelsArchitecture::TankTruckActiveMiddle() {
     v.transform().setPosition(trailertruckspawn->position());
     v.transform().setEulerAngles(trailertruckspawn->eulerAngles());
     givePlayer(v);
-    arrowRides(TailMainCam.get());
+    arrowRides(TailMainCam.require(), true);
     if (auto* body = v.getComponent<tc::Rigidbody>()) body->setKinematic(false);
     show(TailMainCam);
     attachChaseCamera(v);
@@ -251,12 +250,12 @@ void LevelsArchitecture::shipActive() {
     if (oneOf(selectedLevel_Prefs, kShipSwitchMissions)) {
         ship.transform().setPosition(trailertruckspawn->position());
         ship.transform().setEulerAngles(trailertruckspawn->eulerAngles());
-        arrowRides(shipCamera.get());
+        arrowRides(shipCamera.require(), true);
         return;
     }
     ship.transform().setPosition(truckspawn->position());
     ship.transform().setEulerAngles(truckspawn->eulerAngles());
-    arrowRides(shipCamera.get());
+    arrowRides(shipCamera.require(), true);
     if (ParkingObjects.empty()) throw tc::MissingReference("ParkingObjects[0]");
     show(ParkingObjects[0]);
     simplestart();
@@ -267,7 +266,7 @@ void LevelsArchitecture::helicopterHandOverStep() {
     hide(DummyHeli);
     show(HelicopterData);
     givePlayer(HeliModal.require());
-    arrowRides(nullptr);
+    arrowRides(Helicopter.require(), false);
     HeliModal->transform().setPosition(HelicopterSpawnPos->transform().position());
     HeliModal->transform().setRotation(HelicopterSpawnPos->transform().rotation());
     show(Helicontrol);

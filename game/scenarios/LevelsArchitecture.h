@@ -85,10 +85,11 @@ private:
     void attachChaseCamera(tc::SceneObject& vehicleObject);
     // The controller freezes and releases the vehicle the player drives now.
     void givePlayer(tc::SceneObject& body);
-    // The wheeled and sea legs' arrow rides in front of the view of the vehicle driven
-    // (the chase camera, the ship's camera); in the helicopter legs, which bring their
-    // own arrow, it is hidden (view null).
-    void arrowRides(tc::SceneObject* view);
+    // The arrow's rig rides with the view of the vehicle driven (the chase camera, the
+    // ship's camera, the helicopter's camera); what else rides with the view (the rain)
+    // follows the rig. The arrow itself serves the wheeled and sea legs: the helicopter
+    // legs bring their own, so it is hidden there.
+    void arrowRides(tc::SceneObject& view, bool showArrow);
     void applyViewDistance();
     void helicopterHandOverStep();
     tc::SceneObject& currentVehicle() const;

@@ -557,3 +557,34 @@ TEST(Level1HelicopterCrash, TheWreckComesToRestOnTheGroundItHit) {
         EXPECT_GT(glm::dot(toWreck, cam->transform().forward()), 0.8f) << "the wreck is in sight";
     }
 }
+
+// ---- the rain falls round the view in every leg --------------------------------------------
+
+TEST(Level1Weather, RainRidesWithTheViewOfEveryLeg) {
+    struct Case {
+        int mission;
+        const char* rain;  // the rain object of the mission's weather
+    };
+    // Mission 8 is a rainy level (its own rain, by car then by helicopter); mission 9
+    // sails then drives, with the rainy preset's rain switched on.
+    for (Case c : {Case{8, "/World/Weather/RainCamera"}, Case{9, "/World/Weather/Rain"}}) {
+        SCOPED_TRACE(c.mission);
+        Level1Run run(c.mission);
+        ASSERT_TRUE(run.runUntilObjective(12.0));
+        SceneObject* rain = run.find(c.rain);
+        ASSERT_TRUE(rain);
+        rain->setActive(true);
+        ASSERT_TRUE(run.tapOk());
+        LevelsArchitecture& d = run.director(c.mission);
+        auto near = [&](SceneObject* view, const char* leg) {
+            ASSERT_TRUE(view && view->activeInScene()) << leg;
+            Vec3 off = rain->transform().position() - view->transform().position();
+            EXPECT_LT(std::hypot(off.x, off.z), 3.0f) << leg;
+        };
+        run.engine->runSeconds(3.0);
+        near(c.mission == 9 ? d.shipCamera.get() : d.TailMainCam.get(), "first leg");
+        d.Parking_Done(false);
+        run.engine->runSeconds(3.0);
+        near(c.mission == 9 ? d.TailMainCam.get() : d.Helicopter.get(), "second leg");
+    }
+}

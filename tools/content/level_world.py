@@ -33,6 +33,7 @@ from scenekit import obj  # noqa: E402
 CONTENT = os.path.join(os.path.dirname(__file__), "..", "..", "content")
 GAMEPLAY = "/GamePlay"
 CHASE_CAMERA = "/TailMainCam"
+VIEW_RIG = "/Arrow"
 SEED = 20240611
 
 
@@ -691,8 +692,9 @@ PRESETS = [
 
 def _rain(name, env):
     return obj(name, {
-        # Rides with the chase camera so the rain is always round the player.
-        "FollowTargetCamera": {"Target": CHASE_CAMERA, "PositionFolowForce": 20, "RotationFolowForce": 5},
+        # Rides with the view of the vehicle driven (the arrow's rig: the chase camera,
+        # the ship's or the helicopter's camera), so the rain is always round the player.
+        "FollowTargetCamera": {"Target": VIEW_RIG, "PositionFolowForce": 20, "RotationFolowForce": 5},
         "ParticleEmitter": {"rate": 1400, "lifetime": 1.1, "velocity": [0, -16, 0], "area": [40, 0, 40],
                             "areaOffset": [0, 14, 4], "color": [0.78, 0.83, 0.9, 0.5], "size": 0.03,
                             "stretch": 0.05, "maxParticles": 2000},
