@@ -5,6 +5,7 @@
 #include "engine/anim/AnimationPlayer.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "packages/paths/PathFollower.h"
 
 namespace game {
@@ -29,18 +30,45 @@ void playDefault(tc::AnimationPlayer& p) {
     if (!p.playOnStart.empty()) p.play(p.playOnStart);
     else if (!p.clips.empty()) p.play(p.clips.front().name);
 }
+
+// A car heading within 60 degrees of this one's counts as in its lane's direction.
+constexpr float kSameWay = 0.5f;
 }  // namespace
+
+bool TrafficStopper::stoppedAhead(const tc::Collider& other) const {
+    tc::Rigidbody* body = other.attachedRigidbody();
+    if (!body || &body->object() == &object()) return false;
+    auto* theirs = body->object().getComponent<tc::PathFollower>();
+    if (!theirs || !theirs->paused() || !body->object().getComponent<TrafficStopper>()) return false;
+    const tc::Transform& me = transform();
+    const tc::Transform& them = body->object().transform();
+    const tc::Vec3 fwd = me.forward();
+    const tc::Vec3 to = them.position() - me.position();
+    return fwd.x * to.x + fwd.z * to.z > 0 && glm::dot(fwd, them.forward()) > kSameWay;
+}
 
 void TrafficStopper::onTriggerEnter(tc::Collider& other) {
     if (isPlayer(other)) halt();
+    else if (stoppedAhead(other)) {
+        lastSeenAhead_ = step_;
+        if (!queued_) halt();
+        queued_ = true;
+    }
 }
 
-void TrafficStopper::onTriggerStay(tc::Collider& other) {
-    if (isPlayer(other)) halt();
-}
+void TrafficStopper::onTriggerStay(tc::Collider& other) { onTriggerEnter(other); }
 
 void TrafficStopper::onTriggerLeave(tc::Collider& other) {
     if (isPlayer(other)) drive();
+}
+
+void TrafficStopper::onPhysicsStep() {
+    ++step_;
+    // Nothing stopped ahead for a whole step: the queue moves on.
+    if (queued_ && step_ - lastSeenAhead_ > 1) {
+        queued_ = false;
+        drive();
+    }
 }
 
 void TrafficStopper::halt() {
