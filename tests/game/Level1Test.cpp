@@ -14,6 +14,7 @@
 
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Platform.h"
@@ -32,6 +33,7 @@
 #include "game/gameplay/TimeScript.h"
 #include "game/scenarios/LevelsArchitecture.h"
 #include "game/vehicles/HelicopterController.h"
+#include "game/world/TrafficStopper.h"
 #include "game/vehicles/SubmarineController.h"
 #include "packages/minimap/MiniMap.h"
 #include "packages/paths/PathFollower.h"
@@ -586,5 +588,68 @@ TEST(Level1Weather, RainRidesWithTheViewOfEveryLeg) {
         d.Parking_Done(false);
         run.engine->runSeconds(3.0);
         near(c.mission == 9 ? d.TailMainCam.get() : d.Helicopter.get(), "second leg");
+    }
+}
+
+// ---- traffic queues behind a car the player holds up ---------------------------------------
+
+TEST(Level1Traffic, CarsQueueBehindACarThePlayerHoldsUpAndDriveOnAfter) {
+    Level1Run run(2);
+    ASSERT_TRUE(run.runUntilObjective(12.0));
+    ASSERT_TRUE(run.tapOk());
+    run.engine->runSeconds(1.2);
+    SceneObject* traffic = run.find("/World/Traffic");
+    ASSERT_TRUE(traffic && traffic->childCount() >= 4);
+    // The player's car stands across the lane just ahead of the first car.
+    SceneObject* held = traffic->child(0);
+    SceneObject* player = run.director(2).vehicle[1].get();
+    auto* body = player->getComponent<Rigidbody>();
+    body->setKinematic(true);
+    const Vec3 f = held->transform().forward();
+    player->transform().setPosition(held->transform().position() + f * 7.0f);
+    player->transform().setRotation(held->transform().rotation());
+
+    struct Car {
+        SceneObject* o;
+        float half;  // half its length
+    };
+    std::vector<Car> cars;
+    for (size_t i = 0; i < traffic->childCount(); ++i) {
+        SceneObject* c = traffic->child(int(i));
+        cars.push_back({c, c->find("Body")->getComponent<BoxCollider>()->size.z * 0.5f});
+    }
+    // No two cars of one lane ever end inside each other.
+    auto overlaps = [&]() -> std::string {
+        for (const Car& a : cars)
+            for (const Car& b : cars) {
+                if (a.o == b.o) continue;
+                const Transform& ta = a.o->transform();
+                Vec3 d = b.o->transform().position() - ta.position();
+                Vec3 fa = ta.forward();
+                float along = d.x * fa.x + d.z * fa.z;
+                float across = std::fabs(d.x * fa.z - d.z * fa.x);
+                if (glm::dot(fa, b.o->transform().forward()) > 0.9f && across < 2.0f && along >= 0 &&
+                    along < a.half + b.half)
+                    return a.o->name() + " inside " + b.o->name();
+            }
+        return "";
+    };
+    int queuedSeen = 0;
+    for (int s = 0; s < 90; ++s) {
+        run.engine->runSeconds(1.0);
+        ASSERT_EQ(overlaps(), "") << "after " << s + 1 << " s";
+        for (const Car& c : cars)
+            if (auto* t = c.o->getComponent<game::TrafficStopper>(); t && t->queued()) ++queuedSeen;
+    }
+    EXPECT_TRUE(held->getComponent<PathFollower>()->paused()) << "the car the player holds up waits";
+    EXPECT_GT(queuedSeen, 0) << "a car came up behind it and waited";
+
+    // The player drives off: the held car and its queue move on.
+    player->transform().setPosition(player->transform().position() + Vec3(0, 50, 0));
+    run.engine->runSeconds(5.0);
+    EXPECT_FALSE(held->getComponent<PathFollower>()->paused());
+    for (const Car& c : cars) {
+        EXPECT_FALSE(c.o->getComponent<game::TrafficStopper>()->queued()) << c.o->name();
+        EXPECT_FALSE(c.o->getComponent<PathFollower>()->paused()) << c.o->name();
     }
 }
