@@ -140,6 +140,15 @@ void AnimationPlayer::onFrame() {
     applyPose(*c);
 }
 
+void Animator::setBool(const std::string& n, bool v) {
+    auto it = bools.find(n);
+    const bool changed = it == bools.end() || it->second != v;
+    bools[n] = v;
+    if (!changed) return;
+    for (const AnimatorLink& l : links)
+        if (l.parameter == n && l.value == v && l.player) l.player->play(l.clip);
+}
+
 bool Animator::getBool(const std::string& n) const {
     auto it = bools.find(n);
     return it != bools.end() && it->second;
@@ -192,7 +201,27 @@ TC_COMPONENT(AnimationPlayer, {
     t.property("requests", FieldType::Int, [](const AnimationPlayer& a) { return json(a.requests()); });
 })
 
+template <>
+struct Codec<AnimatorLink> {
+    static constexpr FieldType kind = FieldType::Other;
+    static json get(const AnimatorLink& l) {
+        return {{"parameter", l.parameter}, {"value", l.value}, {"player", Codec<Ref<AnimationPlayer>>::get(l.player)},
+                {"clip", l.clip}};
+    }
+    static void set(AnimatorLink& l, const json& j, FieldContext& ctx, SceneObject& from) {
+        if (!j.is_object()) throw FieldError("expected a link {\"parameter\", \"value\", \"player\", \"clip\"}");
+        for (auto& [n, v] : j.items())
+            if (n != "parameter" && n != "value" && n != "player" && n != "clip")
+                throw FieldError("unknown key in an animator link: " + n);
+        if (j.contains("parameter")) Codec<std::string>::set(l.parameter, j["parameter"], ctx, from);
+        if (j.contains("value")) Codec<bool>::set(l.value, j["value"], ctx, from);
+        if (j.contains("player")) Codec<Ref<AnimationPlayer>>::set(l.player, j["player"], ctx, from);
+        if (j.contains("clip")) Codec<std::string>::set(l.clip, j["clip"], ctx, from);
+    }
+};
+
 TC_COMPONENT(Animator, {
+    t.field("links", &Animator::links);
     t.property("parameters", FieldType::Other, [](const Animator& a) {
         json j = json::object();
         for (auto& [k, v] : a.bools) j[k] = v;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Ref.h"
 
 namespace tc {
 
@@ -80,13 +81,24 @@ public:
     std::string playOnStart;
 };
 
-// Parameters for state machines: bools, ints and floats by name.
+// What a bool parameter of an animator plays: when `parameter` is set to `value`,
+// `player` plays `clip` from its start.
+struct AnimatorLink {
+    std::string parameter;
+    bool value = true;
+    Ref<AnimationPlayer> player;
+    std::string clip;
+};
+
+// Parameters for state machines: bools, ints and floats by name. A bool set to a new
+// value plays the clips its links name for that value.
 class Animator : public Component {
 public:
     std::map<std::string, bool> bools;
     std::map<std::string, int> ints;
     std::map<std::string, float> floats;
-    void setBool(const std::string& n, bool v) { bools[n] = v; }
+    std::vector<AnimatorLink> links;
+    void setBool(const std::string& n, bool v);
     void setInteger(const std::string& n, int v) { ints[n] = v; }
     void setFloat(const std::string& n, float v) { floats[n] = v; }
     bool getBool(const std::string& n) const;

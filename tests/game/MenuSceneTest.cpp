@@ -2,6 +2,7 @@
 // padlocks and the garage's swap.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UISlider.h"
+#include "engine/ui/UIText.h"
 #include "game/frontend/Menus_Script_Handler.h"
 #include "game/gameplay/GameConstants.h"
 #include "packages/ads/AdsService.h"
@@ -139,4 +141,31 @@ TEST(MenuScene, UnlockedMissionsLoseTheirWholePadlock) {
                 EXPECT_GE(lockImagesShown(b), 2) << "mission " << n << " is locked: shade and padlock";
         }
     }
+}
+
+TEST(MenuScene, TheGarageRollsItsTruckOffThePadAndTheNextOneOn) {
+    RealMenu m;
+    m.engine->runFrames(2);
+    m.tap("/UI/MainMenu/Garage");
+    m.engine->runFrames(1);
+    SceneObject& lift = m.obj("/Backdrop/TruckLift");
+    SceneObject& truck0 = m.obj("/Backdrop/TruckLift/Turntable/Untilt/Truck0");
+    SceneObject& truck1 = m.obj("/Backdrop/TruckLift/Turntable/Untilt/Truck1");
+    EXPECT_TRUE(truck0.activeSelf());
+    EXPECT_NEAR(lift.transform().localPosition().x, 0, 1e-3);
+
+    m.tap("/UI/Garage/Next");
+    m.engine->runSeconds(0.1);
+    EXPECT_TRUE(truck0.activeSelf());
+    EXPECT_GT(lift.transform().localPosition().x, 0.5f) << "the old truck is rolling off";
+    m.engine->runSeconds(0.7);
+    EXPECT_TRUE(truck0.activeSelf());
+    EXPECT_GT(lift.transform().localPosition().x, 20.0f) << "off the pad before the swap";
+    m.engine->runSeconds(0.3);  // 1.1 s: swapped
+    EXPECT_FALSE(truck0.activeSelf());
+    EXPECT_TRUE(truck1.activeSelf());
+    EXPECT_LT(lift.transform().localPosition().x, -0.5f) << "the next truck rolls on from the other side";
+    m.engine->runSeconds(0.7);
+    EXPECT_NEAR(lift.transform().localPosition().x, 0, 1e-3);
+    EXPECT_EQ(m.obj("/UI/Garage/Locked/Price").getComponent<UIText>()->text, "You Need 3000 XPs to Buy This Truck.");
 }

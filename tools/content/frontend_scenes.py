@@ -88,6 +88,11 @@ def backdrop():
             truck("Truck0", 0), truck("Truck1", 1, active=False),
             truck("Truck2", 2, active=False)]),
     ], position=(0, 0.2, 0))
+    # The garage's swap ("Button" animator parameter): the truck on show rolls off the
+    # pad, the next one rolls on once it is swapped in.
+    lift = obj("TruckLift", {"AnimationPlayer": {"clips": [
+        clip("TruckOut", [(0, (0, 0, 0)), (0.6, (GARAGE_SLIDE, 0, 0))]),
+        clip("TruckIn", [(0, (-GARAGE_SLIDE, 0, 0)), (0.6, (0, 0, 0))])]}}, [turntable])
     # Round the far right of the view, below the title and clear of the buttons on the left.
     circling = obj("HeliOrbit", {"rotatingyaxis": {}}, [obj("Untilt", rotation=(90, 0, 0), children=[helicopter()])],
                    position=(16, 0, 34))
@@ -103,8 +108,16 @@ def backdrop():
         mesh("Road", "box", "MenuAsphalt", (-9, 0.02, 0), scale=(9, 0.05, 600)),
         mesh("RoadLine", "box", "MenuLine", (-9, 0.06, 0), scale=(0.25, 0.02, 600)),
         mesh("Pad", "cylinder", "MenuConcrete", (0, 0.05, 0), scale=(18, 0.05, 18)),
-        turntable, circling,
+        lift, circling,
     ]
+
+
+GARAGE_SLIDE = 26   # metres: out of the menu camera's view
+
+
+def clip(name, keys):
+    """An animation clip of (time, position) keys."""
+    return {"name": name, "keys": [{"t": t, "position": list(p)} for t, p in keys]}
 
 
 def level_button(n):
@@ -194,11 +207,15 @@ def level_selection():
 
 def garage():
     g = "/UI/Garage"
+    swap = []
+    for value, lift_clip in ((False, "TruckOut"), (True, "TruckIn")):
+        swap.append({"parameter": "Button", "value": value, "player": "/Backdrop/TruckLift", "clip": lift_clip})
     return obj("Garage", dict(full(), **{
-        "Animator": {},
+        "Animator": {"links": swap},
         "test": {"left": "Next", "right": "Previous",
-                 "totalobjects": ["/Backdrop/Turntable/Untilt/Truck0", "/Backdrop/Turntable/Untilt/Truck1",
-                                  "/Backdrop/Turntable/Untilt/Truck2"],
+                 "totalobjects": ["/Backdrop/TruckLift/Turntable/Untilt/Truck0",
+                                  "/Backdrop/TruckLift/Turntable/Untilt/Truck1",
+                                  "/Backdrop/TruckLift/Turntable/Untilt/Truck2"],
                  "truckselection": g, "mainMenu": "/UI/MainMenu", "XPText": "XPBox/XP",
                  "Lockeddialoge": "Locked", "selectButton": "Select", "xps": [0, 3000, 6000],
                  "buyText": "Locked/Price", "Loading": "/UI/Loading", "soundManagerGamePlayHandler": SOUND}}), [
