@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
                    "Window mode: sun shadow filter, auto (fast on a software rasteriser), full or fast")
         ->check(CLI::IsMember({"auto", "full", "fast"}));
     app.add_option("--antialias", o.antialias,
-                   "Window mode: edge smoothing, auto (a pass over the picture on a software rasteriser, multisampling "
-                   "otherwise), msaa, post or off")
+                   "Window mode: edge smoothing, auto (multisampling on a graphics card, none on a software "
+                   "rasteriser), msaa, post or off")
         ->check(CLI::IsMember({"auto", "msaa", "post", "off"}));
     CLI11_PARSE(app, argc, argv);
     if (shotFiles.size() != shotTimes.size()) {

@@ -80,7 +80,9 @@ public:
     // touched). Multisample: four samples a pixel, resolved into the target (desktop
     // OpenGL). Post: one pass over the finished picture that blends along the edges it
     // finds, six texture reads a pixel. Auto: multisampling on the Full tier where the
-    // driver offers four samples, else the pass. Off by default; the game turns it on.
+    // driver offers four samples, none on a software rasteriser (where the pass costs
+    // about a tenth of the frame rate), else the pass. Off by default; the game asks
+    // for Auto.
     enum class Antialias { Auto, Multisample, Post, Off };
     Antialias antialias = Antialias::Off;
     Antialias antialiasTier() const;
