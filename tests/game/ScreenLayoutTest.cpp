@@ -44,16 +44,20 @@ const std::string kContent = TC_SOURCE_DIR "/content";
 
 struct ScreenShape {
     int width, height;
-    float dpi;  // 0: not told (a desktop window)
+    float dpi;        // 0: not told (a desktop window)
+    float fingerMm;   // the least a control measures across its smaller side (0: not checked)
 };
 
 // From 4:3 to 21:9 held sideways, from 9:16 to 9:21 upright, phones with their density.
+// Where the density is known a control is made for a finger: about 9 mm. The small
+// 720x1280 phone cannot give every layout 9 mm controls and still hold it (the canvas
+// keeps its least size there), so less is asked of it.
 const ScreenShape kLandscape[] = {
-    {1280, 720, 0}, {1920, 1080, 0}, {1024, 768, 0}, {2400, 1080, 400}, {2520, 1080, 400},
-    {1280, 548, 0}, {2048, 1536, 264}, {1600, 720, 270},
+    {1280, 720, 0, 0},        {1920, 1080, 0, 0},       {1024, 768, 0, 0},   {2400, 1080, 400, 8.5f},
+    {2520, 1080, 400, 8.5f},  {1280, 548, 0, 0},        {2048, 1536, 264, 8.5f}, {1600, 720, 270, 8.5f},
 };
 const ScreenShape kPortrait[] = {
-    {800, 1280, 0}, {1080, 2400, 400}, {1080, 2520, 400}, {720, 1280, 320}, {1080, 1920, 0},
+    {800, 1280, 0, 0}, {1080, 2400, 400, 8.5f}, {1080, 2520, 400, 8.5f}, {720, 1280, 320, 7.5f}, {1080, 1920, 0, 0},
 };
 
 bool inside(const Rect& a, const Rect& b, float slack = 1.0f) {
@@ -121,7 +125,8 @@ std::optional<Rect> guiBox(const std::vector<std::string>& textures) {
 }
 
 // The checks on one laid-out screen; every problem is one line of the result.
-std::vector<std::string> problems(Scene& scene, const std::vector<std::pair<std::string, Rect>>& obstacles) {
+std::vector<std::string> problems(Scene& scene, const std::vector<std::pair<std::string, Rect>>& obstacles,
+                                  float fingerMm) {
     const UiLayout lay = UiSystem::layout(scene);
     const UiScreen& screen = lay.screen();
     std::vector<std::string> out;
@@ -149,6 +154,12 @@ std::vector<std::string> problems(Scene& scene, const std::vector<std::pair<std:
         (control ? controls : texts).push_back({o, r, i});
     }
     for (const Placed& c : controls) {
+        if (fingerMm > 0 && screen.dpi > 0) {
+            const float mm = std::min(c.rect.width, c.rect.height) / screen.dpi * 25.4f;
+            if (mm < fingerMm)
+                out.push_back(c.object->path() + " " + str(c.rect) + " is " + std::to_string(mm).substr(0, 4) +
+                              " mm across, too small for a finger");
+        }
         if (!inside(c.rect, screen.view))
             out.push_back(c.object->path() + " " + str(c.rect) + " is not all on screen " + str(screen.view));
         if (screen.banner && overlap(c.rect, *screen.banner) > 0)
@@ -255,7 +266,7 @@ struct ScreenRun {
                         obstacles.emplace_back(path, e->screenRect());
             if (auto r = guiBox({"radar_bg"})) obstacles.emplace_back("radar", *r);
             if (auto r = guiBox({MiniMap::kFrame})) obstacles.emplace_back("mini-map", *r);
-            for (const std::string& p : problems(scene(), obstacles))
+            for (const std::string& p : problems(scene(), obstacles, s.fingerMm))
                 all.push_back(label + " at " + std::to_string(s.width) + "x" + std::to_string(s.height) +
                               (s.dpi > 0 ? " (" + std::to_string(int(s.dpi)) + " dpi)" : "") + ": " + p);
         };

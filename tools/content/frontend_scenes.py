@@ -122,18 +122,18 @@ def clip(name, keys):
 
 def level_button(n):
     # Placed by the grid's flow.
-    return button(f"Level{n}", rect(size=(140, 112)), None,
+    return button(f"Level{n}", rect(size=(124, 122)), None,
                   [call(MENU, "Menus_Script_Handler.PlayLevel", n)], color=BLUE, interactable=False, children=[
                       # Children 0 and 1 show while the mission is locked: the unlock
                       # hides their images, so each is one image with nothing under it.
                       image("LockShade", full(), color=[0.05, 0.05, 0.08, 0.72], extra={"UIImage": {
                           "color": [0.05, 0.05, 0.08, 0.72], "raycastTarget": False}}),
-                      image("LockBadge", rect(size=(44, 44), position=(44, 30)), extra={"UIImage": {
+                      image("LockBadge", rect(size=(40, 40), position=(38, 36)), extra={"UIImage": {
                           "color": "#ffffff", "texture": "ui_padlock", "raycastTarget": False}}),
-                      text("Number", str(n), rect(size=(140, 70), position=(0, 14)), size=50, bold=True),
-                      button("Video", rect(size=(128, 34), position=(0, -34)), "VIDEO",
+                      text("Number", str(n), rect(size=(124, 56), position=(0, 31)), size=44, bold=True),
+                      button("Video", rect(size=(116, 64), position=(0, -24)), "VIDEO",
                              [call(MENU, "Menus_Script_Handler.WatchVideoClicked", n)], color=ORANGE,
-                             label_size=16),
+                             label_size=20),
                   ])
 
 
@@ -172,11 +172,13 @@ def main_menu():
                   portrait=rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(400, 56), position=(0, -160))), size=18),
     ]
     for i, (name, label, color, calls) in enumerate(buttons):
-        kids.append(button(name, rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(250, 54), position=(40, -51 + (2 - i) * 62),
-                                      portrait=rect(size=(280, 60), position=(0, -50 + (2 - i) * 72))),
+        col, line = (0, i) if i < 3 else (1, i - 2)
+        kids.append(button(name, rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(250, 66),
+                                      position=(40 + col * 264, -40 + (1 - line) * 78),
+                                      portrait=rect(size=(280, 66), position=(0, -50 + (2 - i) * 78))),
                            label, calls, color=color))
-    kids.append(button("Privacy", rect(anchor=(1, 0), pivot=(1, 0), size=(200, 48), position=(-16, 16),
-                                       portrait=rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(220, 48),
+    kids.append(button("Privacy", rect(anchor=(1, 0), pivot=(1, 0), size=(200, 66), position=(-16, 16),
+                                       portrait=rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(220, 66),
                                                      position=(0, 20))),
                        "PRIVACY POLICY", [call(MENU, "Menus_Script_Handler.PolicyButton")], color=GREY,
                        label_size=16))
@@ -193,15 +195,15 @@ def level_selection():
                                                                 position=(0, -20)), own_place=True),
                  size=44, bold=True, color="#ffd34d")]
     kids += [level_button(n) for n in range(1, 12)]
-    kids.append(button("Back", rect(anchor=(0, 0), pivot=(0, 0), size=(160, 56), position=(20, 16), own_place=True),
+    kids.append(button("Back", rect(anchor=(0, 0), pivot=(0, 0), size=(160, 66), position=(20, 16), own_place=True),
                        "BACK", [call(MENU, "Menus_Script_Handler.backButton"),
                                 # The menu music again at the menu pair's volume.
                                 call(MENU_AUDIO, "SoundManager.PlayMainMenuMusic")], color=GREY))
-    kids.append(button("Garage", rect(anchor=(1, 0), pivot=(1, 0), size=(200, 56), position=(-20, 16),
+    kids.append(button("Garage", rect(anchor=(1, 0), pivot=(1, 0), size=(200, 66), position=(-20, 16),
                                       own_place=True), "GARAGE",
                        [call(MENU, "Menus_Script_Handler.ButtonTruckSelection"),
                         call(GARAGE, "SceneObject.setActive", True)], color=BLUE))
-    grid = flow(full(), cell=(140, 112), spacing=(12, 12), columns=6, shrink=True, padding=((20, 84), (20, 92)))
+    grid = flow(full(), cell=(124, 122), spacing=(12, 12), columns=6, shrink=True, padding=((20, 84), (20, 100)))
     return obj("LevelSelection", grid, kids, active=False)
 
 
@@ -233,17 +235,17 @@ def garage():
                [call(g, "test.OnNextButton")], color=BLUE, label_size=54),
         button("Previous", rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(80, 110), position=(20, 20)), "<",
                [call(g, "test.OnBackButton")], color=BLUE, label_size=54, active=False),
-        image("Locked", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(420, 124), position=(0, 88)), color=PANEL,
+        image("Locked", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(420, 134), position=(0, 88)), color=PANEL,
               active=False, children=[
                   text("Price", "", rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(400, 50), position=(0, -6)),
                        size=21),
-                  button("Buy", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(200, 56), position=(0, 10)), "BUY",
+                  button("Buy", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(200, 66), position=(0, 10)), "BUY",
                          [call(g, "test.BuyButtonClicked")], color=GREEN)]),
-        button("Select", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(240, 60), position=(0, 100)), "DRIVE IT",
+        button("Select", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(240, 66), position=(0, 100)), "DRIVE IT",
                [call(g, "test.SelectButton")], color=GREEN),
-        button("WatchVideo", rect(anchor=(1, 0), pivot=(1, 0), size=(250, 56), position=(-16, 16)),
+        button("WatchVideo", rect(anchor=(1, 0), pivot=(1, 0), size=(250, 66), position=(-16, 16)),
                "VIDEO  +300 XP", [call(g, "test.WatchVideoClicked")], color=ORANGE, label_size=20),
-        button("Back", rect(anchor=(0, 0), pivot=(0, 0), size=(140, 56), position=(16, 16)), "BACK",
+        button("Back", rect(anchor=(0, 0), pivot=(0, 0), size=(140, 66), position=(16, 16)), "BACK",
                [call(g, "test.BackButton")], color=GREY),
     ], active=False)
 
@@ -252,24 +254,27 @@ def settings():
     def slider(name, label, y, targets):
         # The menu's volume pair (SoundManager through UIHandler) shows and stores the
         # value; the audio controller follows it for the tracks it plays.
-        return obj(name, dict(rect(size=(420, 60), position=(0, y))), [
-            text("Label", label, rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(160, 50), position=(0, 0)), size=24,
-                 align=0),
-            obj("Bar", dict(rect(anchor=(1, 0.5), pivot=(1, 0.5), size=(250, 18), position=(0, 0)), **{
-                "UIImage": {"color": "#2a2f38"},
+        return obj(name, dict(rect(size=(420, 66), position=(0, y), portrait=rect(size=(380, 66), position=(0, y)))), [
+            text("Label", label, rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(160, 50), position=(0, 0),
+                                      portrait=rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(120, 50), position=(0, 0))),
+                 size=24, align=0),
+            # The bar is touched across a finger's height; its track and fill are drawn thin.
+            obj("Bar", dict(rect(anchor=(1, 0.5), pivot=(1, 0.5), size=(250, 66), position=(0, 0)), **{
+                "UIImage": {"color": [0, 0, 0, 0]},
                 "UISlider": {"onValueChanged": [call(MENU_AUDIO if t.startswith("UIHandler.") else SOUND, t)
                                                 for t in targets],
                              "fillRect": "Fill", "handleRect": "Handle"}}), [
-                image("Fill", rect(anchor=(0, 0), anchor_max=(0, 1), pivot=(0, 0.5), size=(0, 0)), color=GREEN),
-                image("Handle", rect(anchor=(0, 0.5), size=(30, 30)), color="#f2f2f2")]),
+                image("Track", rect(anchor=(0, 0.36), anchor_max=(1, 0.64), size=(0, 0)), color="#2a2f38"),
+                image("Fill", rect(anchor=(0, 0.36), anchor_max=(0, 0.64), pivot=(0, 0.5), size=(0, 0)), color=GREEN),
+                image("Handle", rect(anchor=(0, 0.5), size=(34, 34)), color="#f2f2f2")]),
         ])
     return dialog("Settings", "SETTINGS", (520, 340), [
-        slider("Music", "Music", 40, ["UIHandler.MusicSliderValueChanged", "soundManagerGamePlay.musicValueChanged"]),
-        slider("Effects", "Effects", -40, ["UIHandler.SoundSliderValueChanged",
+        slider("Music", "Music", 42, ["UIHandler.MusicSliderValueChanged", "soundManagerGamePlay.musicValueChanged"]),
+        slider("Effects", "Effects", -36, ["UIHandler.SoundSliderValueChanged",
                                            "soundManagerGamePlay.soundValueChanged"]),
-        button("Close", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(180, 52), position=(0, 18)), "CLOSE",
+        button("Close", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(180, 66), position=(0, 16)), "CLOSE",
                [call(MENU, "Menus_Script_Handler.SettingClickedOff")], color=BLUE),
-    ])
+    ], portrait=(420, 340))
 
 
 def about():
@@ -278,38 +283,39 @@ def about():
              ("GPlus", "GOOGLE+", "gPlusButtonClicked"), ("Youtube", "YOUTUBE", "youtubeButtonClicked")]
     # Sideways four to a row; upright two to a row in a taller panel.
     def cell(i, row_y):
-        return rect(size=(190, 56), position=(-100 + (i % 2) * 200, row_y - (i // 2) * 66))
+        return rect(size=(190, 66), position=(-100 + (i % 2) * 200, row_y - (i // 2) * 76))
     kids = [text("Body", "Transport Cadet: a driving and transport game.\nMade with our own engine.",
-                 rect(size=(560, 70), position=(0, 92), portrait=rect(size=(380, 90), position=(0, 170))), size=20)]
+                 rect(size=(560, 70), position=(0, 86), portrait=rect(size=(380, 90), position=(0, 170))), size=20)]
     for i, (name, label, method) in enumerate(links):
-        kids.append(button(name, rect(size=(130, 46), position=(-210 + i * 140, 20), portrait=cell(i, 96)), label,
+        kids.append(button(name, rect(size=(130, 66), position=(-210 + i * 140, 0), portrait=cell(i, 86)), label,
                            [call(a, "aboutUsScript." + method)], color=BLUE, label_size=16))
     for i in range(4):
-        kids.append(button(f"Game{i + 1}", rect(size=(130, 46), position=(-210 + i * 140, -40), portrait=cell(i, -36)),
+        kids.append(button(f"Game{i + 1}", rect(size=(130, 66), position=(-210 + i * 140, -74), portrait=cell(i, -68)),
                            f"GAME {i + 1}", [call(a, f"aboutUsScript.game{i + 1}Clicked")], color=GREY,
                            label_size=16))
-    kids.append(button("More", rect(size=(200, 46), position=(-110, -100),
-                                    portrait=rect(size=(190, 56), position=(-100, -190))), "MORE GAMES",
+    kids.append(button("More", rect(size=(200, 66), position=(-110, -148),
+                                    portrait=rect(size=(190, 66), position=(-100, -222))), "MORE GAMES",
                        [call(a, "aboutUsScript.moreButtonClicked")], color=ORANGE, label_size=18))
-    kids.append(button("Close", rect(size=(200, 46), position=(110, -100),
-                                     portrait=rect(size=(190, 56), position=(100, -190))), "CLOSE",
+    kids.append(button("Close", rect(size=(200, 66), position=(110, -148),
+                                     portrait=rect(size=(190, 66), position=(100, -222))), "CLOSE",
                        [call(a, "aboutUsScript.crossButtonClicked"), call(MENU, "Menus_Script_Handler.AboutUsOff")],
                        color=GREY, label_size=18))
-    d = dialog("About", "ABOUT", (640, 360), kids, portrait=(440, 580))
+    d = dialog("About", "ABOUT", (640, 400), kids, portrait=(440, 580))
     d["components"]["aboutUsScript"] = {"ButtonClick": SOUND + "/Click"}
     return d
 
 
 def rate():
     r = "/UI/Rate"
-    d = dialog("Rate", "ENJOYING THE GAME?", (560, 280), [
-        text("Body", "Tell others what you think of Transport Cadet.", rect(size=(520, 60), position=(0, 30)),
+    d = dialog("Rate", "ENJOYING THE GAME?", (560, 280), portrait=(420, 280), children=[
+        text("Body", "Tell others what you think of Transport Cadet.", rect(size=(520, 60), position=(0, 30),
+                                                                            portrait=rect(size=(380, 70), position=(0, 30))),
              size=22),
-        button("RateNow", rect(size=(160, 52), position=(-180, -60)), "RATE NOW", [call(r, "rateUs.RateUsClicked")],
+        button("RateNow", rect(size=(160, 66), position=(-180, -62), portrait=rect(size=(124, 66), position=(-134, -62))), "RATE NOW", [call(r, "rateUs.RateUsClicked")],
                color=GREEN, label_size=20),
-        button("NotNow", rect(size=(160, 52), position=(0, -60)), "NOT NOW", [call(r, "rateUs.NotNowClicked")],
+        button("NotNow", rect(size=(160, 66), position=(0, -62), portrait=rect(size=(124, 66), position=(0, -62))), "NOT NOW", [call(r, "rateUs.NotNowClicked")],
                color=BLUE, label_size=20),
-        button("Never", rect(size=(160, 52), position=(180, -60)), "NEVER", [call(r, "rateUs.NeverClicked")],
+        button("Never", rect(size=(160, 66), position=(180, -62), portrait=rect(size=(124, 66), position=(134, -62))), "NEVER", [call(r, "rateUs.NeverClicked")],
                color=GREY, label_size=20),
     ])
     d["components"]["rateUs"] = {"RateUsDialogue": r, "ButtonClick": SOUND + "/Click"}

@@ -79,7 +79,7 @@ def dialog(name, title, size, children, title_first=True, color=YELLOW, portrait
     ], active=False)
 
 
-def row(buttons, y, width=190, gap=16, height=58, portrait_width=None):
+def row(buttons, y, width=190, gap=16, height=66, portrait_width=None):
     """Buttons side by side, centred on x = 0 at height y of the panel; portrait_width:
     their width on an upright screen, where the panel is narrower."""
     n = len(buttons)
@@ -99,15 +99,15 @@ def objective():
     return dialog("Objective", "MISSION", (640, 320), [
         text("Text", "", rect(size=(580, 150), position=(0, 14),
                               portrait=rect(size=(380, 230), position=(0, 20))), size=28),
-        button("OK", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(200, 60), position=(0, 22)), "OK",
+        button("OK", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(200, 66), position=(0, 22)), "OK",
                [gp("Ok_dailoug_pressed")], color=GREEN, label_size=28),
     ], title_first=False, portrait=(420, 420))
 
 
 def pause():
     return dialog("Pause", "PAUSED", (520, 400), [
-        button("Resume", rect(size=(300, 60), position=(0, 90)), "RESUME", [gp("resume_game_play")], color=GREEN),
-        button("Settings", rect(size=(300, 60), position=(0, 16)), "SETTINGS",
+        button("Resume", rect(size=(300, 66), position=(0, 90)), "RESUME", [gp("resume_game_play")], color=GREEN),
+        button("Settings", rect(size=(300, 66), position=(0, 16)), "SETTINGS",
                [call("/UI/Settings", "SceneObject.setActive", True)], color=BLUE),
         *row([("Restart", "RESTART", ORANGE, [gp("restart_game_play")]),
               ("Menu", "MENU", GREY, [gp("home")])], -66, width=142),
@@ -118,22 +118,25 @@ def pause():
 
 def settings():
     def slider(name, label, y, method):
-        return obj(name, dict(rect(size=(440, 60), position=(0, y))), [
-            text("Label", label, rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(160, 50), position=(0, 0)), size=24,
-                 align=0),
-            obj("Bar", dict(rect(anchor=(1, 0.5), pivot=(1, 0.5), size=(260, 18), position=(0, 0)), **{
-                "UIImage": {"color": "#2a2f38"},
+        return obj(name, dict(rect(size=(440, 66), position=(0, y), portrait=rect(size=(380, 66), position=(0, y)))), [
+            text("Label", label, rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(160, 50), position=(0, 0),
+                                      portrait=rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(110, 50), position=(0, 0))),
+                 size=24, align=0),
+            # The bar is touched across a finger's height; its track and fill are drawn thin.
+            obj("Bar", dict(rect(anchor=(1, 0.5), pivot=(1, 0.5), size=(260, 66), position=(0, 0)), **{
+                "UIImage": {"color": [0, 0, 0, 0]},
                 "UISlider": {"onValueChanged": [snd(method)], "fillRect": "Fill", "handleRect": "Handle"}}), [
-                image("Fill", rect(anchor=(0, 0), anchor_max=(0, 1), pivot=(0, 0.5), size=(0, 0)), color=GREEN),
-                image("Handle", rect(anchor=(0, 0.5), size=(30, 30)), color="#f2f2f2")]),
+                image("Track", rect(anchor=(0, 0.36), anchor_max=(1, 0.64), size=(0, 0)), color="#2a2f38"),
+                image("Fill", rect(anchor=(0, 0.36), anchor_max=(0, 0.64), pivot=(0, 0.5), size=(0, 0)), color=GREEN),
+                image("Handle", rect(anchor=(0, 0.5), size=(34, 34)), color="#f2f2f2")]),
         ])
     return dialog("Settings", "SETTINGS", (540, 360), [
         slider("Music", "Music", 50, "musicValueChanged"),
         slider("Effects", "Effects", -30, "soundValueChanged"),
         *row([("Back", "BACK", GREY, [call("/UI/Settings", "SceneObject.setActive", False)]),
               ("Resume", "RESUME", GREEN, [call("/UI/Settings", "SceneObject.setActive", False),
-                                            gp("resume_on_settings")])], -120, width=180),
-    ])
+                                            gp("resume_on_settings")])], -120, width=180, portrait_width=180),
+    ], portrait=(420, 360))
 
 
 def fail():
@@ -248,7 +251,7 @@ def wheeled_controls():
                 face=[0.18, 0.62, 0.31, 0.6]),
         control("Brake", bottom_right((110, 120), (-146, 20)), "BRAKE", "brake", "breakdown", "breakup", 20,
                 face=[0.78, 0.23, 0.2, 0.6]),
-        control("Handbrake", bottom_right((110, 62), (-146, 156)), "P", "handbrake", "handbrakedown",
+        control("Handbrake", bottom_right((110, 70), (-146, 154)), "P", "handbrake", "handbrakedown",
                 "handbrakeup", 28, face=[0.9, 0.54, 0.12, 0.6]),
     ], active=False)
 
