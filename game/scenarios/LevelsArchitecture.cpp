@@ -119,11 +119,15 @@ void LevelsArchitecture::attachChaseCamera(tc::SceneObject& vehicleObject) {
 }
 
 tc::Routine LevelsArchitecture::CameraAnim() {
+    // The opening shot is the view for its three seconds: the rain falls round it and
+    // the pointer waits for the chase camera.
+    if (tc::SceneObject* shot = currentVehicle().child(7); shot && shot->activeInScene()) arrowRides(*shot, false);
     co_await tc::wait(3);
     tc::SceneObject& v = currentVehicle();
     if (tc::SceneObject* shot = v.child(7)) shot->setActive(false);
     show(TailMainCam);
     attachChaseCamera(currentVehicle());
+    arrowRides(TailMainCam.require(), true);
 }
 
 tc::Routine LevelsArchitecture::GameComplete() {

@@ -591,6 +591,49 @@ TEST(Level1Weather, RainRidesWithTheViewOfEveryLeg) {
     }
 }
 
+// The opening shot is the view for its first seconds: the rain falls round the shot's
+// camera, then round the chase camera when the shot hands over.
+TEST(Level1Weather, RainFallsRoundTheOpeningShotThenTheChaseCamera) {
+    struct Case {
+        int mission;
+        const char* rain;
+    };
+    for (Case c : {Case{2, "/World/Weather/Rain"}, Case{4, "/World/Weather/Rain"}, Case{8, "/World/Weather/RainCamera"},
+                   Case{11, "/World/Weather/Rain"}}) {
+        SCOPED_TRACE(c.mission);
+        Level1Run run(c.mission);
+        SceneObject* rain = run.find(c.rain);
+        ASSERT_TRUE(rain);
+        rain->setActive(true);
+        LevelsArchitecture& d = run.director(c.mission);
+        auto offset = [&](SceneObject* view) {
+            Vec3 off = rain->transform().position() - view->transform().position();
+            return std::hypot(off.x, off.z);
+        };
+        SceneObject* shot = nullptr;
+        int shotFrames = 0;
+        float worst = 0;
+        for (int i = 0; i < 12 * 60; ++i) {
+            run.engine->runFrames(1);
+            SceneObject* v = d.vehicle[size_t(GameConstants::vehicleNo)].get();
+            SceneObject* s = v ? v->child(7) : nullptr;
+            if (s && s->activeInScene() && s->name() == "OpeningShot") {
+                shot = s;
+                ++shotFrames;
+                // The rain eases onto a new view in a fraction of a second.
+                if (shotFrames > 30) worst = std::max(worst, offset(s));
+            } else if (shot) {
+                break;  // the shot has handed over
+            }
+        }
+        ASSERT_GT(shotFrames, 60) << "the mission opens with a shot of its vehicle";
+        EXPECT_LT(worst, 3.0f) << "the rain falls round the opening shot";
+        run.engine->runSeconds(1.0);
+        ASSERT_TRUE(d.TailMainCam->activeInScene());
+        EXPECT_LT(offset(d.TailMainCam.get()), 3.0f) << "then round the chase camera";
+    }
+}
+
 // ---- traffic queues behind a car the player holds up ---------------------------------------
 
 TEST(Level1Traffic, CarsQueueBehindACarThePlayerHoldsUpAndDriveOnAfter) {
