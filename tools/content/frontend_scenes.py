@@ -128,7 +128,7 @@ def level_button(n):
                       # hides their images, so each is one image with nothing under it.
                       image("LockShade", full(), color=[0.05, 0.05, 0.08, 0.72], extra={"UIImage": {
                           "color": [0.05, 0.05, 0.08, 0.72], "raycastTarget": False}}),
-                      image("LockBadge", rect(size=(40, 40), position=(38, 36)), extra={"UIImage": {
+                      image("LockBadge", rect(size=(30, 30), position=(46, 40)), extra={"UIImage": {
                           "color": "#ffffff", "texture": "ui_padlock", "raycastTarget": False}}),
                       text("Number", str(n), rect(size=(124, 56), position=(0, 31)), size=44, bold=True),
                       button("Video", rect(size=(116, 64), position=(0, -24)), "VIDEO",
