@@ -15,13 +15,13 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/platform/DesktopPlatform.h"
 #include "engine/platform/FrameClock.h"
 #include "engine/platform/FrameRateLog.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Screenshot.h"
 #include "engine/platform/SdlInput.h"
 #include "engine/platform/Window.h"
+#include "engine/platform/WindowPlatform.h"
 #include "engine/render/GlApi.h"
 #include "engine/render/MeshFactory.h"
 #include "engine/render/Renderer.h"
@@ -103,8 +103,8 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         }
         const std::string& content = options.content;  // main found it
         tc::MeshFactory::installMaker(content);
-        auto desktop = std::make_unique<tc::DesktopPlatform>(window.sdl(), window.glContext(), content);
-        tc::DesktopPlatform* platform = desktop.get();
+        auto desktop = std::make_unique<tc::WindowPlatform>(window.sdl(), window.glContext(), content);
+        tc::WindowPlatform* platform = desktop.get();
         tc::Platform::setBackend(std::move(desktop));
         if (options.dpi > 0) tc::Platform::setScreenDpi(options.dpi);
         tc::SdlInput::init();

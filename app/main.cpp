@@ -17,6 +17,11 @@
 #include "engine/ui/Notice.h"
 #include "packages/ads/AdsService.h"
 #include "packages/ads/AnalyticsLog.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/WebPlatform.h"
+#include "engine/prefs/WebStorage.h"
+#include <emscripten.h>
+#endif
 
 namespace {
 
@@ -33,7 +38,9 @@ bool parseWindowSize(const std::string& text, int& width, int& height) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     AppOptions o;
     CLI::App app{"Transport Cadet"};
     app.add_flag("--headless", o.headless, "Run without a window on the fixed headless clock");
@@ -100,7 +107,15 @@ int main(int argc, char** argv) {
     if (o.headless || o.echoLog) tc::Log::setEcho(true);
     o.content = tc::findContentFolder(o.content, argc > 0 ? argv[0] : nullptr);
     const std::string dataDir = o.dataDir.empty() ? tc::defaultDataDir() : o.dataDir;
+#ifdef __EMSCRIPTEN__
+    // The page: the log goes to its console, and the saves folder is kept in the
+    // browser's storage, each write flushed there before the game goes on.
+    tc::Log::setEcho(true);
+    tc::mountPersistentFolder(dataDir);
+    tc::Prefs::setStore(tc::flushedStore(tc::SqlitePrefStore::open(dataDir)));
+#else
     tc::Prefs::setStore(tc::SqlitePrefStore::open(dataDir));
+#endif
     // Analytics events are kept in a table beside the saves.
     tc::AdsService::setAnalyticsLog(tc::SqliteAnalyticsLog::open(dataDir));
 
@@ -122,6 +137,22 @@ int main(int argc, char** argv) {
     if (o.noAds) tc::AdsService::setEnabled(false);
     tc::AdsService::attach(engine);
 
+#ifdef __EMSCRIPTEN__
+    // The headless clock never draws: the page still gets its turn now and then.
+    if (o.headless) engine.frameEnd.push_back([] { tc::WebPlatform::yieldNowAndThen(); });
+#endif
     if (!o.autoplay.empty()) return runAutoplayMode(o, engine);
     return o.headless ? runHeadlessMode(o, engine) : runWindowMode(o, engine);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = run(argc, argv);
+#ifdef __EMSCRIPTEN__
+    // The frame loop waited for the browser on the way, so the page does not end the
+    // program by itself when this returns: end it, telling the page the status.
+    emscripten_force_exit(status);
+#endif
+    return status;
 }

@@ -35,6 +35,12 @@ void AudioClip::prepare() {
 
 void AudioClip::prepareInBackground() {
     if (!maker_ || pending_.valid()) return;
+#ifdef __EMSCRIPTEN__
+    // The page has no worker threads (a std::async there never runs its task).
+    Log::write("sound " + name + ": no worker thread; made at once");
+    prepare();
+    return;
+#endif
     try {
         pending_ = std::async(std::launch::async, maker_);
     } catch (const std::system_error&) {

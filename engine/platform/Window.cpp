@@ -5,6 +5,9 @@
 
 #include "engine/platform/Platform.h"
 #include "engine/render/GlApi.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/WebPlatform.h"
+#endif
 
 #if defined(SDL_VIDEO_DRIVER_X11) && __has_include(<epoxy/glx.h>)
 #include <epoxy/glx.h>
@@ -54,7 +57,7 @@ bool driverDrawableSize(SDL_Window* window, int& w, int& h) {
         return true;
     }
 #endif
-    (void)info;
+    (void)info, (void)w, (void)h;
     return false;
 }
 
@@ -64,6 +67,11 @@ Window::~Window() { close(); }
 
 bool Window::open(const WindowOptions& o, std::string& error) {
     close();
+#ifdef __EMSCRIPTEN__
+    const bool gles = true;  // WebGL 2 is OpenGL ES 3.0
+#else
+    const bool gles = o.gles;
+#endif
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = std::string("cannot open a display: ") + SDL_GetError();
@@ -71,9 +79,9 @@ bool Window::open(const WindowOptions& o, std::string& error) {
         }
         ownsVideo_ = true;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, o.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, o.gles ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -96,22 +104,25 @@ bool Window::open(const WindowOptions& o, std::string& error) {
     }
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
-        error = std::string(o.gles ? "cannot create an OpenGL ES 3.0 context: " : "cannot create an OpenGL 3.3 core context: ") +
+        error = std::string(gles ? "cannot create an OpenGL ES 3.0 context: " : "cannot create an OpenGL 3.3 core context: ") +
                 SDL_GetError();
         close();
         return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
-    if (epoxy_gl_version() < (o.gles ? 30 : 33)) {
-        error = std::string(o.gles ? "OpenGL ES 3.0" : "OpenGL 3.3") + " is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
+#ifndef __EMSCRIPTEN__  // the page's context is WebGL 2 or none at all
+    if (epoxy_gl_version() < (gles ? 30 : 33)) {
+        error = std::string(gles ? "OpenGL ES 3.0" : "OpenGL 3.3") + " is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
                 std::to_string(epoxy_gl_version() % 10);
         close();
         return false;
     }
+#endif
     // Adaptive sync first; plain vertical sync when the driver has no adaptive mode.
     if (o.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!o.vsync) SDL_GL_SetSwapInterval(0);
     fullscreen_ = o.fullscreen;
+    vsync_ = o.vsync;
     if (!o.hidden) syncScreenSize();
     return true;
 }
@@ -178,6 +189,10 @@ DrawableSize Window::drawableSize() const {
 
 void Window::swap() {
     if (window_) SDL_GL_SwapWindow(window_);
+#ifdef __EMSCRIPTEN__
+    // The page shows what was drawn only once the browser has its turn.
+    WebPlatform::yieldFrame(vsync_);
+#endif
 }
 
 }  // namespace tc

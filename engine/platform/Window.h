@@ -58,6 +58,7 @@ private:
     void* context_ = nullptr;
     bool fullscreen_ = false;
     bool minimized_ = false;
+    bool vsync_ = true;
     bool ownsVideo_ = false;
 };
 

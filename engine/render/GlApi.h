@@ -10,6 +10,10 @@
 
 namespace tc {
 inline const char* glslVersionLine() {
+#ifdef __EMSCRIPTEN__
+    return "#version 300 es\n";  // WebGL 2
+#else
     return epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\n";
+#endif
 }
 }  // namespace tc

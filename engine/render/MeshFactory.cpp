@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/core/Chars.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Assets.h"
 
@@ -228,7 +229,7 @@ struct ObjLine {
         if (!word(w)) return false;
         if (w.size() > 1 && w[0] == '+' && w[1] != '-') w.remove_prefix(1);
         if (plainDecimal(w, out)) return true;
-        auto [ptr, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
+        auto [ptr, ec] = tc::fromChars(w.data(), w.data() + w.size(), out);
         return ec == std::errc() && ptr == w.data() + w.size() && std::isfinite(out);
     }
 
@@ -275,7 +276,7 @@ struct ObjLine {
 // A face corner's index: a whole word of digits with an optional sign.
 bool faceIndex(std::string_view part, int& out) {
     if (part.size() > 1 && part[0] == '+' && part[1] != '-') part.remove_prefix(1);
-    auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), out);
+    auto [ptr, ec] = tc::fromChars(part.data(), part.data() + part.size(), out);
     return ec == std::errc() && ptr == part.data() + part.size();
 }
 

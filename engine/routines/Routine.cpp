@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/Chars.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -18,9 +19,9 @@ constexpr double kTimeEpsilon = 1e-9;
 double secondsFromFloat(float seconds) {
     if (!std::isfinite(seconds)) return double(seconds);
     char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, seconds);
+    auto res = tc::toChars(buf, buf + sizeof buf, seconds);
     double d = double(seconds);
-    std::from_chars(buf, res.ptr, d);
+    tc::fromChars(buf, res.ptr, d);
     return d;
 }
 

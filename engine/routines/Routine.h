@@ -16,7 +16,19 @@
 // Rules: no reference parameters and no capturing lambdas as routines (they dangle
 // after the first wait). A free routine takes its owner as the first parameter.
 #include <concepts>
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// The web toolchain's C++ library still keeps the coroutine types under their
+// pre-standard names; the compiler finds them through these.
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::coroutine_traits;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace std
+#endif
 #include <cstdint>
 #include <string>
 #include <type_traits>

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/Chars.h"
+
 namespace tc {
 namespace {
 
@@ -46,13 +48,13 @@ public:
 
     double number(const std::string& s, const char* what) const {
         double v = 0;
-        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        auto [p, ec] = tc::fromChars(s.data(), s.data() + s.size(), v);
         if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) fail(std::string(what) + " must be a number: " + s);
         return v;
     }
     long integer(const std::string& s, const char* what) const {
         long v = 0;
-        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        auto [p, ec] = tc::fromChars(s.data(), s.data() + s.size(), v);
         if (ec != std::errc() || p != s.data() + s.size()) fail(std::string(what) + " must be a whole number: " + s);
         return v;
     }

@@ -1,6 +1,6 @@
 #include "engine/ui/UiBackend.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/GlApi.h"
 #include <SDL.h>
 
 #include <algorithm>

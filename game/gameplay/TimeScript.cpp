@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/Chars.h"
 #include "engine/core/SceneObject.h"
 #include "engine/scene/Registry.h"
 #include "engine/ui/UIText.h"
@@ -37,7 +38,7 @@ std::string TimeScript::plainNumber(float value) {
     // Shortest text that reads back as the same float; exponent form only for very
     // large or very small values ("1E+15", "1E-05").
     auto fmt = (mag != 0 && (mag >= 1e15f || mag < 1e-4f)) ? std::chars_format::scientific : std::chars_format::fixed;
-    auto res = std::to_chars(buf, buf + sizeof buf, value, fmt);
+    auto res = tc::toChars(buf, buf + sizeof buf, value, fmt);
     std::string s(buf, res.ptr);
     if (fmt == std::chars_format::scientific) {
         auto e = s.find('e');

@@ -1,0 +1,107 @@
+#include "engine/platform/WebPlatform.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+#include "engine/core/Log.h"
+#include "engine/platform/SdlInput.h"
+
+// The page (web/index.html's script) provides Module.tcPlayVideo; the rest is the
+// browser's own API.
+
+EM_JS(int, tc_web_vibrate, (int ms), {
+    try {
+        return navigator.vibrate && navigator.vibrate(ms) ? 1 : 0;
+    } catch (e) {
+        return 0;
+    }
+});
+
+EM_JS(int, tc_web_open_link, (const char* url), {
+    const w = window.open(UTF8ToString(url), "_blank");
+    if (!w) return 0;
+    try {
+        w.opener = null;
+    } catch (e) {
+    }
+    return 1;
+});
+
+// Resolves to 1 when the video was skipped, 0 when it played to its end, -1 when it
+// could not be played.
+EM_ASYNC_JS(int, tc_web_play_video, (const char* path), {
+    const file = UTF8ToString(path);
+    if (!Module.tcPlayVideo) return -1;
+    let bytes;
+    try {
+        bytes = FS.readFile(file);
+    } catch (e) {
+        return -1;
+    }
+    return await Module.tcPlayVideo(new Blob([bytes], {type: "video/mp4"}));
+});
+
+EM_ASYNC_JS(void, tc_web_next_frame, (int waitForDisplay), {
+    await new Promise(resolve => {
+        if (waitForDisplay && !document.hidden) {
+            requestAnimationFrame(() => resolve());
+        } else {
+            // A message comes back after the browser's pending work, without the
+            // clamping that nested timers get.
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => resolve();
+            channel.port2.postMessage(0);
+        }
+    });
+});
+
+// The page's back gesture: the back key of a phone (the game's escape), pressed (1)
+// and released (0).
+extern "C" EMSCRIPTEN_KEEPALIVE void tc_web_back_key(int down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = SDLK_AC_BACK;
+    e.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
+    SDL_PushEvent(&e);
+}
+
+namespace tc {
+
+WebPlatform::WebPlatform(SDL_Window*, void*, std::string videoFolder) : videoFolder_(std::move(videoFolder)) {}
+
+void WebPlatform::vibrate() {
+    if (tc_web_vibrate(400)) return;
+    if (!SdlInput::rumble(1.0f, 400)) Log::write("vibrate (the browser cannot vibrate and there is no gamepad to rumble)");
+}
+
+bool WebPlatform::openLink(const std::string& url) {
+    // Platform::openLink has checked the address against the game's list.
+    if (tc_web_open_link(url.c_str())) return true;
+    Log::write("could not open " + url + ": the browser blocked the new tab");
+    return false;
+}
+
+void WebPlatform::playVideo(const std::string& file, std::function<void()> onFinished) {
+    const std::string path = file.empty() || file[0] == '/' || videoFolder_.empty() ? file : videoFolder_ + "/" + file;
+    const int r = tc_web_play_video(path.c_str());
+    if (r < 0) Log::write("cannot play the video " + path + " in this browser");
+    // The touch or key that skipped the video is the video's, not the game's.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    SDL_FlushEvents(SDL_FINGERDOWN, SDL_FINGERMOTION);
+    SDL_FlushEvents(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP);
+    if (onFinished) onFinished();
+}
+
+void WebPlatform::yieldFrame(bool waitForDisplay) { tc_web_next_frame(waitForDisplay ? 1 : 0); }
+
+void WebPlatform::yieldNowAndThen() {
+    static double last = emscripten_get_now();
+    const double now = emscripten_get_now();
+    if (now - last < 30) return;
+    tc_web_next_frame(0);
+    last = emscripten_get_now();
+}
+
+}  // namespace tc

@@ -1,0 +1,190 @@
+// Starts the game in the page: checks for WebGL 2, shows the download's progress,
+// passes the query parameters as the command line, sends the game's standard output
+// and error to the console, and gives the game what the browser has for a phone
+// (video element, back gesture, full screen, persistent storage, offline start).
+import { gameArguments, pageFlag } from "./args.js";
+
+const $ = (id) => document.getElementById(id);
+const canvas = $("canvas");
+const search = location.search;
+const headless = pageFlag(search, "headless");
+
+function showMessage(text) {
+  $("loading").style.display = "none";
+  const m = $("message");
+  m.textContent = text;
+  m.style.display = "flex";
+}
+
+function hasWebGL2() {
+  try {
+    return !!document.createElement("canvas").getContext("webgl2");
+  } catch (e) {
+    return false;
+  }
+}
+
+// Download progress over the code and the data, with their sizes from the build.
+const progress = { wasm: 0, data: 0, wasmTotal: 1, dataTotal: 1 };
+function showProgress() {
+  const done = progress.wasm + progress.data, total = progress.wasmTotal + progress.dataTotal;
+  const share = Math.max(0, Math.min(1, done / total));
+  $("fill").style.width = (share * 100).toFixed(1) + "%";
+  $("status").textContent = share < 1 ? `Loading ${Math.round(share * 100)} %` : "Starting";
+}
+
+async function fetchWithProgress(url, key) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url}: ${response.status}`);
+  const reader = response.body.getReader();
+  const parts = [];
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    parts.push(value);
+    progress[key] += value.length;
+    showProgress();
+  }
+  return new Blob(parts).arrayBuffer();
+}
+
+// The intro film on the page's video element; resolves 1 when skipped, 0 at its end.
+function playVideo(blob) {
+  const video = $("video");
+  return new Promise((resolve) => {
+    const url = URL.createObjectURL(blob);
+    let settled = false;
+    const finish = (skipped) => {
+      if (settled) return;
+      settled = true;
+      video.pause();
+      video.style.display = "none";
+      video.removeAttribute("src");
+      video.load();
+      URL.revokeObjectURL(url);
+      for (const [type, fn] of listeners) window.removeEventListener(type, fn, true);
+      resolve(skipped);
+    };
+    const skip = (e) => {
+      e.preventDefault();
+      finish(1);
+    };
+    const listeners = [["pointerdown", skip], ["touchstart", skip], ["keydown", skip]];
+    for (const [type, fn] of listeners) window.addEventListener(type, fn, { capture: true, passive: false });
+    video.onended = () => finish(0);
+    video.onerror = () => finish(-1);
+    video.src = url;
+    video.style.display = "block";
+    video.play().catch(() => finish(-1));
+  });
+}
+
+// The phone's back gesture (or the browser's back button) is the game's back key:
+// an entry of our own is kept on the history so that going back stays on the page.
+function keepBackEntry() {
+  if (!history.state || !history.state.transportCadet) history.pushState({ transportCadet: true }, "");
+}
+window.addEventListener("popstate", () => {
+  if (Module._tc_web_back_key) {
+    Module._tc_web_back_key(1);
+    setTimeout(() => Module._tc_web_back_key(0), 80);
+  }
+  keepBackEntry();
+});
+
+// Full screen from the first touch (unless ?windowed) or from the button; landscape
+// where the browser lets the page lock it.
+async function enterFullScreen() {
+  try {
+    if (!document.fullscreenElement) await document.documentElement.requestFullscreen({ navigationUI: "hide" });
+    if (screen.orientation && screen.orientation.lock) await screen.orientation.lock("landscape").catch(() => {});
+  } catch (e) {
+    console.log("full screen refused: " + e.message);
+  }
+}
+function firstInteraction(e) {
+  keepBackEntry();
+  if (e.pointerType === "touch" && !pageFlag(search, "windowed")) enterFullScreen();
+}
+window.addEventListener("pointerdown", firstInteraction, { once: true, capture: true });
+window.addEventListener("keydown", () => keepBackEntry(), { once: true, capture: true });
+$("full").addEventListener("click", enterFullScreen);
+document.addEventListener("fullscreenchange", () => {
+  $("full").style.display = document.fullscreenElement || headless ? "none" : "block";
+});
+
+// Browsers start sound only after a touch or key: the audio context is resumed on each
+// until it runs (the game's music waits where it is until then).
+function resumeAudio() {
+  const ctx = window.AL && AL.currentCtx && AL.currentCtx.audioCtx;
+  if (ctx && ctx.state === "suspended") ctx.resume();
+}
+for (const type of ["pointerdown", "touchstart", "keydown"]) window.addEventListener(type, resumeAudio, true);
+
+const Module = (window.Module = {
+  canvas,
+  arguments: gameArguments(search),
+  print: (line) => console.log(line),
+  printErr: (line) => console.log(line),
+  tcPlayVideo: playVideo,
+  locateFile: (path) => path,
+  setStatus: (text) => {
+    const m = /\((\d+)\/(\d+)\)/.exec(text || "");
+    if (m) {
+      progress.data = Number(m[1]);
+      progress.dataTotal = Math.max(1, Number(m[2]));
+      showProgress();
+    }
+  },
+  instantiateWasm(imports, receive) {
+    fetchWithProgress("transport-cadet.wasm", "wasm")
+      .then((bytes) => WebAssembly.instantiate(bytes, imports))
+      .then((r) => receive(r.instance, r.module))
+      .catch((e) => showMessage("The game could not be loaded: " + e.message));
+    return {};
+  },
+  onRuntimeInitialized() {
+    $("loading").style.display = "none";
+    $("full").style.display = headless || document.fullscreenElement ? "none" : "block";
+    canvas.focus();
+    window.transportCadet.started = performance.now();
+  },
+  onExit(status) {
+    window.transportCadet.exitStatus = status;
+    console.log(`transport-cadet exited with status ${status}`);
+  },
+  onAbort(what) {
+    window.transportCadet.exitStatus = -1;
+    showMessage("The game stopped: " + what);
+  },
+});
+window.transportCadet = { exitStatus: null, started: null };
+
+async function start() {
+  if (!hasWebGL2()) {
+    showMessage(
+      "Transport Cadet needs WebGL 2, which this browser does not offer (or has switched off). " +
+        "A current Chrome, Firefox, Edge or Safari on a phone or computer has it.",
+    );
+    return;
+  }
+  if (navigator.storage && navigator.storage.persist) {
+    navigator.storage.persist().then((kept) => console.log(`persistent storage ${kept ? "granted" : "not granted"}`));
+  }
+  if ("serviceWorker" in navigator && window.isSecureContext && !pageFlag(search, "no-offline")) {
+    navigator.serviceWorker.register("sw.js").catch((e) => console.log("offline start unavailable: " + e.message));
+  }
+  try {
+    const sizes = await (await fetch("sizes.json")).json();
+    progress.wasmTotal = sizes.wasm;
+    progress.dataTotal = sizes.data;
+  } catch (e) {
+    // The bar then moves by what arrives.
+  }
+  showProgress();
+  const script = document.createElement("script");
+  script.src = "transport-cadet.js";
+  script.onerror = () => showMessage("The game could not be loaded (transport-cadet.js is missing).");
+  document.body.appendChild(script);
+}
+start();

@@ -1,0 +1,93 @@
+// Drives Debian's chromium, headless, with SwiftShader's WebGL 2, against the built
+// page served from 127.0.0.1. Shared by the browser tests and bench/run's web figures.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import puppeteer from "puppeteer-core";
+import { serve } from "../serve.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const buildDir = resolve(process.env.WEB_BUILD_DIR || join(here, "..", "..", "build-web"));
+
+// The browser: $CHROMIUM, else chromium (or chrome) found on PATH.
+export function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
+    } catch {
+      // next
+    }
+  }
+  throw new Error("no chromium on PATH (set CHROMIUM to its path)");
+}
+
+export async function startServer() {
+  if (!existsSync(join(buildDir, "transport-cadet.wasm")))
+    throw new Error(`${buildDir} has no web build: run scripts/web.sh --build-only first`);
+  const server = await serve(buildDir, { port: 0, host: "127.0.0.1" });
+  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+// A fresh profile folder unless one is given (a browser restart reuses it).
+export function newProfile() {
+  return mkdtempSync(join(tmpdir(), "tc-chromium-"));
+}
+export function removeProfile(dir) {
+  rmSync(dir, { recursive: true, force: true });
+}
+
+export async function launch({ profile, width = 1280, height = 720, touch = false, scale = 1 } = {}) {
+  const args = [
+    "--headless=new", "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--enable-webgl",
+    "--ignore-gpu-blocklist", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--no-first-run", "--no-default-browser-check", "--disable-quic", "--autoplay-policy=no-user-gesture-required",
+    "--disable-background-timer-throttling", ...(process.env.TC_BROWSER_LOG ? ["--enable-logging=stderr", "--v=0"] : []), "--disable-renderer-backgrounding", `--window-size=${width},${height}`,
+  ];
+  // Chromium refuses to start as root with its sandbox on; users are not root.
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  return puppeteer.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    userDataDir: profile,
+    args,
+    defaultViewport: { width, height, hasTouch: touch, isMobile: touch, deviceScaleFactor: scale },
+    protocolTimeout: 600000,
+    pipe: true,
+    dumpio: !!process.env.TC_BROWSER_LOG,
+  });
+}
+
+// Opens the page; every console line and page error is kept on the returned record.
+export async function open(browser, url, { log = false } = {}) {
+  const page = (await browser.pages())[0] || (await browser.newPage());
+  const record = { page, lines: [], errors: [] };
+  page.on("console", (m) => {
+    record.lines.push(m.text());
+    if (log) console.log("  page: " + m.text());
+  });
+  page.on("pageerror", (e) => record.errors.push(String(e.message || e)));
+  await page.goto(url, { waitUntil: "load" });
+  return record;
+}
+
+export async function waitForLine(record, pattern, timeout = 120000) {
+  const start = Date.now();
+  for (;;) {
+    const hit = record.lines.find((l) => (typeof pattern === "string" ? l.includes(pattern) : pattern.test(l)));
+    if (hit) return hit;
+    if (record.errors.length) throw new Error("page error: " + record.errors.join("; "));
+    if (Date.now() - start > timeout)
+      throw new Error(`no console line ${pattern} in ${timeout} ms; last lines:\n` + record.lines.slice(-15).join("\n"));
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+export async function waitForExit(record, timeout = 300000) {
+  await record.page.waitForFunction("window.transportCadet && window.transportCadet.exitStatus !== null", {
+    timeout, polling: 200,
+  });
+  return record.page.evaluate("window.transportCadet.exitStatus");
+}
