@@ -109,7 +109,8 @@ check_library() {
   done
 }
 check_library SDL 'SDL' engine/platform/DesktopPlatform.cpp engine/platform/SdlInput.cpp engine/platform/Controls.cpp engine/platform/Window.cpp \
-  engine/platform/GraphicsMemory.cpp engine/platform/VideoPlayer.cpp engine/ui/UiBackend.cpp app/WindowMode.cpp
+  engine/platform/GraphicsMemory.cpp engine/platform/VideoPlayer.cpp engine/platform/WebPlatform.cpp engine/ui/UiBackend.cpp \
+  app/WindowMode.cpp
 check_library OpenGL 'epoxy/|GL/|GLES' engine/render/GlApi.h engine/platform/DesktopPlatform.cpp engine/platform/Window.cpp \
   engine/ui/UiBackend.cpp
 check_library 'Dear ImGui' 'imgui|backends/imgui' engine/ui/UiBackend.cpp

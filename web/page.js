@@ -104,6 +104,8 @@ async function enterFullScreen() {
 }
 function firstInteraction(e) {
   keepBackEntry();
+  // Out of the game's way from the first touch or click on.
+  setTimeout(() => ($("full").style.display = "none"), 1500);
   if (e.pointerType === "touch" && !pageFlag(search, "windowed")) enterFullScreen();
 }
 window.addEventListener("pointerdown", firstInteraction, { once: true, capture: true });
@@ -150,15 +152,22 @@ const Module = (window.Module = {
     window.transportCadet.started = performance.now();
   },
   onExit(status) {
+    if (window.transportCadet.exitStatus !== null) return;
     window.transportCadet.exitStatus = status;
     console.log(`transport-cadet exited with status ${status}`);
   },
+
   onAbort(what) {
     window.transportCadet.exitStatus = -1;
     showMessage("The game stopped: " + what);
   },
 });
 window.transportCadet = { exitStatus: null, started: null };
+// The game's end unwinds its stack by throwing its exit status; once the game has
+// waited for the browser on its way, nothing catches that throw but the page.
+const isExit = (e) => e && e.name === "ExitStatus";
+window.addEventListener("error", (e) => isExit(e.error) && e.preventDefault());
+window.addEventListener("unhandledrejection", (e) => isExit(e.reason) && e.preventDefault());
 
 async function start() {
   if (!hasWebGL2()) {

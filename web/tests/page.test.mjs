@@ -1,0 +1,151 @@
+// The web build in Debian's chromium, headless, with SwiftShader's WebGL 2: the page
+// draws the menu, touches drive it, a mission plays to its end, progress survives a
+// reload and a browser restart, the back gesture is the back key, and nothing throws.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+import { launch, newProfile, open, removeProfile, startServer, waitForExit, waitForLine } from "./browser.mjs";
+
+let server, url;
+before(async () => ({ server, url } = await startServer()));
+after(() => server.close());
+
+// What the screen shows, read back from the page's own pixels (the composited canvas):
+// how many distinct colours (in steps of 16 per channel) and the largest colour's share.
+async function screenColours(page, clip) {
+  const png = await page.screenshot({ encoding: "base64", clip });
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = "data:image/png;base64," + b64;
+    await img.decode();
+    const c = document.createElement("canvas");
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    const px = g.getImageData(0, 0, c.width, c.height).data;
+    const counts = new Map();
+    for (let i = 0; i < px.length; i += 4) {
+      const key = (px[i] >> 4) * 256 + (px[i + 1] >> 4) * 16 + (px[i + 2] >> 4);
+      counts.set(key, (counts.get(key) || 0) + 1);
+    }
+    return { distinct: counts.size, largestShare: Math.max(...counts.values()) / (px.length / 4) };
+  }, png);
+}
+
+async function waitForDrawing(page, timeout = 60000) {
+  const start = Date.now();
+  for (;;) {
+    const s = await screenColours(page);
+    if (s.distinct > 40 && s.largestShare < 0.6) return s;
+    if (Date.now() - start > timeout) return s;
+    await new Promise((r) => setTimeout(r, 500));
+  }
+}
+
+// The autoplay table's row of a mission: result, XP and the highest unlocked mission.
+function tableRow(lines, mission) {
+  const row = lines.map((l) => l.split("|").map((c) => c.trim())).find((c) => c.length === 6 && c[0] === String(mission));
+  assert.ok(row, "no table row for mission " + mission + " in:\n" + lines.slice(-10).join("\n"));
+  return { result: row[1], xp: Number(row[4]), unlocked: Number(row[5]) };
+}
+
+const tap = async (page, x, y) => page.touchscreen.tap(x, y);
+
+describe("the page in a real browser", () => {
+  test("draws the menu from the game's own pixels, without page errors", async () => {
+    const profile = newProfile();
+    const browser = await launch({ profile });
+    try {
+      const r = await open(browser, url + "?scene=Main_Menu&no-offline");
+      await waitForLine(r, /^sound |^no audio device/);
+      const drawn = await waitForDrawing(r.page);
+      assert.ok(drawn.distinct > 40, `the menu shows only ${drawn.distinct} colours`);
+      assert.ok(drawn.largestShare < 0.6, `one colour covers ${Math.round(drawn.largestShare * 100)} % of the page`);
+      // The drawing buffer follows the page's size and pixel ratio.
+      const size = await r.page.evaluate(() => [canvas.width, canvas.height, innerWidth, innerHeight, devicePixelRatio]);
+      assert.deepEqual(size.slice(0, 2), [Math.round(size[2] * size[4]), Math.round(size[3] * size[4])]);
+      assert.deepEqual(r.errors, []);
+    } finally {
+      await browser.close();
+      removeProfile(profile);
+    }
+  });
+
+  test("a phone's touches open the level list and start mission 1; the back gesture pauses it", async () => {
+    const profile = newProfile();
+    const browser = await launch({ profile, width: 1280, height: 720, touch: true });
+    try {
+      const r = await open(browser, url + "?scene=Main_Menu&no-offline&windowed&no-ads");
+      await waitForLine(r, /^sound |^no audio device/);
+      await waitForDrawing(r.page);
+      await tap(r.page, 200, 250); // PLAY
+      await waitForLine(r, "sound music_selection"); // the level list's music
+      await tap(r.page, 174, 265); // mission 1's tile
+      await waitForLine(r, /^scene Level1 on screen/);
+      await new Promise((res) => setTimeout(res, 3000));
+      const centre = { x: 440, y: 200, width: 400, height: 300 };
+      const before = await r.page.screenshot({ clip: centre });
+      // The phone's back gesture: the browser goes back in its history.
+      await r.page.goBack();
+      await new Promise((res) => setTimeout(res, 2000));
+      const paused = await r.page.screenshot({ clip: centre });
+      assert.notDeepEqual(before, paused, "the back gesture left the screen as it was");
+      assert.ok(r.page.url().includes("scene=Main_Menu"), "the back gesture left the page: " + r.page.url());
+      assert.deepEqual(r.errors, []);
+    } finally {
+      await browser.close();
+      removeProfile(profile);
+    }
+  });
+
+  test("mission 1 by autoplay completes, and the progress survives a reload and a browser restart", async () => {
+    const profile = newProfile();
+    try {
+      let browser = await launch({ profile });
+      let r = await open(browser, url + "?headless=1&autoplay=1&no-offline");
+      assert.equal(await waitForExit(r), 0, r.lines.slice(-8).join("\n"));
+      let row = tableRow(r.lines, 1);
+      assert.equal(row.result, "completed");
+      assert.deepEqual([row.xp, row.unlocked], [500, 2]);
+      assert.ok(r.lines.includes("1 of 1 missions completed"));
+      assert.deepEqual(r.errors, []);
+
+      // The driver only answers dialogs and gives up after a second: the table then
+      // shows what the store held when the page started.
+      const readBack = url + "?headless=1&autoplay=1&autoplay-idle&autoplay-limit=1&no-offline";
+      r.lines.length = 0;
+      await r.page.goto(readBack, { waitUntil: "load" });
+      await waitForExit(r);
+      row = tableRow(r.lines, 1);
+      assert.deepEqual([row.xp, row.unlocked], [500, 2], "after a reload");
+      await browser.close();
+
+      browser = await launch({ profile });
+      r = await open(browser, readBack);
+      await waitForExit(r);
+      row = tableRow(r.lines, 1);
+      assert.deepEqual([row.xp, row.unlocked], [500, 2], "after a browser restart");
+      assert.deepEqual(r.errors, []);
+      await browser.close();
+    } finally {
+      removeProfile(profile);
+    }
+  });
+
+  test("bad input gets the desktop's answers", async () => {
+    const profile = newProfile();
+    const browser = await launch({ profile });
+    try {
+      const r = await open(browser, url + "?headless=1&scene=No_Such_Scene&no-offline");
+      assert.notEqual(await waitForExit(r), 0);
+      assert.ok(r.lines.some((l) => l.includes("No_Such_Scene")), r.lines.join("\n"));
+      const r2 = await open(browser, url + "?headless=1&seed=many&no-offline");
+      assert.notEqual(await waitForExit(r2), 0);
+      assert.ok(r2.lines.some((l) => l.includes("--seed")), r2.lines.join("\n"));
+      assert.deepEqual([...r.errors, ...r2.errors], []);
+    } finally {
+      await browser.close();
+      removeProfile(profile);
+    }
+  });
+});
