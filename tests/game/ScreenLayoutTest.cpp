@@ -260,9 +260,10 @@ struct ScreenRun {
             }
             engine->runFrames(1);
             std::vector<std::pair<std::string, Rect>> obstacles;
+            const UiLayout layout = UiSystem::layout(scene());  // the elements found point into it
             for (const char* path : {"/UI/Timer", "/UI/ParkingBar"})
                 if (SceneObject* o = scene().findByPath(path); o && o->activeInScene())
-                    if (const UiElement* e = UiSystem::layout(scene()).find(o))
+                    if (const UiElement* e = layout.find(o))
                         obstacles.emplace_back(path, e->screenRect());
             if (auto r = guiBox({"radar_bg"})) obstacles.emplace_back("radar", *r);
             if (auto r = guiBox({MiniMap::kFrame})) obstacles.emplace_back("mini-map", *r);
