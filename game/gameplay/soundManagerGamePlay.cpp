@@ -19,8 +19,8 @@ void playAt(const tc::Ref<tc::AudioSource>& source, float volume) {
 
 void soundManagerGamePlay::onCreate() {
     if (!instance) instance = this;
-    musicValue = tc::Prefs::getFloat("MusicValue", kDefaultMusic);
-    soundValue = tc::Prefs::getFloat("FXValue", kDefaultSound);
+    musicValue = tc::Prefs::getFloat("MusicValue", defaultMusic);
+    soundValue = tc::Prefs::getFloat("FXValue", defaultSound);
 }
 
 void soundManagerGamePlay::onStart() {
@@ -78,6 +78,8 @@ void soundManagerGamePlay::dialogueBoxSound() { playAt(objDialogue, soundValue);
 
 TC_COMPONENT(soundManagerGamePlay, {
     t.field("MainMenuMusic", &soundManagerGamePlay::MainMenuMusic);
+    t.field("defaultMusic", &soundManagerGamePlay::defaultMusic);
+    t.field("defaultSound", &soundManagerGamePlay::defaultSound);
     t.field("SelectionScreenMusic", &soundManagerGamePlay::SelectionScreenMusic);
     t.field("HeliSound", &soundManagerGamePlay::HeliSound);
     t.field("musicValue", &soundManagerGamePlay::musicValue);

@@ -31,6 +31,10 @@ public:
 
     static constexpr float kDefaultMusic = 0.8f;
     static constexpr float kDefaultSound = 0.6f;
+    // The volumes before the player sets any; the menu gives its own pair's here so that
+    // its helicopter and selection music start at the menu's volume.
+    float defaultMusic = kDefaultMusic;
+    float defaultSound = kDefaultSound;
 
     void onCreate() override;
     void onStart() override;

@@ -88,12 +88,15 @@ TEST(MenuScene, VolumesMusicAndTheHelicopterAsAPlayerMeetsThem) {
         EXPECT_TRUE(m.source("MenuMusic").isPlaying());
         EXPECT_FLOAT_EQ(m.source("MenuMusic").volume, c.music);
         EXPECT_TRUE(m.source("Heli").isPlaying()) << "the circling helicopter is heard";
+        EXPECT_FLOAT_EQ(m.source("Heli").volume, c.music) << "at the menu's music volume";
         EXPECT_EQ(Prefs::getFloat("MusicValue", -1), c.storedMusic) << "showing the volumes stores nothing";
         EXPECT_EQ(Prefs::getFloat("FXValue", -1), c.storedEffects);
 
         // Play, then back: the menu music comes back at the same volume.
         m.tap("/UI/MainMenu/Play");
         EXPECT_FALSE(m.source("MenuMusic").isPlaying());
+        EXPECT_TRUE(m.source("SelectionMusic").isPlaying());
+        EXPECT_FLOAT_EQ(m.source("SelectionMusic").volume, c.music) << "the level list plays at the menu's volume";
         m.tap("/UI/LevelSelection/Back");
         EXPECT_TRUE(m.source("MenuMusic").isPlaying());
         EXPECT_FLOAT_EQ(m.source("MenuMusic").volume, c.music);

@@ -334,7 +334,9 @@ def menu_scene():
     ])
     sound = obj("Sound", {"soundManagerGamePlay": {
         "MainMenuMusic": "/Sound/MenuMusic", "SelectionScreenMusic": "/Sound/SelectionMusic",
-        "HeliSound": "/Sound/Heli", "buttonClicked": "/Sound/Click"}}, [
+        "HeliSound": "/Sound/Heli", "buttonClicked": "/Sound/Click",
+        # The menu pair's defaults (its SoundManager), so every menu track starts alike.
+        "defaultMusic": 0.4, "defaultSound": 0.8}}, [
         obj("MenuMusic", {"AudioSource": {"clip": "music_menu", "loop": True}}),
         obj("SelectionMusic", {"AudioSource": {"clip": "music_selection", "loop": True}}),
         # The circling helicopter's rotor, from the scene's start; the menu music's
