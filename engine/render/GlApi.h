@@ -9,11 +9,14 @@
 #include TC_GL_HEADER
 
 namespace tc {
-inline const char* glslVersionLine() {
+// Desktop OpenGL, not OpenGL ES (WebGL 2 is ES 3.0).
+inline bool isDesktopGl() {
 #ifdef __EMSCRIPTEN__
-    return "#version 300 es\n";  // WebGL 2
+    return false;
 #else
-    return epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\n";
+    return epoxy_is_desktop_gl();
 #endif
 }
+
+inline const char* glslVersionLine() { return isDesktopGl() ? "#version 330 core\n" : "#version 300 es\n"; }
 }  // namespace tc

@@ -822,7 +822,7 @@ Renderer::Antialias Renderer::antialiasTier() const {
     if (antialias != Antialias::Auto) return antialias;
     // Resolving a multisampled picture into an OpenGL ES window asks for formats that
     // match exactly; the pass has no such condition.
-    if (lookTier() == LookTier::Full && impl_->maxSamples >= 4 && epoxy_is_desktop_gl()) return Antialias::Multisample;
+    if (lookTier() == LookTier::Full && impl_->maxSamples >= 4 && isDesktopGl()) return Antialias::Multisample;
     // On a software rasteriser the pass costs about a tenth of the frame rate (measured
     // at 1280x720, mission 1): that tier keeps today's frame, the pass is asked for.
     if (impl_->software) return Antialias::Off;

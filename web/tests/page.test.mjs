@@ -78,9 +78,9 @@ describe("the page in a real browser", () => {
       const r = await open(browser, url + "?scene=Main_Menu&no-offline&windowed&no-ads");
       await waitForLine(r, /^sound |^no audio device/);
       await waitForDrawing(r.page);
-      await tap(r.page, 200, 250); // PLAY
+      await tap(r.page, 202, 313); // PLAY (its screenRect at 1280x720 in the native state dump)
       await waitForLine(r, "sound music_selection"); // the level list's music
-      await tap(r.page, 174, 265); // mission 1's tile
+      await tap(r.page, 223, 240); // mission 1's tile, above its VIDEO strip
       await waitForLine(r, /^scene Level1 on screen/);
       await new Promise((res) => setTimeout(res, 3000));
       const centre = { x: 440, y: 200, width: 400, height: 300 };
