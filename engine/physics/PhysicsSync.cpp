@@ -236,6 +236,7 @@ void PhysicsWorld::Impl::place(ColliderRecord& r) {
         btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, r.shape.get());
         info.m_startWorldTransform = pose;
         info.m_friction = 0.8f;
+        info.m_restitution = 1;  // Bullet multiplies the pair's: a hit takes the body's own
         r.object = std::make_unique<btRigidBody>(info);
         r.object->setWorldTransform(pose);
         r.object->setUserPointer(&r);
@@ -291,7 +292,10 @@ btScalar PhysicsWorld::Impl::dampingFor(float drag) const {
     return btScalar(1.0 - std::pow(double(perStep), 1.0 / double(h)));
 }
 
-void PhysicsWorld::Impl::applyDamping(BodyRecord& b) { b.body->setDamping(dampingFor(b.rb->drag()), dampingFor(b.rb->angularDrag())); }
+void PhysicsWorld::Impl::applyDamping(BodyRecord& b) {
+    b.body->setDamping(dampingFor(b.rb->drag()), dampingFor(b.rb->angularDrag()));
+    b.body->setRestitution(b.rb->bounciness());
+}
 
 void PhysicsWorld::Impl::applyGravity(BodyRecord& b) {
     int flags = b.body->getFlags();

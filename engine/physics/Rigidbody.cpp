@@ -48,6 +48,10 @@ void Rigidbody::setDrag(float d) {
     drag_ = std::max(0.0f, finiteOr(d, 0));
     if (handle) PhysicsWorld::of(*this).bodySettingsChanged(*this);
 }
+void Rigidbody::setBounciness(float b) {
+    bounciness_ = std::clamp(finiteOr(b, 0), 0.0f, 1.0f);
+    if (handle) PhysicsWorld::of(*this).bodySettingsChanged(*this);
+}
 void Rigidbody::setAngularDrag(float d) {
     angularDrag_ = std::max(0.0f, finiteOr(d, 0));
     if (handle) PhysicsWorld::of(*this).bodySettingsChanged(*this);
@@ -164,6 +168,8 @@ TC_COMPONENT(Rigidbody, {
                [](Rigidbody& b, const json& j) { b.setDrag(floatFrom(j)); });
     t.property("angularDrag", FieldType::Float, [](const Rigidbody& b) { return json(b.angularDrag()); },
                [](Rigidbody& b, const json& j) { b.setAngularDrag(floatFrom(j)); });
+    t.property("bounciness", FieldType::Float, [](const Rigidbody& b) { return json(b.bounciness()); },
+               [](Rigidbody& b, const json& j) { b.setBounciness(floatFrom(j)); });
     t.property("useGravity", FieldType::Bool, [](const Rigidbody& b) { return json(b.useGravity()); },
                [](Rigidbody& b, const json& j) { b.setUseGravity(boolFrom(j)); });
     t.property("isKinematic", FieldType::Bool, [](const Rigidbody& b) { return json(b.isKinematic()); },

@@ -21,6 +21,9 @@ public:
     void setDrag(float d);
     float angularDrag() const { return angularDrag_; }
     void setAngularDrag(float d);
+    // How much of the speed into solid scenery comes back out of a hit (0: none, 1: all).
+    float bounciness() const { return bounciness_; }
+    void setBounciness(float b);
     bool useGravity() const { return useGravity_; }
     void setUseGravity(bool on);
     bool isKinematic() const { return kinematic_; }
@@ -66,7 +69,7 @@ public:
     void* handle = nullptr;
 
 protected:
-    float mass_ = 1, drag_ = 0, angularDrag_ = 0.05f;
+    float mass_ = 1, drag_ = 0, angularDrag_ = 0.05f, bounciness_ = 0;
     bool useGravity_ = true, kinematic_ = false, ccd_ = false;
     bool customCom_ = false;
     Vec3 com_{0, 0, 0};

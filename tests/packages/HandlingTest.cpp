@@ -6,6 +6,7 @@
 #include "engine/core/Input.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshFactory.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/audio/AudioSource.h"
@@ -293,4 +294,110 @@ TEST(VehicleHandling, EngineNoteFollowsTheRevsAndTyresSquealInASlide) {
     }
     EXPECT_GT(loudest, 0.3f);
     EXPECT_TRUE(squeal->isPlaying() || loudest > 0);
+}
+
+namespace {
+
+// A vehicle driven at a wall across its path: the wall's face is hit at `angle`
+// degrees (90 is head-on).
+struct WallHit {
+    const char* kind;
+    float kmh, angle;
+};
+
+struct WallResult {
+    float before = 0;        // ground speed just before the hit, m/s
+    float slowestStep = 1e9; // the lowest ground speed over the hit
+    float bounce = 0;        // the most speed away from the wall after the hit
+    float alongAfter = 0;    // speed along the wall half a second after the hit
+    float clearance = 1e9;   // the least distance of the vehicle's box from the wall's face, m
+    bool touched = false;
+};
+
+WallResult driveIntoWall(const WallHit& h) {
+    const float wallDistance = 20;
+    // The wall's face normal, pointing back at the vehicle that drives along +z.
+    const float yaw = 90 - h.angle;  // degrees the wall turns from lying across the path
+    const std::string wall = R"({"name": "Wall", "position": [0, 2, )" + std::to_string(-2500 + wallDistance) +
+                             R"(], "rotation": [0, )" + std::to_string(yaw) +
+                             R"(, 0], "components": {"BoxCollider": {"size": [120, 4, 1]}}}, )" + kContentRefs;
+    WallResult r;
+    tctest::TestEngine e;
+    MeshFactory::installMaker(kContent);
+    SceneLoader loader(kContent);
+    std::vector<SceneIssue> issues;
+    auto scene = loader.loadText(Handling::groundSceneText("templates/vehicles/" + std::string(h.kind) + ".json", wall),
+                                 h.kind, "Wall", -1, issues);
+    for (auto& i : issues) ADD_FAILURE() << i.text();
+    if (!scene) return r;
+    SceneObject* vehicle = scene->findByPath("/Vehicle");
+    SceneObject* wallObject = scene->findByPath("/Wall");
+    if (!vehicle || !wallObject) return r;
+    e.engine.scenes().replace(std::move(scene));
+    auto* car = vehicle->getComponent<CarController>();
+    auto* body = vehicle->getComponent<Rigidbody>();
+    if (!car || !body) return r;
+    car->keyboard = false;
+    for (int i = 0; i < 75; ++i) {
+        car->setInput(0, 0, false);
+        e.engine.frame(0.02);
+    }
+    const Vec3 normal = -(wallObject->transform().rotation() * Vec3(0, 0, 1));  // toward the vehicle
+    const Vec3 along = glm::normalize(Vec3(normal.z, 0, -normal.x));
+    const Vec3 face = wallObject->transform().position() + normal * 0.5f;
+    body->setVelocity(vehicle->transform().forward() * (h.kmh / 3.6f));
+    auto ground = [&] {
+        Vec3 v = body->velocity();
+        v.y = 0;
+        return v;
+    };
+    double hitAt = -1;
+    for (double t = 0; t < 4; t += 0.02) {
+        const Vec3 before = ground();
+        car->setInput(1, 0, false);
+        e.engine.frame(0.02);
+        const Vec3 v = ground();
+        if (!r.touched && glm::dot(v, normal) > glm::dot(before, normal) + 0.5f) {
+            r.touched = true;
+            r.before = glm::length(before);
+            hitAt = t;
+        }
+        if (r.touched) {
+            r.slowestStep = std::min(r.slowestStep, glm::length(v));
+            r.bounce = std::max(r.bounce, glm::dot(v, normal));
+            if (t - hitAt <= 0.5) r.alongAfter = std::abs(glm::dot(v, along));
+            // Nearest point of the vehicle's bounds to the wall's face.
+            const Vec3 p = vehicle->transform().position();
+            r.clearance = std::min(r.clearance, glm::dot(p - face, normal));
+        }
+        if (r.touched && t - hitAt > 0.6) break;
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(VehicleCollision, WallsTurnAwayAGlancingHitAndBounceAHeadOnOne) {
+    const WallHit hits[] = {
+        {"jeep", 90, 90}, {"jeep", 90, 30}, {"truck", 70, 90}, {"truck", 70, 30}, {"car", 90, 30},
+    };
+    for (const WallHit& h : hits) {
+        SCOPED_TRACE(std::string(h.kind) + " at " + std::to_string(int(h.angle)) + " degrees");
+        WallResult r = driveIntoWall(h);
+        ASSERT_TRUE(r.touched);
+        EXPECT_GT(r.before, h.kmh / 3.6f * 0.8f);
+        // Never held inside the wall: its centre stays on the near side of the face.
+        EXPECT_GT(r.clearance, 0.5f);
+        if (h.angle >= 80) {
+            // Head-on: a small bounce back, not a dead stop.
+            EXPECT_GT(r.bounce, 0.5f);
+            EXPECT_LT(r.bounce, 0.35f * r.before);
+        } else {
+            // Glancing: most of the speed along the wall is kept, some is lost.
+            const float alongBefore = r.before * std::cos(glm::radians(h.angle));
+            EXPECT_GT(r.alongAfter, 0.45f * alongBefore);
+            EXPECT_LT(r.alongAfter, 0.97f * alongBefore);
+            EXPECT_GT(r.slowestStep, 0.3f * r.before);
+        }
+    }
 }

@@ -563,7 +563,8 @@ WHEEL_MODELS = dict([wheel_model("wheel_truck", 0.52, 0.4), wheel_model("wheel_j
 def wheeled(name, body_children, setup, mass, drive, colliders, engine_pitch, extra_children=(),
             center_of_mass=None):
     # No body drag: the car controller works out the air's and the tyres' resistance.
-    rb = {"mass": mass, "drag": 0, "angularDrag": 0.1}
+    # A small bounce off walls: a hit head-on gives back a fifth of the speed.
+    rb = {"mass": mass, "drag": 0, "angularDrag": 0.1, "bounciness": 0.2}
     if center_of_mass is not None:
         rb["centerOfMass"] = list(center_of_mass)
     kids = list(body_children) + colliders + [obj("Wheels", children=wheels(setup))]
