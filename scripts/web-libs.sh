@@ -20,9 +20,9 @@ source_of() { dpkg-query -W -f='${source:Package}=${source:Version}' "$1"; }
 
 # fetch SRC=VERSION WORKDIR: unpacks the (patched) Debian source into WORKDIR/src.
 fetch() {
-  local spec="$1" work="$2"
+  local source_pkg="$1" work="$2"
   rm -rf "$work" && mkdir -p "$work"
-  (cd "$work" && apt-get source -qq --only-source "$spec" >/dev/null)
+  (cd "$work" && apt-get source -qq --only-source "$source_pkg" >/dev/null)
   local dir
   dir="$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -1)"
   mv "$dir" "$work/src"
@@ -30,15 +30,15 @@ fetch() {
 
 # build NAME DEVPKG FUNCTION: runs FUNCTION in a fresh work folder unless cached.
 build() {
-  local name="$1" dev="$2" fn="$3" spec version out
-  spec="$(source_of "$dev")"
-  version="${spec#*=}"
+  local name="$1" dev="$2" fn="$3" source_pkg version out
+  source_pkg="$(source_of "$dev")"
+  version="${source_pkg#*=}"
   out="$CACHE/$name-${version//[^A-Za-z0-9.+-]/_}"
   if [ -e "$out/.done" ]; then return; fi
   echo "web-libs: building $name $version for the web" >&2
   local work
   work="$(mktemp -d "$CACHE/.work-$name-XXXX")"
-  fetch "$spec" "$work"
+  fetch "$source_pkg" "$work"
   rm -rf "$out" && mkdir -p "$out/include" "$out/lib"
   (cd "$work/src" && "$fn" "$out") >"$work/build.log" 2>&1 || {
     tail -40 "$work/build.log" >&2
