@@ -11,9 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/render/MeshFactory.h"
 #include "engine/runtime/Engine.h"
-#include "engine/scene/SceneLoader.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UISlider.h"
@@ -21,31 +19,19 @@
 #include "game/frontend/Menus_Script_Handler.h"
 #include "game/gameplay/GameConstants.h"
 #include "packages/ads/AdsService.h"
+#include "tests/support/ShippedGame.h"
 
 using namespace tc;
 using game::GameConstants;
 
 namespace {
 
-const std::string kContent = TC_SOURCE_DIR "/content";
-
 struct RealMenu {
     std::unique_ptr<Engine> engine;
 
     // prefs: what the store holds before the menu loads.
     explicit RealMenu(const std::function<void()>& prefs = {}) {
-        Log::clear();
-        Platform::reset();
-        Prefs::useMemory();
-        if (prefs) prefs();
-        GameConstants::resetForNewProcess();
-        MeshFactory::installMaker(kContent);
-        engine = std::make_unique<Engine>();
-        AdsService::reset();
-        AdsService::attach(*engine);
-        engine->scenes().setBuildList({"Splash", "Main_Menu", "Level1"});
-        SceneLoader(kContent).install(engine->scenes());
-        EXPECT_TRUE(engine->scenes().loadNow("Main_Menu"));
+        engine = tctest::startShippedGame("Main_Menu", prefs);
     }
     SceneObject& obj(const std::string& path) {
         SceneObject* o = engine->scene()->findByPath(path);

@@ -17,9 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/render/MeshFactory.h"
 #include "engine/scene/Binding.h"
-#include "engine/scene/SceneLoader.h"
 #include "engine/ui/Gui.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIImage.h"
@@ -33,14 +31,13 @@
 #include "game/scenarios/LevelsArchitecture.h"
 #include "packages/ads/AdsOverlay.h"
 #include "packages/ads/AdsService.h"
+#include "tests/support/ShippedGame.h"
 #include "packages/minimap/MiniMap.h"
 
 using namespace tc;
 using game::GameConstants;
 
 namespace {
-
-const std::string kContent = TC_SOURCE_DIR "/content";
 
 struct ScreenShape {
     int width, height;
@@ -193,19 +190,10 @@ struct ScreenRun {
     std::unique_ptr<Engine> engine;
 
     explicit ScreenRun(const std::string& first, int mission = 1) {
-        Log::clear();
-        Platform::reset();
-        Prefs::useMemory();
-        Prefs::setInt("Selected_level", mission);
-        Prefs::setInt("unlockLevel", 11);
-        GameConstants::resetForNewProcess();
-        MeshFactory::installMaker(kContent);
-        engine = std::make_unique<Engine>();
-        AdsService::reset();
-        AdsService::attach(*engine);
-        engine->scenes().setBuildList({"Splash", "Main_Menu", "Level1"});
-        SceneLoader(kContent).install(engine->scenes());
-        EXPECT_TRUE(engine->scenes().loadNow(first));
+        engine = tctest::startShippedGame(first, [&] {
+            Prefs::setInt("Selected_level", mission);
+            Prefs::setInt("unlockLevel", 11);
+        });
         // The radar sizes itself for the screen it starts on: kept to start it again on each.
         for (SceneObject* o : scene().allObjects())
             if (auto* r = o->getComponent<game::RadarSystem>()) radars.push_back({r, r->Size, r->Scale, r->PositionOffset});
