@@ -15,7 +15,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/runtime/Engine.h"
-#include "engine/scene/Assets.h"
+#include "engine/core/Assets.h"
 #include "engine/ui/Gui.h"
 #include "game/hud/RadarSystem.h"
 

@@ -23,10 +23,11 @@ commands = {os.path.relpath(c["file"], os.getcwd()): c for c in json.load(open(o
 # (a source file of the layer, a header the layer uses, a header it may not use)
 probes = [
     ("engine/core/Scene.cpp", "engine/core/Log.h", "engine/ui/Gui.h"),
-    ("engine/core/Scene.cpp", "engine/scene/Registry.h", "engine/runtime/Engine.h"),
+    ("engine/core/Scene.cpp", "engine/core/Registry.h", "engine/runtime/Engine.h"),
     ("engine/core/Scene.cpp", "engine/routines/Routine.h", "engine/scene/SceneManager.h"),
     ("engine/core/Scene.cpp", "engine/core/Math.h", "engine/platform/Platform.h"),
     ("engine/core/Scene.cpp", "engine/core/Math.h", "engine/render/Mesh.h"),
+    ("engine/core/Scene.cpp", "engine/core/Assets.h", "engine/scene/SceneLoader.h"),
     ("engine/physics/Collider.cpp", "engine/physics/Rigidbody.h", "engine/ui/Gui.h"),
     ("engine/ui/UiSystem.cpp", "engine/ui/UiLayout.h", "engine/ui/UiBackend.h"),
     ("engine/ui/UiSystem.cpp", "engine/platform/Platform.h", "engine/platform/SdlInput.h"),

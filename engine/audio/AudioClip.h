@@ -4,7 +4,7 @@
 #include <future>
 #include <vector>
 
-#include "engine/scene/Assets.h"
+#include "engine/core/Assets.h"
 
 namespace tc {
 

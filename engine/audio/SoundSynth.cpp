@@ -7,7 +7,7 @@
 
 #include "engine/audio/WavReader.h"
 #include "engine/core/Log.h"
-#include "engine/scene/Assets.h"
+#include "engine/core/Assets.h"
 
 namespace tc {
 namespace {

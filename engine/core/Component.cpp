@@ -1,7 +1,7 @@
 #include "engine/core/Component.h"
 
 #include "engine/core/Scene.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace tc {
 

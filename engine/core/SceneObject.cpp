@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Scene.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace tc {
 

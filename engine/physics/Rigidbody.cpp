@@ -5,7 +5,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/physics/PhysicsRecords.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace tc {
 

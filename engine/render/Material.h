@@ -3,7 +3,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/render/Texture.h"
-#include "engine/scene/Assets.h"
+#include "engine/core/Assets.h"
 
 namespace tc {
 

@@ -16,7 +16,7 @@
 
 #include "engine/core/Chars.h"
 #include "engine/core/Log.h"
-#include "engine/scene/Assets.h"
+#include "engine/core/Assets.h"
 
 namespace tc {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/scene/Assets.h"
+#include "engine/core/Assets.h"
 
 namespace tc {
 

@@ -8,7 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace tc {
 namespace {

@@ -9,8 +9,8 @@
 #include "engine/core/Log.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
-#include "engine/scene/JsonDocument.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/JsonDocument.h"
+#include "engine/core/Registry.h"
 #include "engine/scene/SceneManager.h"
 
 namespace tc {

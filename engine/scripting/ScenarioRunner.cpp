@@ -5,7 +5,7 @@
 #include "engine/core/Input.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/runtime/Engine.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/scripting/StateDump.h"
 #include "engine/ui/UIButton.h"
 

@@ -2,7 +2,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/ui/UiLayout.h"
 
 namespace tc {

@@ -4,7 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/scene/Binding.h"
+#include "engine/core/Binding.h"
 #include "engine/ui/UiPointerTarget.h"
 
 namespace tc {

@@ -2,7 +2,7 @@
 
 #include "engine/core/Input.h"
 #include "engine/core/SceneObject.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIRect.h"

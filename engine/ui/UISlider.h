@@ -3,7 +3,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
-#include "engine/scene/Binding.h"
+#include "engine/core/Binding.h"
 #include "engine/ui/UiPointerTarget.h"
 
 namespace tc {

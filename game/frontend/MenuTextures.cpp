@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/render/Texture.h"
-#include "engine/scene/Assets.h"
+#include "engine/core/Assets.h"
 
 namespace game {
 

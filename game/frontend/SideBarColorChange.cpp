@@ -1,6 +1,6 @@
 #include "game/frontend/SideBarColorChange.h"
 
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "game/frontend/UIHandler.h"
 
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/ui/UISlider.h"
 #include "game/frontend/SoundManager.h"
 

@@ -3,7 +3,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/frontend/GameLinks.h"
 #include "game/services/OutsideServices.h"
 

@@ -15,7 +15,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/runtime/Engine.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/ui/UIText.h"
 #include "game/gameplay/GameConstants.h"
 #include "game/gameplay/LevelTimer_System.h"

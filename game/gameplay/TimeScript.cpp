@@ -6,7 +6,7 @@
 
 #include "engine/core/Chars.h"
 #include "engine/core/SceneObject.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/ui/UIText.h"
 #include "game/gameplay/Gameplay_Script_Handler.h"
 

@@ -1,7 +1,7 @@
 #include "game/hud/LookAtTargetController.h"
 
 #include "engine/core/Time.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace game {
 

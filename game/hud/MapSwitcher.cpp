@@ -1,7 +1,7 @@
 #include "game/hud/MapSwitcher.h"
 
 #include "engine/core/SceneObject.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "packages/minimap/MiniMap.h"
 
 namespace game {

@@ -8,8 +8,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Platform.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Assets.h"
+#include "engine/core/Registry.h"
 #include "engine/ui/Gui.h"
 
 namespace game {

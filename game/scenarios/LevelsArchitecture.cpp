@@ -8,7 +8,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Camera.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/gameplay/GameConstants.h"
 #include "game/gameplay/Gameplay_Script_Handler.h"
 #include "game/gameplay/TimeScript.h"

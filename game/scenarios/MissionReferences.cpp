@@ -4,7 +4,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/scene/SceneChecks.h"
 #include "game/gameplay/Gameplay_Script_Handler.h"
 #include "packages/vehicle/CarController.h"

@@ -1,7 +1,7 @@
 #include "game/scenarios/Parking.h"
 
 #include "engine/physics/Collider.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/ui/UIImage.h"
 #include "game/scenarios/LevelsArchitecture.h"
 

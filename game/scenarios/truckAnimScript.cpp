@@ -3,7 +3,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #include "game/vehicles/Checkpoint.h"
 
 #include "engine/core/Log.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace game {
 

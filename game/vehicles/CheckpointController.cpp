@@ -1,7 +1,7 @@
 #include "game/vehicles/CheckpointController.h"
 
 #include "engine/core/SceneObject.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/hud/LookAtTargetController.h"
 
 namespace game {

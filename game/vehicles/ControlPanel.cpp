@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "engine/core/Input.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace game {
 

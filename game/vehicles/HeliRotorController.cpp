@@ -5,7 +5,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace game {
 

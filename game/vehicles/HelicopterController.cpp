@@ -8,7 +8,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/gameplay/Gameplay_Script_Handler.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/gameplay/soundManagerGamePlay.h"
 #include "packages/minimap/MiniMap.h"
 

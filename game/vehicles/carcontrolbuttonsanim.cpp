@@ -1,6 +1,6 @@
 #include "game/vehicles/carcontrolbuttonsanim.h"
 
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "packages/tween/Tween.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 #include "engine/anim/AnimationPlayer.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #include "game/world/rotatingyaxis.h"
 
 #include "engine/core/Transform.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace game {
 

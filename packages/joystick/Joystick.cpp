@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Input.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace tc {
 

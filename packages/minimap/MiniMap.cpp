@@ -6,7 +6,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace tc {
 

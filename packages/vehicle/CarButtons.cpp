@@ -1,7 +1,7 @@
 #include "packages/vehicle/CarButtons.h"
 
 #include "engine/core/SceneObject.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "packages/vehicle/CarController.h"
 
 namespace tc {

@@ -5,7 +5,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/core/Time.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "packages/vehicle/CarController.h"
 
 namespace tc {

@@ -4,7 +4,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "packages/vehicle/CarController.h"
 
 namespace tc {

@@ -14,7 +14,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/SoundSynth.h"
 #include "engine/audio/WavReader.h"
-#include "engine/scene/Assets.h"
+#include "engine/core/Assets.h"
 #include "tests/support/TestEngine.h"
 
 using namespace tc;

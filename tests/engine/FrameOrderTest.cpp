@@ -5,7 +5,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/routines/Routine.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "tests/support/TestEngine.h"
 
 using namespace tc;

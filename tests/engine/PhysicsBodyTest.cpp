@@ -6,7 +6,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/render/Mesh.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "tests/engine/PhysicsTestScene.h"
 #include "tests/support/TestEngine.h"
 

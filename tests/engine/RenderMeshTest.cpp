@@ -12,7 +12,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/MeshFactory.h"
-#include "engine/scene/Assets.h"
+#include "engine/core/Assets.h"
 
 using namespace tc;
 

@@ -11,7 +11,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderEnvironment.h"
 #include "engine/render/RenderQueue.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "tests/support/TestEngine.h"
 
 using namespace tc;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/routines/Routine.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/scene/SceneLoader.h"
 #include "tests/support/TestEngine.h"
 

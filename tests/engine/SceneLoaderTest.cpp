@@ -8,7 +8,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/scene/Binding.h"
+#include "engine/core/Binding.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scripting/StateDump.h"
 #include "tests/support/TestEngine.h"

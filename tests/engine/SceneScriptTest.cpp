@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/Input.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scripting/ScenarioRunner.h"
 #include "engine/scripting/ScenarioScript.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/hud/LookAtTargetController.h"
 #include "game/vehicles/Checkpoint.h"
 #include "game/vehicles/CheckpointController.h"

@@ -5,7 +5,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Input.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/vehicles/ControlPanel.h"
 #include "packages/joystick/Joystick.h"
 #include "tests/support/TestEngine.h"

@@ -6,7 +6,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "packages/vehicle/CarController.h"
 #include "tests/support/GameplayFixture.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/vehicles/HeliRotorController.h"
 #include "tests/support/TestEngine.h"
 

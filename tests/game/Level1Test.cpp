@@ -21,7 +21,7 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/render/MeshFactory.h"
 #include "engine/runtime/Engine.h"
-#include "engine/scene/Binding.h"
+#include "engine/core/Binding.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/Gui.h"

@@ -7,8 +7,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Assets.h"
+#include "engine/core/Registry.h"
 #include "engine/ui/Gui.h"
 #include "game/hud/RadarSystem.h"
 #include "tests/support/TestEngine.h"

@@ -17,7 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Binding.h"
+#include "engine/core/Binding.h"
 #include "engine/ui/Gui.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIImage.h"

@@ -7,7 +7,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/vehicles/SubmarineController.h"
 #include "packages/joystick/Joystick.h"
 #include "tests/support/TestEngine.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/vehicles/TireRotation.h"
 #include "packages/vehicle/CarController.h"
 #include "tests/support/TestEngine.h"

@@ -6,7 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/render/RenderSettings.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/world/WeatherSystem.h"
 #include "tests/support/TestEngine.h"
 

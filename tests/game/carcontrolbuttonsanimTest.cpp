@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
-#include "engine/scene/Binding.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Binding.h"
+#include "engine/core/Registry.h"
 #include "engine/ui/UIButton.h"
 #include "game/vehicles/carcontrolbuttonsanim.h"
 #include "packages/tween/Tween.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/platform/Platform.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/ui/Gui.h"
 #include "packages/minimap/MiniMap.h"
 #include "tests/support/TestEngine.h"

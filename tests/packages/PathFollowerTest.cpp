@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "packages/paths/PathFollower.h"
 #include "tests/support/TestEngine.h"
 

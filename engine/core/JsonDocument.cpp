@@ -1,4 +1,4 @@
-#include "engine/scene/JsonDocument.h"
+#include "engine/core/JsonDocument.h"
 
 #include <deque>
 #include <set>

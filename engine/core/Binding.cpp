@@ -1,4 +1,4 @@
-#include "engine/scene/Binding.h"
+#include "engine/core/Binding.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"

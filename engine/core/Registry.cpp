@@ -1,4 +1,4 @@
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 #include <cmath>
 

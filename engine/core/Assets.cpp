@@ -1,4 +1,4 @@
-#include "engine/scene/Assets.h"
+#include "engine/core/Assets.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace tc {
 
