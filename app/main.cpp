@@ -20,10 +20,15 @@
 #ifdef __EMSCRIPTEN__
 #include "engine/platform/WebPlatform.h"
 #include "engine/prefs/WebStorage.h"
+#include "engine/scripting/StateDump.h"
 #include <emscripten.h>
 #endif
 
 namespace {
+
+#ifdef __EMSCRIPTEN__
+tc::Engine* pageEngine = nullptr;
+#endif
 
 // "1600x900" into its two numbers; false for anything else or a size out of range.
 bool parseWindowSize(const std::string& text, int& width, int& height) {
@@ -123,6 +128,12 @@ int run(int argc, char** argv) {
     tc::MeshFactory::installMaker(o.content);
 
     tc::Engine engine(tc::EngineOptions{o.headless, o.seed});
+#ifdef __EMSCRIPTEN__
+    pageEngine = &engine;
+    struct Forget {
+        ~Forget() { pageEngine = nullptr; }
+    } forget;
+#endif
     if (o.screenWidth > 0) tc::Platform::setScreenSize(o.screenWidth, o.screenHeight);
     if (o.dpi > 0) tc::Platform::setScreenDpi(o.dpi);
     engine.scenes().setBuildList({"Splash", "Main_Menu", "Level1"});
@@ -146,6 +157,18 @@ int run(int argc, char** argv) {
 }
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+// The page's Module.tcDump(): the state dump the native --dump writes, for the frame
+// last drawn (every element's screenRect included), as JSON text; null before the
+// engine runs and after it ends. The text stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tc_web_dump() {
+    static std::string text;
+    if (!pageEngine) return nullptr;
+    text = tc::StateDump::record(*pageEngine, "page", tc::Log::count()).dump();
+    return text.c_str();
+}
+#endif
 
 int main(int argc, char** argv) {
     const int status = run(argc, argv);

@@ -163,6 +163,13 @@ const Module = (window.Module = {
   },
 });
 window.transportCadet = { exitStatus: null, started: null };
+// The game's state dump (the native --dump's record: the scene, the screen, every
+// object and where the layout puts each element, screenRect in canvas pixels), or
+// null while the game is not running. For tests and for looking into a running page.
+Module.tcDump = () => {
+  const text = Module._tc_web_dump && Module._tc_web_dump();
+  return text ? JSON.parse(Module.UTF8ToString(text)) : null;
+};
 // The game's end unwinds its stack by throwing its exit status; once the game has
 // waited for the browser on its way, nothing catches that throw but the page.
 const isExit = (e) => e && e.name === "ExitStatus";

@@ -91,3 +91,37 @@ export async function waitForExit(record, timeout = 300000) {
   });
   return record.page.evaluate("window.transportCadet.exitStatus");
 }
+
+// The game's state dump read from the running page (Module.tcDump(): the native
+// --dump's record), waiting until the engine runs.
+export async function dump(page, timeout = 60000) {
+  await page.waitForFunction("window.Module && Module.tcDump && Module.tcDump() !== null", { timeout, polling: 200 });
+  return page.evaluate(() => Module.tcDump());
+}
+
+// Where a user-interface element is on the page, in the page's (CSS) pixels, from the
+// screenRect the game's layout gives it: { x, y, width, height, centre: {x, y} }.
+// Waits until the element is on screen and active. `at` picks a point inside the
+// element other than its centre, as shares of its size (e.g. { x: 0.5, y: 0.3 }).
+export async function elementOnPage(page, path, { timeout = 60000, at = { x: 0.5, y: 0.5 } } = {}) {
+  const start = Date.now();
+  for (;;) {
+    const found = await page.evaluate((path) => {
+      const d = Module.tcDump && Module.tcDump();
+      if (!d) return null;
+      const o = d.objects.find((o) => o.path === path);
+      if (!o || !o.activeInScene || !o.screenRect) return { scene: d.scene, missing: true };
+      const box = canvas.getBoundingClientRect();
+      const sx = box.width / d.screen.width, sy = box.height / d.screen.height;
+      const [x, y, w, h] = o.screenRect;
+      return { x: box.left + x * sx, y: box.top + y * sy, width: w * sx, height: h * sy };
+    }, path);
+    if (found && !found.missing) {
+      found.centre = { x: found.x + found.width * at.x, y: found.y + found.height * at.y };
+      return found;
+    }
+    if (Date.now() - start > timeout)
+      throw new Error(`${path} is not on screen after ${timeout} ms (scene ${found && found.scene})`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}

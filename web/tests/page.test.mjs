@@ -3,7 +3,9 @@
 // reload and a browser restart, the back gesture is the back key, and nothing throws.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { launch, newProfile, open, removeProfile, startServer, waitForExit, waitForLine } from "./browser.mjs";
+import {
+  dump, elementOnPage, launch, newProfile, open, removeProfile, startServer, waitForExit, waitForLine,
+} from "./browser.mjs";
 
 let server, url;
 before(async () => ({ server, url } = await startServer()));
@@ -49,7 +51,11 @@ function tableRow(lines, mission) {
   return { result: row[1], xp: Number(row[4]), unlocked: Number(row[5]) };
 }
 
-const tap = async (page, x, y) => page.touchscreen.tap(x, y);
+// A touch (not a mouse click) on an element, where the game's own layout puts it.
+async function tapElement(page, path, options) {
+  const { centre } = await elementOnPage(page, path, options);
+  await page.touchscreen.tap(centre.x, centre.y);
+}
 
 describe("the page in a real browser", () => {
   test("draws the menu from the game's own pixels, without page errors", async () => {
@@ -64,6 +70,10 @@ describe("the page in a real browser", () => {
       // The drawing buffer follows the page's size and pixel ratio.
       const size = await r.page.evaluate(() => [canvas.width, canvas.height, innerWidth, innerHeight, devicePixelRatio]);
       assert.deepEqual(size.slice(0, 2), [Math.round(size[2] * size[4]), Math.round(size[3] * size[4])]);
+      // The game lays its screen out on that buffer.
+      const d = await dump(r.page);
+      assert.equal(d.scene, "Main_Menu");
+      assert.deepEqual([d.screen.width, d.screen.height], size.slice(0, 2));
       assert.deepEqual(r.errors, []);
     } finally {
       await browser.close();
@@ -78,18 +88,16 @@ describe("the page in a real browser", () => {
       const r = await open(browser, url + "?scene=Main_Menu&no-offline&windowed&no-ads");
       await waitForLine(r, /^sound |^no audio device/);
       await waitForDrawing(r.page);
-      await tap(r.page, 202, 313); // PLAY (its screenRect at 1280x720 in the native state dump)
+      await tapElement(r.page, "/UI/MainMenu/Play");
       await waitForLine(r, "sound music_selection"); // the level list's music
-      await tap(r.page, 223, 240); // mission 1's tile, above its VIDEO strip
+      await tapElement(r.page, "/UI/LevelSelection/Level1/Number"); // mission 1's tile, above its VIDEO strip
       await waitForLine(r, /^scene Level1 on screen/);
       await new Promise((res) => setTimeout(res, 3000));
-      const centre = { x: 440, y: 200, width: 400, height: 300 };
-      const before = await r.page.screenshot({ clip: centre });
+      assert.equal((await dump(r.page)).objects.find((o) => o.path === "/UI/Pause").activeInScene, false);
       // The phone's back gesture: the browser goes back in its history.
       await r.page.goBack();
-      await new Promise((res) => setTimeout(res, 2000));
-      const paused = await r.page.screenshot({ clip: centre });
-      assert.notDeepEqual(before, paused, "the back gesture left the screen as it was");
+      await elementOnPage(r.page, "/UI/Pause/Panel", { timeout: 20000 });
+      assert.ok((await dump(r.page)).timeScale < 0.01, "the game runs on behind the pause dialog");
       assert.ok(r.page.url().includes("scene=Main_Menu"), "the back gesture left the page: " + r.page.url());
       assert.deepEqual(r.errors, []);
     } finally {
