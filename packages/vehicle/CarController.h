@@ -113,6 +113,9 @@ public:
     float throttle() const { return throttle_; }
     float steer() const { return steer_; }
     bool handbrake() const { return handbrake_; }
+    // Share of the full brake (0..1) applied in the last physics step: the pedal, the
+    // hold of a stopped car with no pedal, or on a trailer its tractor's (brake lamps).
+    float brakeShare() const { return brakeShare_; }
     // For code that drives many cars at once (benches, tools): analog input of this
     // car alone, taken like the gamepad's, until set again. The player's car and the
     // autoplay go through the gamepad.

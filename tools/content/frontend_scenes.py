@@ -43,8 +43,8 @@ def mesh(name, kind, mat, position=(0, 0, 0), rotation=(0, 0, 0), scale=(1, 1, 1
 
 
 def truck(name, paint, active=True):
-    """A garage truck: the game's truck model in paint variant `paint` (0, 1, 2), as a
-    plain model (no paint components: each garage truck keeps its own colours)."""
+    """A garage truck: the game's truck `paint` (0, 1, 2), its own model in its own
+    paint, as a plain model (no paint components: each garage truck keeps its colours)."""
     path = os.path.join(os.path.dirname(__file__), "..", "..", "content", "templates", "vehicles", "truck_prop.json")
     with open(path) as f:
         t = json.loads(re.sub(r"^\s*//.*$", "", f.read(), flags=re.M))
@@ -54,7 +54,9 @@ def truck(name, paint, active=True):
         mr = o.get("components", {}).get("MeshRenderer")
         if mr:
             mats = [m.replace("VehPaint0", f"VehPaint{paint}") for m in mr["materials"]]
-            out["components"] = {"MeshRenderer": dict(mr, materials=mats)}
+            # Each garage truck has its own model (what TruckModel puts on the truck driven).
+            models = o["components"].get("TruckModel", {}).get("meshes")
+            out["components"] = {"MeshRenderer": dict(mr, materials=mats, **({"mesh": models[paint]} if models else {}))}
         kids = [plain(c) for c in o.get("children", []) if c.get("components", {}).get("MeshRenderer") or c.get("children")]
         if kids:
             out["children"] = kids

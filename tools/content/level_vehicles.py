@@ -20,6 +20,7 @@ import os
 
 from level_layout import SEA_LEVEL
 from meshkit import Model
+import vehicle_meshes as vm
 import world_meshes  # noqa: E402  (textured flat meshes: the wakes)
 from scenekit import obj, template
 
@@ -73,6 +74,8 @@ VEHICLE_MATERIALS = [
     {"name": "VehHub", "color": "#9aa0a8"},
     {"name": "VehLamp", "color": "#fff6d8", "emission": "#6a6450"},
     {"name": "VehTailLamp", "color": "#d0201a", "emission": "#501010"},
+    # Shown only while the vehicle brakes (BrakeLamps): bright whatever the light.
+    {"name": "VehBrakeLamp", "color": "#ff3020", "lit": False},
     {"name": "VehArmy", "color": "#56623a"},
     {"name": "VehArmyDark", "color": "#3b4428"},
     {"name": "VehCanvas", "color": "#8c8056"},
@@ -199,73 +202,23 @@ PAINTERS = [("truckcolor", 0, "Main"), ("front_BodyColorChange", 1, "Front"), ("
             ("SideBarColorChange", 4, "Side"), ("BackColor", 6, "Accent")]
 
 
+TRUCK_MESHES = [mesh_name(f"truck_body{k}") for k in range(3)]
+
+
+def truck_body():
+    """The painted truck body: the garage's chosen truck gives both its model
+    (TruckModel) and its paint."""
+    return obj("Body", dict(renderer(TRUCK_MESHES[0], truck_materials()), TruckModel={"meshes": TRUCK_MESHES},
+                            **paint_components()))
+
+
+def brake_lamps(kind, name="BrakeLamps"):
+    """The lamps BrakeLamps lights while the vehicle brakes."""
+    return obj(name, renderer(mesh_name(f"brake_lamps_{kind}"), ["VehBrakeLamp"], shadows=False))
+
+
 def paint_components():
     return {cls: {"colors": [paint(i, part) for i in range(3)]} for cls, _slot, part in PAINTERS}
-
-
-def cab(m, front_z, width=2.5, roof=3.3, sleeper=True):
-    """A cab-over tractor cab with its front face at front_z."""
-    length = 2.5 if sleeper else 1.9
-    z0 = front_z - length / 2
-    floor = 1.05
-    m.box("Main", (0, (floor + roof - 0.35) / 2, z0), (width, roof - 0.35 - floor, length))
-    m.wedge("Front", (0, roof - 0.175, z0 - 0.1), (width, 0.35, length - 0.2), top=(0.94, 0.8), shift=(0, -0.15))
-    m.box("Front", (0, floor + 0.45, front_z + 0.04), (width - 0.04, 0.9, 0.08))
-    m.wedge("Glass", (0, roof - 0.9, front_z + 0.02), (width - 0.2, 0.9, 0.08), top=(1, 1), shift=(0, -0.12))
-    for s in (-1, 1):
-        m.box("Glass", (s * (width / 2 + 0.01), roof - 0.95, front_z - 0.55), (0.04, 0.8, 0.9))
-        m.box("Dark", (s * (width / 2 + 0.12), roof - 1.0, front_z - 0.1), (0.08, 0.5, 0.08))
-        m.box("Dark", (s * (width / 2 + 0.04), roof - 1.05, front_z + 0.0), (0.2, 0.06, 0.06))
-        m.box("Lamp", (s * (width / 2 - 0.35), floor + 0.25, front_z + 0.08), (0.45, 0.22, 0.06))
-        m.box("Dark", (s * (width / 2 - 0.1), floor + 0.2, front_z - length - 0.05), (0.15, 1.2, 0.2))
-        m.box("Chrome", (s * 0.95, roof - 0.42, front_z - length + 0.05), (0.12, 0.1, 0.12))
-        m.cylinder("Chrome", (s * 0.95, roof + 0.3, front_z - length - 0.15), 0.09, 2.0, segments=8)
-    m.box("Chrome", (0, floor + 0.6, front_z + 0.09), (1.6, 0.55, 0.05))
-    for k in range(4):
-        m.box("Dark", (0, floor + 0.4 + 0.13 * k, front_z + 0.12), (1.5, 0.04, 0.02))
-    m.box("Dark", (0, floor - 0.15, front_z + 0.1), (width + 0.1, 0.35, 0.3))
-    m.box("Dark", (0, floor - 0.45, front_z - length / 2), (width - 0.3, 0.5, length))
-    for k in range(3):
-        m.box("Lamp", (-0.5 + 0.5 * k, roof + 0.02, front_z - 0.25), (0.18, 0.08, 0.1))
-
-
-def chassis(m, z_front, z_back, y=0.85):
-    m.box("Dark", (0, y, (z_front + z_back) / 2), (1.1, 0.32, z_front - z_back))
-
-
-def fuel_tanks(m, z, half=1.1):
-    for s in (-1, 1):
-        m.cylinder("Chrome", (s * half, 0.95, z), 0.32, 1.3, axis="z", segments=12)
-
-
-def truck_model():
-    """The prisoner and cargo truck: a tractor cab with a barred box body, about 9.4 m
-    long, 2.5 m wide, 3.6 m high."""
-    m = Model(TRUCK_SLOTS)
-    cab(m, 4.7, sleeper=False)
-    chassis(m, 4.6, -4.6)
-    fuel_tanks(m, 1.6, half=1.15)
-    z_front, z_back = 2.5, -4.7
-    mid, length = (z_front + z_back) / 2, z_front - z_back
-    m.box("Back", (0, 2.35, mid), (2.5, 2.5, length))
-    m.box("Dark", (0, 1.05, mid), (2.3, 0.12, length))
-    for s in (-1, 1):
-        # Barred windows along both sides, and a painted stripe below them.
-        for k in range(3):
-            zc = z_front - 1.3 - 2.0 * k
-            m.box("Glass", (s * 1.255, 2.85, zc), (0.02, 0.55, 1.3))
-            for b in range(5):
-                m.box("Dark", (s * 1.27, 2.85, zc - 0.52 + 0.26 * b), (0.03, 0.6, 0.05))
-        m.box("Accent", (s * 1.26, 2.05, mid), (0.02, 0.32, length - 0.1))
-        m.box("Side", (s * 1.2, 0.95, (1.8 + -1.6) / 2), (0.08, 0.5, 2.0))
-        m.box("TailLamp", (s * 1.0, 1.25, z_back - 0.03), (0.3, 0.18, 0.06))
-    # Rear doors.
-    m.box("Accent", (0, 2.3, z_back - 0.02), (2.3, 2.2, 0.04))
-    m.box("Dark", (0, 2.3, z_back - 0.05), (0.04, 2.2, 0.04))
-    m.box("Chrome", (0.3, 2.2, z_back - 0.07), (0.06, 0.5, 0.04))
-    m.box("Dark", (0, 0.8, z_back - 0.1), (2.4, 0.25, 0.2))
-    m.box("Lamp", (0, 3.65, 1.8), (0.7, 0.12, 0.25))
-    return m
 
 
 # How each vehicle drives (CarController fields; the tyres' peak grip is the fourth
@@ -313,104 +266,20 @@ def car_materials(color):
     return [color, "VehGlass", "VehDark", "VehChrome", "VehLamp", "VehTailLamp", "VehTyre"]
 
 
-def car_shape(m, tyres, length=4.4, width=1.8, r=0.34, wheelbase=2.7):
-    """A saloon car, origin on the ground under its middle, facing +z."""
-    hl = length / 2
-    m.wedge("Body", (0, 0.62, 0), (width, 0.56, length), top=(1, 0.98))
-    m.wedge("Body", (0, 0.95, 1.6), (width - 0.04, 0.14, 1.2), top=(0.96, 0.9), shift=(0, -0.05))
-    m.wedge("Glass", (0, 1.17, -0.15), (width - 0.12, 0.5, 2.3), top=(0.86, 0.58), shift=(0, -0.12))
-    m.box("Body", (0, 1.43, -0.3), (width - 0.3, 0.03, 1.2))
-    m.box("Dark", (0, 0.42, hl + 0.02), (width - 0.05, 0.22, 0.08))
-    m.box("Dark", (0, 0.42, -hl - 0.02), (width - 0.05, 0.22, 0.08))
-    m.box("Chrome", (0, 0.68, hl + 0.03), (0.7, 0.16, 0.03))
-    for s in (-1, 1):
-        m.box("Lamp", (s * (width / 2 - 0.28), 0.72, hl + 0.02), (0.38, 0.13, 0.04))
-        m.box("TailLamp", (s * (width / 2 - 0.25), 0.74, -hl - 0.02), (0.36, 0.14, 0.04))
-        m.box("Dark", (s * (width / 2 + 0.06), 1.02, 0.75), (0.12, 0.1, 0.16))
-        for z in (wheelbase / 2, -wheelbase / 2):
-            m.box("Dark", (s * (width / 2 - 0.05), r + 0.05, z), (0.14, 0.22, r * 2 + 0.25))
-            if tyres:
-                m.cylinder("Tyre", (s * (width / 2 - 0.16), r, z), r, 0.24, axis="x", segments=14)
-                m.cylinder("Chrome", (s * (width / 2 - 0.03), r, z), r * 0.55, 0.02, axis="x", segments=10)
-
-
 def car_model(tyres):
-    m = Model(CAR_SLOTS)
-    car_shape(m, tyres)
-    return m
+    return vm.ensure_slots(vm.car(Model(CAR_SLOTS), tyre="Tyre" if tyres else None))
 
 
 def jeep_model():
-    """The army jeep: 4.2 m long, an open body with a roll bar, canvas top and spare wheel."""
-    m = Model(["Body", "Dark", "Glass", "Canvas", "Lamp", "TailLamp", "Tyre", "Chrome"])
-    m.box("Body", (0, 0.78, 0.05), (1.8, 0.62, 3.9))
-    m.wedge("Body", (0, 1.17, 1.2), (1.7, 0.16, 1.5), top=(0.98, 0.95))
-    m.box("Dark", (0, 0.95, 1.96), (1.5, 0.5, 0.04))
-    for k in range(7):
-        m.box("Chrome", (-0.6 + 0.2 * k, 0.95, 1.99), (0.06, 0.42, 0.02))
-    m.wedge("Glass", (0, 1.55, 0.42), (1.6, 0.6, 0.06), top=(1, 1), shift=(0, -0.12))
-    m.box("Dark", (0, 1.86, 0.37), (1.65, 0.06, 0.1))
-    m.wedge("Canvas", (0, 1.62, -0.9), (1.76, 0.82, 2.1), top=(0.98, 0.92))
-    for s in (-1, 1):
-        m.box("Body", (s * 0.98, 0.9, 1.35), (0.18, 0.12, 1.0))
-        m.box("Body", (s * 0.98, 0.9, -1.35), (0.18, 0.12, 0.95))
-        m.cylinder("Lamp", (s * 0.6, 1.0, 1.99), 0.11, 0.05, axis="z", segments=10)
-        m.box("TailLamp", (s * 0.75, 0.85, -1.92), (0.14, 0.14, 0.04))
-        m.box("Dark", (s * 0.91, 0.45, 0.05), (0.06, 0.1, 1.3))
-    m.box("Dark", (0, 0.45, 2.05), (1.9, 0.18, 0.14))
-    m.box("Dark", (0, 0.45, -1.95), (1.9, 0.18, 0.14))
-    m.cylinder("Tyre", (0, 1.05, -2.1), 0.38, 0.24, axis="z", segments=14)
-    m.cylinder("Body", (0, 1.05, -2.23), 0.2, 0.02, axis="z", segments=10)
-    m.box("Canvas", (0.6, 1.12, -1.3), (0.35, 0.25, 0.5))
-    return m
+    return vm.jeep(Model(["Body", "Dark", "Glass", "Canvas", "Lamp", "TailLamp", "Tyre", "Chrome"]))
 
 
 def jetski_hull():
-    m = Model(["Hull", "White", "Dark"])
-    m.wedge("White", (0, 0.18, -0.15), (1.1, 0.36, 2.5), top=(1.0, 1.0))
-    m.wedge("White", (0, 0.18, 1.45), (1.1, 0.36, 0.7), top=(0.45, 0.2), shift=(0, 0.1))
-    m.wedge("Hull", (0, 0.5, 0.05), (1.16, 0.3, 2.7), top=(0.9, 0.85), shift=(0, -0.05))
-    m.wedge("Hull", (0, 0.55, 1.45), (1.0, 0.32, 0.8), top=(0.45, 0.3), shift=(0, 0.05))
-    m.box("Dark", (0, 0.56, -1.5), (1.0, 0.22, 0.15))
-    for s in (-1, 1):
-        m.box("Dark", (s * 0.58, 0.42, 0), (0.04, 0.06, 2.4))
-    return m
+    return vm.jetski(Model(["Hull", "White", "Dark"]))
 
 
 def ship_model():
-    """The cruise ship: 100 m long, 18 m wide, its water line at the origin."""
-    m = Model(["Hull", "White", "Glass", "Deck", "Funnel", "Red", "Lifeboat", "Dark", "Pool"])
-    L, B = 100.0, 18.0
-    # Hull: a long box, a tapered bow and a rounded stern.
-    m.box("Hull", (0, 0.5, -5), (B, 9, 70))
-    m.wedge("Hull", (0, 0.5, 40), (B, 9, 20), top=(0.25, 1.0), shift=(0, 1.5), rotation=(0, 0, 0))
-    m.hexa("Hull", [(-B / 2, -4, 30), (B / 2, -4, 30), (0.3, -4, 46), (-0.3, -4, 46),
-                    (-B / 2, 5, 30), (B / 2, 5, 30), (0.5, 5, 51), (-0.5, 5, 51)])
-    m.wedge("Hull", (0, 0.5, -43), (B, 9, 6), top=(0.8, 0.6), shift=(0, -0.8))
-    m.box("Red", (0, -3.2, 0), (B + 0.1, 1.6, 84))
-    m.box("White", (0, 4.2, -5), (B + 0.06, 0.35, 70))
-    # Superstructure: four decks stepping back, a bridge, a funnel.
-    decks = [(5.0, 3.0, 16.6, 70, -8), (8.0, 3.0, 16.0, 62, -10), (11.0, 3.0, 15.0, 52, -12),
-             (14.0, 2.6, 12.0, 36, -14)]
-    for y, h, w, l, zc in decks:
-        m.box("White", (0, y + h / 2, zc), (w, h, l))
-        for s in (-1, 1):
-            m.box("Glass", (s * (w / 2 + 0.02), y + h * 0.55, zc), (0.05, h * 0.45, l - 3))
-            m.box("Dark", (s * (w / 2 + 0.4), y + 0.05, zc), (0.8, 0.1, l))
-    m.box("White", (0, 17.6, 20), (17.0, 2.4, 6))
-    m.box("Glass", (0, 17.8, 23.02), (16.0, 1.0, 0.05))
-    m.box("Deck", (0, 5.05, 33), (14, 0.1, 18))
-    m.box("Deck", (0, 14.05, 5), (12, 0.1, 14))
-    m.box("Pool", (0, 14.12, 5), (6, 0.06, 8))
-    m.wedge("Funnel", (0, 19.5, -20), (4.5, 6.0, 8.0), top=(0.8, 0.75), shift=(0, -1.0))
-    m.box("Dark", (0, 22.6, -20.8), (3.6, 0.4, 6.0))
-    m.box("Red", (0, 20.5, -20), (4.52, 0.8, 8.02))
-    for s in (-1, 1):
-        for k in range(6):
-            m.wedge("Lifeboat", (s * 8.6, 9.4, 12 - 8 * k), (1.8, 1.2, 6.0), top=(0.7, 0.85))
-    m.cylinder("Dark", (0, 22.0, 20), 0.15, 5.0, segments=6)
-    m.box("Dark", (0, 5.5, 47), (0.4, 1.2, 0.4))
-    return m
+    return vm.ship(Model(vm.SHIP_SLOTS))
 
 
 def wake_mesh(half_width, length, y=0.06):
@@ -441,26 +310,7 @@ HELI_SLOTS = ["Body", "Dark", "Glass", "Lamp", "Rotor"]
 
 
 def heli_body(m, slot="Body", dark="Dark", glass="Glass", lamp="Lamp"):
-    """A cargo helicopter fuselage, 11 m long, origin under its middle on the ground."""
-    m.wedge(slot, (0, 2.0, 0.2), (2.6, 2.4, 6.4), top=(0.9, 0.96))
-    m.wedge(slot, (0, 2.0, 4.0), (2.5, 2.2, 1.6), top=(0.75, 0.55), shift=(0, -0.45))
-    m.wedge(glass, (0, 2.55, 4.25), (2.2, 1.0, 1.2), top=(0.8, 0.5), shift=(0, -0.35))
-    m.wedge(slot, (0, 1.45, 4.6), (2.2, 1.1, 0.8), top=(0.85, 0.6))
-    m.wedge(slot, (0, 2.6, -4.6), (0.8, 0.7, 4.6), top=(0.6, 0.9), shift=(0, 0))
-    m.wedge(slot, (0, 2.3, -2.3), (2.4, 1.6, 1.6), top=(0.4, 0.6), shift=(0, -0.3))
-    m.wedge(slot, (0, 3.6, -6.7), (0.18, 1.9, 1.1), top=(1, 0.6), shift=(0, -0.35))
-    m.box(slot, (0, 2.8, -6.4), (2.4, 0.08, 0.7))
-    m.wedge(dark, (0, 3.45, 0.4), (1.4, 0.5, 3.4), top=(0.7, 0.8))
-    m.cylinder(dark, (0, 3.9, 0.4), 0.18, 0.5, segments=8)
-    for s in (-1, 1):
-        m.box(glass, (s * 1.31, 2.6, 1.5), (0.03, 0.55, 0.7))
-        m.box(glass, (s * 1.31, 2.6, 0.0), (0.03, 0.55, 0.7))
-        m.box(dark, (s * 1.33, 1.7, -0.5), (0.03, 1.3, 1.3))
-        m.cylinder(dark, (s * 1.0, 0.12, 0.3), 0.08, 5.2, axis="z", segments=6)
-        m.box(dark, (s * 0.95, 0.5, 1.8), (0.08, 0.75, 0.08), rotation=(0, 0, s * -18))
-        m.box(dark, (s * 0.95, 0.5, -1.2), (0.08, 0.75, 0.08), rotation=(0, 0, s * -18))
-        m.cylinder(dark, (s * 1.45, 1.5, 1.0), 0.35, 1.6, axis="z", segments=10)
-    m.box(lamp, (0, 0.85, 4.8), (0.25, 0.12, 0.1))
+    return vm.heli(m, slot, dark, glass, lamp)
 
 
 def heli_model():
@@ -476,18 +326,7 @@ def heli_wreck_model():
 
 
 def rotor_model(diameter, blades, axis="y", slot="Rotor", chord=0.45):
-    m = Model([slot, "Hub"])
-    for k in range(blades):
-        a = 180.0 * k / blades
-        if axis == "y":
-            m.box(slot, (0, 0, 0), (diameter, 0.06, chord), rotation=(0, a, 0))
-        else:
-            m.box(slot, (0, 0, 0), (0.06, diameter, chord * 0.6), rotation=(a, 0, 0))
-    if axis == "y":
-        m.cylinder("Hub", (0, 0, 0), 0.3, 0.3, segments=10)
-    else:
-        m.cylinder("Hub", (0, 0, 0), 0.12, 0.2, axis="x", segments=8)
-    return m
+    return vm.rotor(Model([slot, "Hub"]), diameter, blades, axis=axis, slot=slot, chord=chord)
 
 
 def carrier_trailer(m, z_front, z_back):
@@ -519,12 +358,10 @@ def carrier_model(part="all"):
     "trailer" are its two bodies, which turn about the hitch."""
     m = Model(TRUCK_SLOTS)
     if part in ("all", "tractor"):
-        cab(m, 8.4)
-        chassis(m, 8.3, 1.5)
-        fuel_tanks(m, 4.6, half=1.15)
+        vm.carrier_tractor(m, 8.4)
     if part in ("all", "trailer"):
         carrier_trailer(m, 3.8, -10.6)
-    return m
+    return vm.ensure_slots(m)
 
 
 # Cars carried on the carrier's decks: (deck height, z, colour).
@@ -539,7 +376,9 @@ def carrier_cargo():
 
 
 MODELS = {
-    "truck_body": truck_model,
+    "truck_body0": lambda: vm.truck_variant(0),
+    "truck_body1": lambda: vm.truck_variant(1),
+    "truck_body2": lambda: vm.truck_variant(2),
     "carrier_body": carrier_model,
     "carrier_tractor": lambda: carrier_model("tractor"),
     "carrier_trailer": lambda: carrier_model("trailer"),
@@ -547,6 +386,7 @@ MODELS = {
     "car_prop": lambda: car_model(True),
     "jeep_body": jeep_model,
     "jetski_hull": jetski_hull,
+    "jetski_seat": lambda: vm.jetski_seat(Model(["Seat"])),
     "ship": ship_model,
     "heli_body": heli_model,
     "heli_wreck": heli_wreck_model,
@@ -554,6 +394,7 @@ MODELS = {
     "heli_rotor_wreck": lambda: rotor_model(6.0, 2, slot="Rotor"),
     "heli_tail_rotor": lambda: rotor_model(2.3, 2, axis="x"),
 }
+BRAKE_KINDS = ("truck", "trailer", "car", "jeep")
 WHEEL_MODELS = dict([wheel_model("wheel_truck", 0.52, 0.4), wheel_model("wheel_jeep", 0.42, 0.32),
                      wheel_model("wheel_car", 0.34, 0.24)])
 
@@ -561,7 +402,7 @@ WHEEL_MODELS = dict([wheel_model("wheel_truck", 0.52, 0.4), wheel_model("wheel_j
 # ---- vehicles --------------------------------------------------------------------
 
 def wheeled(name, body_children, setup, mass, drive, colliders, engine_pitch, extra_children=(),
-            center_of_mass=None):
+            center_of_mass=None, brakes=None):
     # No body drag: the car controller works out the air's and the tyres' resistance.
     # A small bounce off walls: a hit head-on gives back a fifth of the speed.
     rb = {"mass": mass, "drag": 0, "angularDrag": 0.1, "bounciness": 0.2}
@@ -570,8 +411,10 @@ def wheeled(name, body_children, setup, mass, drive, colliders, engine_pitch, ex
     kids = list(body_children) + colliders + [obj("Wheels", children=wheels(setup))]
     kids.append(audio(engine_pitch))
     kids += list(extra_children)
-    return obj(name, {"Rigidbody": rb, "CarController": drive, "CarSound": car_sound(engine_pitch),
-                      "MapSwitcher": MAP_SWITCHER}, kids)
+    comps = {"Rigidbody": rb, "CarController": drive, "CarSound": car_sound(engine_pitch), "MapSwitcher": MAP_SWITCHER}
+    if brakes:
+        comps["BrakeLamps"] = {"lamps": brakes}
+    return obj(name, comps, kids)
 
 
 def cargo_volume(name, size, center):
@@ -591,15 +434,15 @@ def collider(name, size, center):
 
 def truck():
     """Slot 0 (and 4): the prisoner truck. Children: 0 Body (painted), 1 Chassis and
-    2 Cargo colliders, 3 Wheels, 4 Audio, 5 CargoVolume."""
-    body = obj("Body", dict(renderer(mesh_name("truck_body"), truck_materials()), **paint_components()))
+    2 Cargo colliders, 3 Wheels, 4 Audio, 5 CargoVolume, 6 BrakeLamps."""
+    body = truck_body()
     return wheeled("Truck", [body], TRUCK_SETUP, 9000,
                    TRUCK_DRIVE,
                    [collider("ChassisCollider", (2.4, 1.0, 9.2), (0, 1.05, 0)),
                     collider("CargoCollider", (2.5, 2.6, 9.2), (0, 2.4, 0))], 0.75,
                    # The prisoners' box.
-                   extra_children=[cargo_volume("CargoVolume", (2.3, 2.4, 8.8), (0, 2.6, 0))],
-                   center_of_mass=(0, 0.7, 0))
+                   extra_children=[cargo_volume("CargoVolume", (2.3, 2.4, 8.8), (0, 2.6, 0)), brake_lamps("truck")],
+                   center_of_mass=(0, 0.7, 0), brakes="BrakeLamps")
 
 
 # The carrier's hitch (the fifth wheel over the drive axle), in the carrier's axes.
@@ -610,7 +453,7 @@ def carrier():
     """Slot 2: the car carrier, a tractor and its trailer joined at the hitch.
     Children: 0 Body (painted), 1 Cab collider, 2 Wheels, 3 Audio, 4 Trailer (its own
     body: 0 Body, 1 Trailer collider, 2 Wheels, 3 Cargo, the cars on its decks,
-    4 CargoVolume)."""
+    4 CargoVolume, 5 BrakeLamps)."""
     body = obj("Body", dict(renderer(mesh_name("carrier_tractor"), truck_materials()), **paint_components()))
     tractor_setup = dict(CARRIER_SETUP, axles=CARRIER_SETUP["axles"][:2])
     trailer_setup = dict(CARRIER_SETUP, axles=CARRIER_SETUP["axles"][2:])
@@ -618,28 +461,30 @@ def carrier():
         "Rigidbody": {"mass": 9000, "drag": 0, "angularDrag": 0.1, "centerOfMass": [0, 1.6, -4.0]},
         "CarController": dict(TRAILER_DRIVE, towedBy=".."),
         "Joint": {"connectedBody": "..", "anchor": list(CARRIER_HITCH)},
+        "BrakeLamps": {"lamps": "BrakeLamps"},
     }, [obj("Body", dict(renderer(mesh_name("carrier_trailer"), truck_materials()), **paint_components())),
         collider("TrailerCollider", (2.5, 3.6, 14.2), (0, 2.9, -3.5)),
         obj("Wheels", children=wheels(trailer_setup)),
         carrier_cargo(),
         # Above the lower deck, the length of the trailer.
-        cargo_volume("CargoVolume", (2.3, 3.0, 14.0), (0, 3.2, -3.4))])
+        cargo_volume("CargoVolume", (2.3, 3.0, 14.0), (0, 3.2, -3.4)),
+        brake_lamps("trailer")])
     return wheeled("Carrier", [body], tractor_setup, 7000,
                    CARRIER_DRIVE,
                    [collider("CabCollider", (2.5, 2.4, 7.0), (0, 2.0, 5.0))], 0.7,
                    extra_children=[trailer], center_of_mass=(0, 0.9, 5.0))
 
 
-def car_like(name, mesh, materials, setup, mass, drive, collider_size, shot_from, engine_pitch):
+def car_like(name, mesh, materials, setup, mass, drive, collider_size, shot_from, engine_pitch, brake_kind):
     """Jeep and car. Children: 0 Body, 1 BodyCollider, 2 Wheels, 3 Audio, 4-6 lamps
     and driver, 7 OpeningShot."""
     body = obj("Body", renderer(mesh, materials))
     col = collider("BodyCollider", collider_size, (0, collider_size[1] / 2 + 0.3, 0))
-    fillers = [obj("HeadLamps"), obj("TailLamps"),
+    fillers = [obj("HeadLamps"), brake_lamps(brake_kind, "TailLamps"),
                obj("Driver", renderer("capsule", ["VehRider"]), position=(-0.38, 1.05, -0.1), scale=(0.42, 0.3, 0.42))]
     shot = opening_shot(shot_from, (0, 0.9, 0))
     return wheeled(name, [body], setup, mass, drive, [col], engine_pitch, extra_children=fillers + [shot],
-                   center_of_mass=(0, 0.45, 0.1))
+                   center_of_mass=(0, 0.45, 0.1), brakes="TailLamps")
 
 
 JEEP_SETUP = {"radius": 0.42, "width": 0.32, "halfTrack": 0.78, "wheelMesh": "wheel_jeep",
@@ -654,12 +499,12 @@ def jeep():
     return car_like("Jeep", mesh_name("jeep_body"),
                     ["VehArmy", "VehArmyDark", "VehGlass", "VehCanvas", "VehLamp", "VehTailLamp", "VehTyre",
                      "VehChrome"], JEEP_SETUP, 1800,
-                    JEEP_DRIVE, (1.8, 1.3, 3.9), (-4.5, 1.6, 6.5), 1.0)
+                    JEEP_DRIVE, (1.8, 1.3, 3.9), (-4.5, 1.6, 6.5), 1.0, "jeep")
 
 
 def car(color="VehCarRed"):
     return car_like("Car", mesh_name("car_body"), car_materials(color), CAR_SETUP, 1400,
-                    CAR_DRIVE, (1.8, 1.0, 4.4), (-4.2, 1.4, 6.2), 1.15)
+                    CAR_DRIVE, (1.8, 1.0, 4.4), (-4.2, 1.4, 6.2), 1.15, "car")
 
 
 JETSKI_SETUP = {"radius": 0.3, "width": 0.2, "halfTrack": 0.4, "wheelMesh": "wheel_car",
@@ -676,7 +521,7 @@ def jetski(water=JETSKI_WATER):
                             scale=(4.0, 0.9, 0.9))
     model = obj("Model", {"Boat": {"waveSpeed": 2.2, "moveDis": 0.06}}, [
         obj("Hull", renderer(mesh_name("jetski_hull"), ["VehJetski", "VehJetskiWhite", "VehDark"])),
-        obj("Seat", renderer("box", ["VehDark"]), position=(0, 0.78, -0.35), scale=(0.5, 0.16, 1.1)),
+        obj("Seat", renderer(mesh_name("jetski_seat"), ["VehDark"]), position=(0, 0.78, -0.35), scale=(0.5, 0.16, 1.1)),
         obj("Handlebar", renderer("cylinder", ["VehChrome"]), position=(0, 1.0, 0.55), rotation=(0, 0, 90),
             scale=(0.05, 0.35, 0.05)),
         obj("Rider", renderer("capsule", ["VehRider"]), position=(0, 1.25, -0.2), rotation=(15, 0, 0),
@@ -686,7 +531,8 @@ def jetski(water=JETSKI_WATER):
     ])
     body = [collider("HullCollider", (1.1, 0.5, 2.8), (0, 0.55, 0)),
             obj("Wheels", children=wheels(JETSKI_SETUP)), audio(1.4, 0.3),
-            obj("Wake", renderer(mesh_name("jetski_wake"), ["VehWake"], shadows=False), position=(0, 0.02, -1.4)),
+            obj("Wake", dict(renderer(mesh_name("jetski_wake"), ["VehWake"], shadows=False),
+                             VesselWake={"minSpeed": 1.0, "fullSpeed": 8.0}), position=(0, 0.02, -1.4)),
             obj("SprayL", renderer("box", ["VehFoam"], shadows=False), position=(-0.7, 0.12, 0.6),
                 rotation=(0, -20, -25), scale=(0.1, 0.05, 1.0)),
             obj("SprayR", renderer("box", ["VehFoam"], shadows=False), position=(0.7, 0.12, 0.6),
@@ -720,7 +566,8 @@ def ship(joystick=SHIP_JOYSTICK):
         # The fore deck, where the prisoners and the trucks ride.
         cargo_volume("DeckCargo", (13, 3, 17), (0, 6.6, 33)),
         # On the water, not on the bobbing model.
-        obj("Wake", renderer(mesh_name("ship_wake"), ["VehWake"], shadows=False), position=(0, 0, -45))])
+        obj("Wake", dict(renderer(mesh_name("ship_wake"), ["VehWake"], shadows=False),
+                         VesselWake={"minSpeed": 0.8, "fullSpeed": 10.0}), position=(0, 0, -45))])
 
 
 def helicopter(panel=HELI_PANEL, gameplay=GAMEPLAY):
@@ -815,7 +662,7 @@ def dummy_heli():
 
 def truck_prop():
     """A parked prisoner truck, painted like the player's, with static colliders."""
-    kids = [obj("Body", dict(renderer(mesh_name("truck_body"), truck_materials()), **paint_components())),
+    kids = [truck_body(),
             obj("Collider", {"BoxCollider": {"size": [2.5, 3.2, 9.2], "center": [0, 1.9, 0]}})]
     for a, (z, *_rest) in enumerate(TRUCK_SETUP["axles"]):
         for s in (-1, 1):
@@ -845,6 +692,9 @@ def write_templates(content_dir):
                 f"{name}: made by tools/content/level_vehicles.py; edit the generator, not this file.")
     for name, m in WAKE_MODELS.items():
         m.write(os.path.join(content_dir, mesh_name(name)))
+    for kind in BRAKE_KINDS:
+        vm.brake_lamps(kind).write(os.path.join(content_dir, mesh_name(f"brake_lamps_{kind}")),
+                                   f"brake_lamps_{kind}: made by tools/content/level_vehicles.py; edit the generator.")
     for kind, make in TEMPLATES.items():
         o = make()
         o["assets"] = {"materials": VEHICLE_MATERIALS}

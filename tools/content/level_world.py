@@ -519,7 +519,9 @@ def traffic_vehicle(name, kind, paint, loop, start, speed):
         "AnimationPlayer": {"clips": [_spin(w, rate)], "playOnStart": "spin"}},
         position=w, rotation=(0, 0, 90), scale=(2 * radius, 0.13, 2 * radius)) for i, w in enumerate(wheels)]
     body = obj("Body", {
-        "MeshRenderer": {"mesh": body_mesh, "materials": [paint, "WorldCarGlass", "WorldCarTrim", "WorldCarLights"]},
+        # The vehicles' lamp materials: lit at dusk and in the rain with the player's.
+        "MeshRenderer": {"mesh": body_mesh, "materials": [paint, "WorldCarGlass", "WorldCarTrim", "VehLamp",
+                                                          "VehTailLamp"]},
         "BoxCollider": {"center": [0, size[1] / 2 + 0.2, 0], "size": list(size)},
     }, wheel_objs)
     # The volume reaches ahead of the bonnet: the car stops before it touches the player.

@@ -991,28 +991,17 @@ def person_mesh():
     return m
 
 
-CAR_SLOTS = ["Paint", "CarGlass", "Trim", "Lights"]
+CAR_SLOTS = ["Paint", "CarGlass", "Trim", "Lights", "TailLights"]
 
 
 def car_body_mesh():
-    """A small car body, wheels not included (they spin on their own), facing +z."""
-    m = Mesh(CAR_SLOTS)
-    m.box("Paint", (0, 0.65, 0), (1.8, 0.7, 4.2))
-    m.box("Paint", (0, 1.25, -0.25), (1.6, 0.55, 2.2))
-    m.box("CarGlass", (0, 1.25, -0.25), (1.64, 0.42, 2.0))
-    m.box("Trim", (0, 0.4, 2.12), (1.8, 0.25, 0.1))
-    m.box("Trim", (0, 0.4, -2.12), (1.8, 0.25, 0.1))
-    for sx in (-1, 1):
-        m.box("Lights", (sx * 0.65, 0.72, 2.11), (0.35, 0.15, 0.05))
-    return m
+    """A small car body, wheels not included (they spin on their own), facing +z;
+    the shape is the drivable car's (vehicle_meshes)."""
+    import vehicle_meshes
+    return vehicle_meshes.traffic_car(CAR_SLOTS)
 
 
 def lorry_body_mesh():
     """A box lorry with five axles' worth of wheel arches, facing +z."""
-    m = Mesh(CAR_SLOTS)
-    m.box("Paint", (0, 1.7, 4.3), (2.4, 2.4, 2.4))
-    m.box("CarGlass", (0, 2.2, 5.52), (2.1, 0.9, 0.06))
-    m.box("Trim", (0, 0.75, 0), (2.2, 0.4, 11))
-    m.box("Trim", (0, 2.3, -1.6), (2.5, 2.8, 8.2))
-    m.box("Lights", (0, 0.9, 5.52), (1.8, 0.2, 0.05))
-    return m
+    import vehicle_meshes
+    return vehicle_meshes.traffic_lorry(CAR_SLOTS)
