@@ -414,8 +414,11 @@ struct Renderer::Impl {
     void ensureCascadeMaps(int size) {
         if (cascadeTex && cascadeSize == size) return;
         cascadeSize = size;
-        // Linear with comparison: one look-up weighs the four nearest texels' results.
-        makeDepthTarget(cascadeTex, cascadeFbo, 2 * size, size, GL_LINEAR);
+        // One comparison with the nearest texel: a software rasteriser spends about a
+        // fifth of the frame on a filtered comparison's four reads (measured at
+        // 1280x720, mission 1). The fine map's texels are 3 cm on the ground round the
+        // camera, so the edge's steps are about a pixel where the shadows are near.
+        makeDepthTarget(cascadeTex, cascadeFbo, 2 * size, size, GL_NEAREST);
     }
 
     void bindInstances(size_t firstInstance) {

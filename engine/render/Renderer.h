@@ -53,8 +53,8 @@ public:
 
     // How sun shadows are filtered. Full: one map over the whole shadow distance, nine
     // comparisons per pixel weighed into a soft edge. Fast: two maps, a fine one round
-    // the camera's near ground and the coarse one, one hardware-filtered look-up per
-    // pixel (a software rasteriser pays for every texture read). Auto picks Fast on a
+    // the camera's near ground and the coarse one, one comparison with the nearest
+    // texel per pixel (a software rasteriser pays for every texture read). Auto picks Fast on a
     // software rasteriser and Full on a graphics card.
     enum class ShadowQuality { Auto, Full, Fast };
     ShadowQuality shadowQuality = ShadowQuality::Auto;

@@ -62,8 +62,8 @@ out vec4 fragColor;
 float sunVisible() {
     // The light's projection is orthographic: w is 1. Both maps look along the light
     // with the same axes, so the fine map's coordinates are a scale and an offset of
-    // the coarse ones. One look-up in whichever map holds the point; the comparison
-    // sampler's bilinear filter softens the edge over a texel.
+    // the coarse ones. One look-up in whichever map holds the point, compared with
+    // its nearest texel.
     vec3 s = vShadow.xyz;
     vec3 n = s * uNearScale + uNearOffset;
     vec2 dn = abs(n.xy - 0.5);
@@ -147,7 +147,10 @@ void main() {
         rgb = mix(rgb, sky, fresnel);
         if (uLightCount > 0) {
             float g = max(dot(r, -uLightDir[0]), 0.0);
-            float glint = pow(g, 300.0) * 3.0 + pow(g, 24.0) * 0.12;
+            // g^300 (256 + 32 + 8 + 4) and g^24 by squaring, cheaper than two pows.
+            float g2 = g * g, g4 = g2 * g2, g8 = g4 * g4, g16 = g8 * g8, g32 = g16 * g16;
+            float g256 = g32 * g32 * g32 * g32 * g32 * g32 * g32 * g32;
+            float glint = g256 * g32 * g8 * g4 * 3.0 + g16 * g8 * 0.12;
 #if SHADOWED
             if (uShadowLight == 0) glint *= sun;
 #endif
