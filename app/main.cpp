@@ -78,7 +78,7 @@ int run(int argc, char** argv) {
     app.add_option("--window-size", windowSize, "Window mode: the window's size in pixels, WIDTHxHEIGHT (default 1280x720)");
     std::string screenSize;
     app.add_option("--screen", screenSize, "Headless: the screen's size in pixels, WIDTHxHEIGHT (default 1280x720)");
-    app.add_option("--dpi", o.dpi, "The screen's pixels per inch (default: as the platform tells, if it does)")
+    app.add_option("--dpi", o.dpi, "Lay out for a touch screen of this many pixels per inch, as on a phone (default: a touch screen's as the platform tells; none for a desktop monitor)")
         ->check(CLI::Range(20.0, 2000.0));
     app.add_flag("--no-ads", o.noAds, "Show no ads");
     app.add_flag("!--no-vsync", o.vsync, "Window mode: do not wait for the display between frames (to measure the frame rate)");

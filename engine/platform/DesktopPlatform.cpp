@@ -122,6 +122,12 @@ int DesktopPlatform::graphicsMemoryMB() {
 
 float DesktopPlatform::screenDpi() {
     if (!window_) return 0;
+    // Only a touch screen is laid out for a finger: a monitor with a mouse (or a
+    // touchpad, which SDL counts as an indirect touch device) keeps the window's look.
+    bool touchScreen = false;
+    for (int i = 0; i < SDL_GetNumTouchDevices(); ++i)
+        touchScreen = touchScreen || SDL_GetTouchDeviceType(SDL_GetTouchDevice(i)) == SDL_TOUCH_DEVICE_DIRECT;
+    if (!touchScreen) return 0;
     float diagonal = 0;
     const int display = SDL_GetWindowDisplayIndex(window_);
     if (display < 0 || SDL_GetDisplayDPI(display, &diagonal, nullptr, nullptr) != 0 || !(diagonal > 0)) return 0;

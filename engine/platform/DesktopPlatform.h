@@ -23,7 +23,7 @@ public:
     bool openLink(const std::string& url) override;
     void playVideo(const std::string& file, std::function<void()> onFinished) override;
     int graphicsMemoryMB() override;
-    float screenDpi() override;  // as SDL reports the window's display
+    float screenDpi() override;  // as SDL reports the window's display, on a touch screen only
 
     // Called with each video frame drawn, before it is shown, with its time from the
     // video's start: the game loop stands still while a video plays, so screenshots

@@ -33,8 +33,9 @@ public:
         if (onFinished) onFinished();
     }
     virtual int graphicsMemoryMB() { return -1; }  // -1: the driver does not tell
-    // Pixels per inch of the screen the game is drawn on; 0 where the platform does not
-    // tell (a desktop monitor usually does not, truthfully).
+    // Pixels per inch of the touch screen the game is drawn on; 0 where it is not one
+    // or the platform does not tell. The interface is sized for a finger only where
+    // this is known, so a desktop monitor reports 0 and its window keeps its look.
     virtual float screenDpi() { return 0; }
     // Pixels along each edge that the device covers (a notch, rounded corners, a
     // system bar drawn over the game).
@@ -57,8 +58,9 @@ public:
     static int screenWidth();
     static int screenHeight();
     static void setScreenSize(int w, int h);
-    // The screen's pixels per inch: the setting (the command line) where one is made,
-    // else what the backend reports, else 0 (not known).
+    // The touch screen's pixels per inch: the setting (the command line, simulating a
+    // phone) where one is made, else what the backend reports, else 0 (not known, or
+    // not a touch screen).
     static float screenDpi();
     static void setScreenDpi(float dpi);  // 0: ask the backend again
     static ScreenInsets safeInsets();

@@ -9,7 +9,8 @@ struct UiScreen;
 // How the user interface under this object meets the screen. It is laid out for the
 // reference screen and scaled with the screen size, matching its width (0), its height
 // (1) or between the two (in log space): so a desktop window looks the same at any
-// size. Where the platform tells the screen's pixel density, the scale is raised until
+// size. Where the platform tells the screen's pixel density (a touch screen: a desktop
+// window keeps its look, see Platform::screenDpi), the scale is raised until
 // touchSize canvas units (the smallest on-screen control) measure touchMillimetres
 // (a finger on a phone). Either way it is lowered until the canvas keeps at least
 // minSize units (landscape; swapped on a portrait screen) inside the safe rectangle, so

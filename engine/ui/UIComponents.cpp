@@ -135,6 +135,14 @@ TC_COMPONENT(UIPortraitRect, {
     t.field("size", &UIPortraitRect::size);
 })
 
+TC_COMPONENT(UITouchRect, {
+    t.field("anchorMin", &UITouchRect::anchorMin);
+    t.field("anchorMax", &UITouchRect::anchorMax);
+    t.field("pivot", &UITouchRect::pivot);
+    t.field("position", &UITouchRect::position);
+    t.field("size", &UITouchRect::size);
+})
+
 TC_COMPONENT(UIFlow, {
     t.field("cellSize", &UIFlow::cellSize);
     t.field("paddingMin", &UIFlow::paddingMin);

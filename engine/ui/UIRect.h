@@ -15,7 +15,8 @@ enum class ShowIn { Always = 0, Landscape = 1, Portrait = 2 };
 // size is the rectangle's size where the anchors meet and is added to the span
 // between them where they do not. Children are laid out in this rectangle, turned
 // with it. A UIPortraitRect on the same object replaces these values on a portrait
-// screen; a UIFlow on the parent places it instead of its anchors.
+// screen, a UITouchRect on a touch screen held sideways (see UiScreen::touch); a UIFlow
+// on the parent places it instead of its anchors.
 class UIRect : public Component {
 public:
     Vec2 anchorMin{0.5f, 0.5f};
@@ -36,9 +37,8 @@ public:
     void onDeactivate() override;
 };
 
-// The anchors, pivot, position and size of the UIRect beside it on a portrait screen
-// (one taller than wide).
-class UIPortraitRect : public Component {
+// The anchors, pivot, position and size of the UIRect beside it on some screens only.
+class UIRectVariant : public Component {
 public:
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
@@ -46,6 +46,14 @@ public:
     Vec2 position{0, 0};
     Vec2 size{100, 100};
 };
+
+// On a portrait screen (one taller than wide), touch or not.
+class UIPortraitRect : public UIRectVariant {};
+
+// On a touch screen held sideways: controls there are laid out for a finger, where a
+// desktop window keeps the UIRect's own values. On a portrait touch screen the
+// UIPortraitRect holds where there is one, else this.
+class UITouchRect : public UIRectVariant {};
 
 // Places the elements under it in rows, in hierarchy order, from the top: as many in a
 // row as fit the width (at most maxColumns when that is above 0), each centred in a

@@ -95,7 +95,7 @@ struct Frame {
     Vec2 min, max;
     glm::mat3 hit, draw;
     float scale;
-    bool portrait;
+    bool portrait, touch;
     const Placements* placed = nullptr;
 };
 
@@ -107,22 +107,24 @@ struct RectValues {
     Vec2 anchorMin, anchorMax, pivot, position, size;
 };
 
-RectValues valuesOf(const SceneObject& o, const UIRect& r, bool portrait) {
-    if (portrait)
-        if (auto* p = o.getComponent<UIPortraitRect>(); p && p->enabled())
-            return {p->anchorMin, p->anchorMax, p->pivot, p->position, p->size};
+RectValues valuesOf(const SceneObject& o, const UIRect& r, bool portrait, bool touch) {
+    const UIRectVariant* v = nullptr;
+    if (portrait) v = o.getComponent<UIPortraitRect>();
+    if (touch && !(v && v->enabled())) v = o.getComponent<UITouchRect>();
+    if (v && v->enabled()) return {v->anchorMin, v->anchorMax, v->pivot, v->position, v->size};
     return {r.anchorMin, r.anchorMax, r.pivot, r.position, r.size};
 }
 
 // The elements a flow places: under each child, the first with a rectangle, looking
 // through objects without one.
-void flowItems(const SceneObject& o, bool portrait, std::vector<std::pair<const SceneObject*, Vec2>>& out) {
+void flowItems(const SceneObject& o, bool portrait, bool touch,
+               std::vector<std::pair<const SceneObject*, Vec2>>& out) {
     for (const SceneObject* ch : o.children()) {
         if (!ch->activeSelf()) continue;
         if (const UIRect* r = ch->getComponent<UIRect>()) {
-            if (shownOn(*r, portrait) && !r->ignoreFlow) out.emplace_back(ch, valuesOf(*ch, *r, portrait).size);
+            if (shownOn(*r, portrait) && !r->ignoreFlow) out.emplace_back(ch, valuesOf(*ch, *r, portrait, touch).size);
         } else {
-            flowItems(*ch, portrait, out);
+            flowItems(*ch, portrait, touch, out);
         }
     }
 }
@@ -163,9 +165,9 @@ float rowsWidth(const std::vector<FlowRow>& rows) {
     return w;
 }
 
-Placements placeFlow(const SceneObject& o, const UIFlow& flow, Vec2 lo, Vec2 hi, bool portrait) {
+Placements placeFlow(const SceneObject& o, const UIFlow& flow, Vec2 lo, Vec2 hi, bool portrait, bool touch) {
     std::vector<std::pair<const SceneObject*, Vec2>> items;
-    flowItems(o, portrait, items);
+    flowItems(o, portrait, touch, items);
     Placements placed;
     if (items.empty()) return placed;
     std::vector<Vec2> cells;
@@ -214,7 +216,7 @@ void walk(SceneObject& o, const Frame& parent, std::vector<UiElement>& out) {
     std::optional<Placements> myPlacements;
     if (UIRect* r = o.getComponent<UIRect>()) {
         if (!shownOn(*r, parent.portrait)) return;
-        const RectValues v = valuesOf(o, *r, parent.portrait);
+        const RectValues v = valuesOf(o, *r, parent.portrait, parent.touch);
         const Vec2 span = parent.max - parent.min;
         Vec2 lo = parent.min + v.anchorMin * span;
         Vec2 hi = parent.min + v.anchorMax * span;
@@ -262,7 +264,8 @@ void walk(SceneObject& o, const Frame& parent, std::vector<UiElement>& out) {
         e.scale = mine.scale;
         out.push_back(e);
         if (auto* flow = o.getComponent<UIFlow>(); flow && flow->enabled()) {
-            myPlacements = placeFlow(o, *flow, mine.min + flow->paddingMin, mine.max - flow->paddingMax, parent.portrait);
+            myPlacements = placeFlow(o, *flow, mine.min + flow->paddingMin, mine.max - flow->paddingMax, parent.portrait,
+                                     parent.touch);
             mine.placed = &*myPlacements;
         }
     }
@@ -328,7 +331,7 @@ UiLayout UiLayout::build(Scene& scene, const UiScreen& screen) {
         toScreen[0] = glm::vec3(s, 0, 0);
         toScreen[1] = glm::vec3(0, -s, 0);
         toScreen[2] = glm::vec3(area.x, area.y + area.height, 1);
-        Frame f{{0, 0}, {area.width / s, area.height / s}, toScreen, toScreen, s, screen.portrait()};
+        Frame f{{0, 0}, {area.width / s, area.height / s}, toScreen, toScreen, s, screen.portrait(), screen.touch()};
         walk(*root, f, layout.elements_);
     }
     for (size_t i = 0; i < layout.elements_.size(); ++i) layout.index_[layout.elements_[i].object] = i;

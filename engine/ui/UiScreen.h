@@ -12,12 +12,15 @@ namespace tc {
 
 struct UiScreen {
     float width = 0, height = 0;
-    float dpi = 0;                // 0: not known
+    float dpi = 0;                // 0: not known (a desktop window: see Platform::screenDpi)
     std::optional<Rect> banner;   // the reserved strip, while one shows
     Rect view;
     Rect safe;
 
     bool portrait() const { return safe.height > safe.width; }
+    // The density is known only for touch screens (and screens simulated as one), and
+    // there controls are laid out for a finger (UITouchRect) and sized by it (Canvas).
+    bool touch() const { return dpi > 0; }
     // The screen of the given size with a strip kept along its top or bottom edge (a
     // strip elsewhere takes nothing from the view) and the device's insets.
     static UiScreen make(float width, float height, float dpi = 0, ScreenInsets insets = {},

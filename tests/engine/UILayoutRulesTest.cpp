@@ -1,14 +1,19 @@
 // The layout rules every screen is built with: the canvas's scale from the screen's
 // size and density, the strip an overlay keeps, portrait rectangles, elements shown on
 // one shape only, rows that wrap and shrink, panels that shrink to fit, and the input
-// step hitting the layout that was drawn.
+// step hitting the layout that was drawn, touch screens told apart from a desktop window.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Input.h"
+#include "engine/platform/DesktopPlatform.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/Window.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIImage.h"
@@ -16,6 +21,7 @@
 #include "engine/ui/UiLayout.h"
 #include "engine/ui/UiScreen.h"
 #include "engine/ui/UiSystem.h"
+#include "tests/support/HiddenWindow.h"
 #include "tests/support/TestEngine.h"
 
 using namespace tc;
@@ -172,6 +178,68 @@ TEST(UILayoutRules, PortraitRectsAndElementsForOneShape) {
     EXPECT_EQ(upright.object, &turn);
     const UiHit sideways = UiLayout::build(*t.scene, 960, 640).hitTest({480, 320});
     EXPECT_EQ(sideways.object, &pedal);
+}
+
+// A touch screen's rect (finger-sized) holds only where the density is known; upright
+// the portrait rect comes first and the touch rect stands in where there is none.
+TEST(UILayoutRules, TouchRectsHoldOnTouchScreensOnly) {
+    Layout t;
+    SceneObject& key = t.element("Key", {100, 40});
+    auto& kt = key.addComponent<UITouchRect>();
+    kt.size = {120, 66};
+    key.addComponent<UIImage>();
+    key.addComponent<UIButton>();
+    SceneObject& both = t.element("Both", {200, 50}, nullptr, {0.5f, 0.5f}, {0, 200});
+    auto& bt = both.addComponent<UITouchRect>();
+    bt.size = {240, 66};
+    bt.position = {0, 200};
+    auto& bp = both.addComponent<UIPortraitRect>();
+    bp.size = {300, 80};
+    bp.position = {0, -200};
+    t.start();
+
+    // Every screen here is scale 1 (160 dpi asks for less than the size match gives).
+    struct Case {
+        float w, h, dpi;
+        Rect key, both;
+        const char* why;
+    } cases[] = {
+        {960, 640, 0, {430, 300, 100, 40}, {380, 95, 200, 50}, "a desktop window keeps its own values"},
+        {960, 640, 160, {420, 287, 120, 66}, {360, 87, 240, 66}, "a touch screen sideways"},
+        {640, 960, 0, {270, 460, 100, 40}, {170, 640, 300, 80}, "an upright window: portrait, else its own"},
+        {640, 960, 160, {260, 447, 120, 66}, {170, 640, 300, 80}, "an upright touch screen: portrait, else touch"},
+    };
+    for (const Case& k : cases) {
+        const UiLayout lay = UiLayout::build(*t.scene, UiScreen::make(k.w, k.h, k.dpi));
+        ASSERT_TRUE(lay.find(&key) && lay.find(&both)) << k.why;
+        expectRect(lay.find(&key)->screenRect(), k.key, std::string(k.why) + ": key");
+        expectRect(lay.find(&both)->screenRect(), k.both, std::string(k.why) + ": both");
+        // Touched where it is drawn: just below the desktop key, inside the touch one.
+        const UiHit hit = lay.hitTest({k.w / 2, k.h / 2 + 28});
+        EXPECT_EQ(hit.object, k.dpi > 0 ? &key : nullptr) << k.why;
+    }
+}
+
+// Under a window with no touch screen the platform reports no density, whatever the
+// monitor's, so the window keeps its look; a density set (--dpi) simulates a phone.
+TEST(UILayoutRules, ADesktopWindowIsNoTouchScreenUnlessOneIsSimulated) {
+    Window window;
+    if (auto why = tctest::openHiddenWindow(window, 64, 64); !why.empty()) GTEST_SKIP() << why;
+    for (int i = 0; i < SDL_GetNumTouchDevices(); ++i)
+        if (SDL_GetTouchDeviceType(SDL_GetTouchDevice(i)) == SDL_TOUCH_DEVICE_DIRECT)
+            GTEST_SKIP() << "this display has a touch screen";
+    Platform::reset();
+    Platform::setBackend(std::make_unique<DesktopPlatform>(window.sdl(), window.glContext(), ""));
+    Platform::setScreenSize(1280, 720);
+    EXPECT_EQ(Platform::screenDpi(), 0.0f);
+    const Canvas c;
+    EXPECT_FALSE(UiScreen::current().touch());
+    EXPECT_NEAR(c.scaleFor(UiScreen::current()), std::sqrt(1280.0f / 960 * 720 / 640), 1e-4f);
+    Platform::setScreenSize(2400, 1080);
+    Platform::setScreenDpi(400);
+    EXPECT_TRUE(UiScreen::current().touch());
+    EXPECT_NEAR(c.scaleFor(UiScreen::current()), 9 / 25.4f * 400 / 64, 1e-4f);
+    Platform::reset();
 }
 
 // Rows fill from the top and wrap; hidden elements and those that keep their own place

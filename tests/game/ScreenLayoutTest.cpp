@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/core/Binding.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Gui.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIImage.h"
@@ -307,6 +309,58 @@ TEST(ScreenLayout, MenuScreensAndDialogsOnEveryShape) {
         s.close();
     }
     EXPECT_TRUE(all.empty()) << joined(all);
+}
+
+// The main menu as a desktop window has it (no density: one column down the left,
+// today's sizes, the size-matched scale) and as a touch screen has it (finger-sized
+// buttons, two columns sideways).
+TEST(ScreenLayout, ADesktopWindowKeepsItsMenuATouchScreenGetsFingerSizedOne) {
+    ScreenRun run("Main_Menu");
+    run.engine->runFrames(2);
+    const char* names[] = {"Play", "Garage", "Settings", "About", "Rate"};
+    struct Case {
+        int w, h;
+        float dpi;
+        float buttonUnits;  // the buttons' height in canvas units
+        bool twoColumns;
+    } cases[] = {
+        {1280, 720, 0, 54, false}, {1920, 1080, 0, 54, false}, {1024, 768, 0, 54, false},
+        {2400, 1080, 400, 66, true}, {1280, 800, 216, 66, true},
+    };
+    for (const Case& k : cases) {
+        const std::string shape = std::to_string(k.w) + "x" + std::to_string(k.h) + " at " + std::to_string(int(k.dpi));
+        Platform::setScreenSize(k.w, k.h);
+        Platform::setScreenDpi(k.dpi);
+        run.engine->runFrames(1);
+        const UiLayout lay = UiSystem::layout(run.scene());
+        std::vector<Rect> r;
+        for (const char* n : names) {
+            const UiElement* e = lay.find(&run.obj(std::string("/UI/MainMenu/") + n));
+            ASSERT_TRUE(e) << n << " at " << shape;
+            r.push_back(e->screenRect());
+        }
+        // A window's scale is the size match it always had; a touch screen's comes from its density.
+        const float px = k.dpi > 0 ? Canvas().scaleFor(lay.screen()) : std::sqrt(k.w / 960.0f * k.h / 640.0f);
+        for (size_t i = 0; i < r.size(); ++i)
+            EXPECT_NEAR(r[i].height, k.buttonUnits * px, 0.5f) << names[i] << " at " << shape;
+        // PLAY, GARAGE, SETTINGS down the left; ABOUT and RATE US under them or beside.
+        for (size_t i = 1; i < 3; ++i) {
+            EXPECT_NEAR(r[i].x, r[0].x, 0.5f) << names[i] << " at " << shape;
+            EXPECT_GT(r[i].y, r[i - 1].y + r[i - 1].height) << names[i] << " at " << shape;
+        }
+        for (size_t i = 3; i < 5; ++i) {
+            if (k.twoColumns) {
+                EXPECT_GT(r[i].x, r[0].x + r[0].width) << names[i] << " at " << shape;
+            } else {
+                EXPECT_NEAR(r[i].x, r[0].x, 0.5f) << names[i] << " at " << shape;
+            }
+        }
+        if (!k.twoColumns) {
+            EXPECT_GT(r[3].y, r[2].y + r[2].height) << shape;
+        }
+    }
+    Platform::setScreenSize(1280, 720);
+    Platform::setScreenDpi(0);
 }
 
 namespace {

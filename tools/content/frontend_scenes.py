@@ -122,18 +122,28 @@ def clip(name, keys):
     return {"name": name, "keys": [{"t": t, "position": list(p)} for t, p in keys]}
 
 
+def bottom(size, y, touch_size, touch_y=None):
+    """Centred along the bottom of its parent, y above it; touch_size (at touch_y) on a
+    touch screen held sideways."""
+    return rect(anchor=(0.5, 0), pivot=(0.5, 0), size=size, position=(0, y),
+                touch=rect(anchor=(0.5, 0), pivot=(0.5, 0), size=touch_size, position=(0, y if touch_y is None else touch_y)))
+
+
 def level_button(n):
-    # Placed by the grid's flow.
-    return button(f"Level{n}", rect(size=(124, 122)), None,
+    # Placed by the grid's flow. A touch screen gets a taller button with a VIDEO strip
+    # a finger can hit; a desktop window keeps the flatter one.
+    return button(f"Level{n}", rect(size=(140, 112), touch=rect(size=(124, 122))), None,
                   [call(MENU, "Menus_Script_Handler.PlayLevel", n)], color=BLUE, interactable=False, children=[
                       # Children 0 and 1 show while the mission is locked: the unlock
                       # hides their images, so each is one image with nothing under it.
                       image("LockShade", full(), color=[0.05, 0.05, 0.08, 0.72], extra={"UIImage": {
                           "color": [0.05, 0.05, 0.08, 0.72], "raycastTarget": False}}),
-                      image("LockBadge", rect(size=(30, 30), position=(46, 40)), extra={"UIImage": {
+                      image("LockBadge", rect(size=(44, 44), position=(44, 30), touch=rect(size=(30, 30), position=(46, 40))), extra={"UIImage": {
                           "color": "#ffffff", "texture": "ui_padlock", "raycastTarget": False}}),
-                      text("Number", str(n), rect(size=(124, 56), position=(0, 31)), size=44, bold=True),
-                      button("Video", rect(size=(116, 64), position=(0, -24)), "VIDEO",
+                      text("Number", str(n), rect(size=(140, 70), position=(0, 14), touch=rect(size=(124, 56), position=(0, 31))),
+                           size=44, bold=True),
+                      button("Video", rect(size=(128, 34), position=(0, -34), touch=rect(size=(116, 64), position=(0, -24))),
+                             "VIDEO",
                              [call(MENU, "Menus_Script_Handler.WatchVideoClicked", n)], color=ORANGE,
                              label_size=20),
                   ])
@@ -143,13 +153,15 @@ def screen(name, children, active=True):
     return obj(name, dict(full()), children, active=active)
 
 
-def dialog(name, title, size, children, active=False, portrait=None):
-    """A shade with a centred panel; portrait: the panel's size on an upright screen."""
+def dialog(name, title, size, children, active=False, portrait=None, touch=None):
+    """A shade with a centred panel; portrait: the panel's size on an upright screen;
+    touch: on a touch screen held sideways (taller buttons)."""
     tr = rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(size[0], 60), position=(0, -14),
               portrait=rect(anchor=(0.5, 1), pivot=(0.5, 1), size=((portrait or size)[0], 60), position=(0, -14)))
     return obj(name, dict(full()), [
         image("Shade", full(), color=[0, 0, 0, 0.55]),
-        image("Panel", rect(size=size, fit=10, portrait=rect(size=portrait) if portrait else None), color=PANEL,
+        image("Panel", rect(size=size, fit=10, portrait=rect(size=portrait) if portrait else None,
+                            touch=rect(size=touch) if touch else None), color=PANEL,
               children=[text("Title", title, tr, size=34, bold=True)] + children),
     ], active=active)
 
@@ -174,12 +186,16 @@ def main_menu():
                   portrait=rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(400, 56), position=(0, -160))), size=18),
     ]
     for i, (name, label, color, calls) in enumerate(buttons):
+        # A desktop window: one column down the left. A touch screen held sideways: the
+        # finger-sized buttons in two columns, to fit under the title in 440 units.
         col, line = (0, i) if i < 3 else (1, i - 2)
-        kids.append(button(name, rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(250, 66),
-                                      position=(40 + col * 264, -40 + (1 - line) * 78),
+        kids.append(button(name, rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(250, 54), position=(40, -51 + (2 - i) * 62),
+                                      touch=rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(250, 66),
+                                                 position=(40 + col * 264, -40 + (1 - line) * 78)),
                                       portrait=rect(size=(280, 66), position=(0, -50 + (2 - i) * 78))),
                            label, calls, color=color))
-    kids.append(button("Privacy", rect(anchor=(1, 0), pivot=(1, 0), size=(200, 66), position=(-16, 16),
+    kids.append(button("Privacy", rect(anchor=(1, 0), pivot=(1, 0), size=(200, 48), position=(-16, 16),
+                                       touch=rect(anchor=(1, 0), pivot=(1, 0), size=(200, 66), position=(-16, 16)),
                                        portrait=rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(220, 66),
                                                      position=(0, 20))),
                        "PRIVACY POLICY", [call(MENU, "Menus_Script_Handler.PolicyButton")], color=GREY,
@@ -197,15 +213,17 @@ def level_selection():
                                                                 position=(0, -20)), own_place=True),
                  size=44, bold=True, color="#ffd34d")]
     kids += [level_button(n) for n in range(1, 12)]
-    kids.append(button("Back", rect(anchor=(0, 0), pivot=(0, 0), size=(160, 66), position=(20, 16), own_place=True),
+    kids.append(button("Back", rect(anchor=(0, 0), pivot=(0, 0), size=(160, 56), position=(20, 16), own_place=True,
+                                     touch=rect(anchor=(0, 0), pivot=(0, 0), size=(160, 66), position=(20, 16))),
                        "BACK", [call(MENU, "Menus_Script_Handler.backButton"),
                                 # The menu music again at the menu pair's volume.
                                 call(MENU_AUDIO, "SoundManager.PlayMainMenuMusic")], color=GREY))
-    kids.append(button("Garage", rect(anchor=(1, 0), pivot=(1, 0), size=(200, 66), position=(-20, 16),
-                                      own_place=True), "GARAGE",
+    kids.append(button("Garage", rect(anchor=(1, 0), pivot=(1, 0), size=(200, 56), position=(-20, 16),
+                                      own_place=True, touch=rect(anchor=(1, 0), pivot=(1, 0), size=(200, 66),
+                                                                 position=(-20, 16))), "GARAGE",
                        [call(MENU, "Menus_Script_Handler.ButtonTruckSelection"),
                         call(GARAGE, "SceneObject.setActive", True)], color=BLUE))
-    grid = flow(full(), cell=(124, 122), spacing=(12, 12), columns=6, shrink=True, padding=((20, 84), (20, 100)))
+    grid = flow(full(), spacing=(12, 12), columns=6, shrink=True, padding=((20, 84), (20, 100)))
     return obj("LevelSelection", grid, kids, active=False)
 
 
@@ -237,17 +255,19 @@ def garage():
                [call(g, "test.OnNextButton")], color=BLUE, label_size=54),
         button("Previous", rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(80, 110), position=(20, 20)), "<",
                [call(g, "test.OnBackButton")], color=BLUE, label_size=54, active=False),
-        image("Locked", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(420, 134), position=(0, 88)), color=PANEL,
+        image("Locked", bottom((420, 124), 88, (420, 134)), color=PANEL,
               active=False, children=[
                   text("Price", "", rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(400, 50), position=(0, -6)),
                        size=21),
-                  button("Buy", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(200, 66), position=(0, 10)), "BUY",
+                  button("Buy", bottom((200, 56), 10, (200, 66)), "BUY",
                          [call(g, "test.BuyButtonClicked")], color=GREEN)]),
-        button("Select", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(240, 66), position=(0, 100)), "DRIVE IT",
+        button("Select", bottom((240, 60), 100, (240, 66)), "DRIVE IT",
                [call(g, "test.SelectButton")], color=GREEN),
-        button("WatchVideo", rect(anchor=(1, 0), pivot=(1, 0), size=(250, 66), position=(-16, 16)),
+        button("WatchVideo", rect(anchor=(1, 0), pivot=(1, 0), size=(250, 56), position=(-16, 16),
+                                   touch=rect(anchor=(1, 0), pivot=(1, 0), size=(250, 66), position=(-16, 16))),
                "VIDEO  +300 XP", [call(g, "test.WatchVideoClicked")], color=ORANGE, label_size=20),
-        button("Back", rect(anchor=(0, 0), pivot=(0, 0), size=(140, 66), position=(16, 16)), "BACK",
+        button("Back", rect(anchor=(0, 0), pivot=(0, 0), size=(140, 56), position=(16, 16),
+                            touch=rect(anchor=(0, 0), pivot=(0, 0), size=(140, 66), position=(16, 16))), "BACK",
                [call(g, "test.BackButton")], color=GREY),
     ], active=False)
 
@@ -274,7 +294,7 @@ def settings():
         slider("Music", "Music", 42, ["UIHandler.MusicSliderValueChanged", "soundManagerGamePlay.musicValueChanged"]),
         slider("Effects", "Effects", -36, ["UIHandler.SoundSliderValueChanged",
                                            "soundManagerGamePlay.soundValueChanged"]),
-        button("Close", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(180, 66), position=(0, 16)), "CLOSE",
+        button("Close", bottom((180, 52), 18, (180, 66), 16), "CLOSE",
                [call(MENU, "Menus_Script_Handler.SettingClickedOff")], color=BLUE),
     ], portrait=(420, 340))
 
@@ -287,22 +307,24 @@ def about():
     def cell(i, row_y):
         return rect(size=(190, 66), position=(-100 + (i % 2) * 200, row_y - (i // 2) * 76))
     kids = [text("Body", "Transport Cadet: a driving and transport game.\nMade with our own engine.",
-                 rect(size=(560, 70), position=(0, 86), portrait=rect(size=(380, 90), position=(0, 170))), size=20)]
+                 rect(size=(560, 70), position=(0, 92), touch=rect(size=(560, 70), position=(0, 86)), portrait=rect(size=(380, 90), position=(0, 170))), size=20)]
     for i, (name, label, method) in enumerate(links):
-        kids.append(button(name, rect(size=(130, 66), position=(-210 + i * 140, 0), portrait=cell(i, 86)), label,
+        kids.append(button(name, rect(size=(130, 46), position=(-210 + i * 140, 20), portrait=cell(i, 86),
+                                touch=rect(size=(130, 66), position=(-210 + i * 140, 0))), label,
                            [call(a, "aboutUsScript." + method)], color=BLUE, label_size=16))
     for i in range(4):
-        kids.append(button(f"Game{i + 1}", rect(size=(130, 66), position=(-210 + i * 140, -74), portrait=cell(i, -68)),
+        kids.append(button(f"Game{i + 1}", rect(size=(130, 46), position=(-210 + i * 140, -40), portrait=cell(i, -68),
+                                               touch=rect(size=(130, 66), position=(-210 + i * 140, -74))),
                            f"GAME {i + 1}", [call(a, f"aboutUsScript.game{i + 1}Clicked")], color=GREY,
                            label_size=16))
-    kids.append(button("More", rect(size=(200, 66), position=(-110, -148),
+    kids.append(button("More", rect(size=(200, 46), position=(-110, -100), touch=rect(size=(200, 66), position=(-110, -148)),
                                     portrait=rect(size=(190, 66), position=(-100, -222))), "MORE GAMES",
                        [call(a, "aboutUsScript.moreButtonClicked")], color=ORANGE, label_size=18))
-    kids.append(button("Close", rect(size=(200, 66), position=(110, -148),
+    kids.append(button("Close", rect(size=(200, 46), position=(110, -100), touch=rect(size=(200, 66), position=(110, -148)),
                                      portrait=rect(size=(190, 66), position=(100, -222))), "CLOSE",
                        [call(a, "aboutUsScript.crossButtonClicked"), call(MENU, "Menus_Script_Handler.AboutUsOff")],
                        color=GREY, label_size=18))
-    d = dialog("About", "ABOUT", (640, 400), kids, portrait=(440, 580))
+    d = dialog("About", "ABOUT", (640, 360), kids, portrait=(440, 580), touch=(640, 400))
     d["components"]["aboutUsScript"] = {"ButtonClick": SOUND + "/Click"}
     return d
 
@@ -313,11 +335,14 @@ def rate():
         text("Body", "Tell others what you think of Transport Cadet.", rect(size=(520, 60), position=(0, 30),
                                                                             portrait=rect(size=(380, 70), position=(0, 30))),
              size=22),
-        button("RateNow", rect(size=(160, 66), position=(-180, -62), portrait=rect(size=(124, 66), position=(-134, -62))), "RATE NOW", [call(r, "rateUs.RateUsClicked")],
+        button("RateNow", rect(size=(160, 52), position=(-180, -60), touch=rect(size=(160, 66), position=(-180, -62)),
+                                    portrait=rect(size=(124, 66), position=(-134, -62))), "RATE NOW", [call(r, "rateUs.RateUsClicked")],
                color=GREEN, label_size=20),
-        button("NotNow", rect(size=(160, 66), position=(0, -62), portrait=rect(size=(124, 66), position=(0, -62))), "NOT NOW", [call(r, "rateUs.NotNowClicked")],
+        button("NotNow", rect(size=(160, 52), position=(0, -60), touch=rect(size=(160, 66), position=(0, -62)),
+                                    portrait=rect(size=(124, 66), position=(0, -62))), "NOT NOW", [call(r, "rateUs.NotNowClicked")],
                color=BLUE, label_size=20),
-        button("Never", rect(size=(160, 66), position=(180, -62), portrait=rect(size=(124, 66), position=(134, -62))), "NEVER", [call(r, "rateUs.NeverClicked")],
+        button("Never", rect(size=(160, 52), position=(180, -60), touch=rect(size=(160, 66), position=(180, -62)),
+                                    portrait=rect(size=(124, 66), position=(134, -62))), "NEVER", [call(r, "rateUs.NeverClicked")],
                color=GREY, label_size=20),
     ])
     d["components"]["rateUs"] = {"RateUsDialogue": r, "ButtonClick": SOUND + "/Click"}

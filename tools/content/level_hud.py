@@ -79,17 +79,19 @@ def dialog(name, title, size, children, title_first=True, color=YELLOW, portrait
     ], active=False)
 
 
-def row(buttons, y, width=190, gap=16, height=66, portrait_width=None):
+def row(buttons, y, width=190, gap=16, height=58, portrait_width=None, touch_height=66):
     """Buttons side by side, centred on x = 0 at height y of the panel; portrait_width:
-    their width on an upright screen, where the panel is narrower."""
+    their width on an upright screen, where the panel is narrower; touch_height: their
+    height on a touch screen (a finger's), where a desktop window keeps height."""
     n = len(buttons)
     out = []
     for i, (name, label, color, calls) in enumerate(buttons):
         x = (i - (n - 1) / 2) * (width + gap)
         p = None
         if portrait_width:
-            p = rect(size=(portrait_width, height), position=((i - (n - 1) / 2) * (portrait_width + 10), y))
-        out.append(button(name, rect(size=(width, height), position=(x, y), portrait=p), label, calls, color=color,
+            p = rect(size=(portrait_width, touch_height), position=((i - (n - 1) / 2) * (portrait_width + 10), y))
+        out.append(button(name, rect(size=(width, height), position=(x, y), portrait=p,
+                                     touch=rect(size=(width, touch_height), position=(x, y))), label, calls, color=color,
                           label_size=22))
     return out
 
@@ -99,15 +101,16 @@ def objective():
     return dialog("Objective", "MISSION", (640, 320), [
         text("Text", "", rect(size=(580, 150), position=(0, 14),
                               portrait=rect(size=(380, 230), position=(0, 20))), size=28),
-        button("OK", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(200, 66), position=(0, 22)), "OK",
+        button("OK", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(200, 60), position=(0, 22),
+                          touch=rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(200, 66), position=(0, 22))), "OK",
                [gp("Ok_dailoug_pressed")], color=GREEN, label_size=28),
     ], title_first=False, portrait=(420, 420))
 
 
 def pause():
     return dialog("Pause", "PAUSED", (520, 400), [
-        button("Resume", rect(size=(300, 66), position=(0, 90)), "RESUME", [gp("resume_game_play")], color=GREEN),
-        button("Settings", rect(size=(300, 66), position=(0, 16)), "SETTINGS",
+        button("Resume", rect(size=(300, 60), position=(0, 90), touch=rect(size=(300, 66), position=(0, 90))), "RESUME", [gp("resume_game_play")], color=GREEN),
+        button("Settings", rect(size=(300, 60), position=(0, 16), touch=rect(size=(300, 66), position=(0, 16))), "SETTINGS",
                [call("/UI/Settings", "SceneObject.setActive", True)], color=BLUE),
         *row([("Restart", "RESTART", ORANGE, [gp("restart_game_play")]),
               ("Menu", "MENU", GREY, [gp("home")])], -66, width=142),
@@ -251,7 +254,8 @@ def wheeled_controls():
                 face=[0.18, 0.62, 0.31, 0.6]),
         control("Brake", bottom_right((110, 120), (-146, 20)), "BRAKE", "brake", "breakdown", "breakup", 20,
                 face=[0.78, 0.23, 0.2, 0.6]),
-        control("Handbrake", bottom_right((110, 70), (-146, 154)), "P", "handbrake", "handbrakedown",
+        control("Handbrake", rect(anchor=(1, 0), pivot=(1, 0), size=(110, 62), position=(-146, 156),
+                                  touch=bottom_right((110, 70), (-146, 154))), "P", "handbrake", "handbrakedown",
                 "handbrakeup", 28, face=[0.9, 0.54, 0.12, 0.6]),
     ], active=False)
 

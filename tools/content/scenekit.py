@@ -10,7 +10,8 @@ window's larger. So: anchor to the edges and corners, keep a layout inside the l
 canvas, give a portrait screen its own rect() (portrait=...) where the landscape one
 does not fit, let rows of buttons wrap with flow(), give dialogs fit= so they shrink
 rather than get cut off, and make on-screen controls at least 64 units (about 9 mm on
-a phone) across."""
+a phone) across on a touch screen: where a desktop window should keep smaller ones, give
+the phone's sizes as rect(touch=...) (and portrait=... upright, which touch or not)."""
 import json
 
 
@@ -47,8 +48,11 @@ def template(path, name, active=None, position=None, rotation=None, overrides=No
 
 
 def rect(anchor=(0.5, 0.5), size=(100, 100), position=(0, 0), pivot=(0.5, 0.5), anchor_max=None, portrait=None,
-         show_in=None, fit=None, own_place=False):
+         show_in=None, fit=None, own_place=False, touch=None):
     """A layout rectangle. portrait: another rect() used on a portrait screen instead;
+    touch: another rect() used on a touch screen held sideways (a phone: controls sized
+    for a finger), where a desktop window keeps these values (an upright touch screen
+    takes portrait, else touch);
     show_in: "Landscape" or "Portrait" to lay it out only there; fit: a margin, and the
     element (with all in it) shrinks where it would not fit its parent with that margin;
     own_place: a flow() on the parent leaves it where these values put it."""
@@ -61,9 +65,10 @@ def rect(anchor=(0.5, 0.5), size=(100, 100), position=(0, 0), pivot=(0.5, 0.5), 
         r["UIRect"]["fitMargin"] = fit
     if own_place:
         r["UIRect"]["ignoreFlow"] = True
-    if portrait:
-        r["UIPortraitRect"] = {k: v for k, v in portrait["UIRect"].items()
-                               if k in ("anchorMin", "anchorMax", "pivot", "position", "size")}
+    for key, alt in (("UIPortraitRect", portrait), ("UITouchRect", touch)):
+        if alt:
+            r[key] = {k: v for k, v in alt["UIRect"].items()
+                      if k in ("anchorMin", "anchorMax", "pivot", "position", "size")}
     return r
 
 
