@@ -27,6 +27,33 @@ EM_JS(int, tc_web_open_link, (const char* url), {
     return 1;
 });
 
+// The density of a touch screen in drawing-buffer pixels per inch: browsers do not tell
+// the physical one, but a phone's CSS pixel is about a 160th of an inch (the size its
+// system's own density-independent unit has). 0 where the page is used with a mouse.
+EM_JS(double, tc_web_touch_dpi, (), {
+    const touch = matchMedia("(pointer: coarse)").matches || navigator.maxTouchPoints > 0;
+    return touch ? 160 * (window.devicePixelRatio || 1) : 0;
+});
+
+// The page's safe-area insets (CSS env(safe-area-inset-*): a notch, rounded corners,
+// a home bar) in drawing-buffer pixels, left, top, right, bottom, through a probe
+// element that keeps them as its padding.
+EM_JS(void, tc_web_safe_insets, (float* out), {
+    let probe = Module.tcInsetProbe;
+    if (!probe) {
+        probe = document.createElement("div");
+        probe.style.cssText = "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;" +
+            "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
+        document.body.appendChild(probe);
+        Module.tcInsetProbe = probe;
+    }
+    const cs = getComputedStyle(probe);
+    const k = window.devicePixelRatio || 1;
+    const px = (v) => { const n = parseFloat(v); return isFinite(n) && n > 0 ? n * k : 0; };
+    const values = [px(cs.paddingLeft), px(cs.paddingTop), px(cs.paddingRight), px(cs.paddingBottom)];
+    for (let i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = values[i];
+});
+
 // Resolves to 1 when the video was skipped, 0 when it played to its end, -1 when it
 // could not be played.
 EM_ASYNC_JS(int, tc_web_play_video, (const char* path), {
@@ -69,6 +96,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tc_web_back_key(int down) {
 namespace tc {
 
 WebPlatform::WebPlatform(SDL_Window*, void*, std::string videoFolder) : videoFolder_(std::move(videoFolder)) {}
+
+float WebPlatform::screenDpi() { return float(tc_web_touch_dpi()); }
+
+ScreenInsets WebPlatform::safeInsets() {
+    float v[4] = {0, 0, 0, 0};
+    tc_web_safe_insets(v);
+    return {v[0], v[1], v[2], v[3]};
+}
 
 void WebPlatform::vibrate() {
     if (tc_web_vibrate(400)) return;

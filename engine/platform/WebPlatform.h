@@ -20,6 +20,10 @@ public:
     void vibrate() override;
     bool openLink(const std::string& url) override;
     void playVideo(const std::string& file, std::function<void()> onFinished) override;
+    // A phone's or tablet's (a finger its pointer) from the CSS pixel; 0 with a mouse.
+    float screenDpi() override;
+    // The page's CSS safe-area insets.
+    ScreenInsets safeInsets() override;
 
     // The page draws the video itself, so there are no frames to hook.
     void setVideoFrameHook(std::function<void(double)>) {}
