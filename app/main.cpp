@@ -112,6 +112,8 @@ int run(int argc, char** argv) {
     if (o.headless || o.echoLog) tc::Log::setEcho(true);
     o.content = tc::findContentFolder(o.content, argc > 0 ? argv[0] : nullptr);
     const std::string dataDir = o.dataDir.empty() ? tc::defaultDataDir() : o.dataDir;
+    // The store's problems reach the player as notices (window mode draws them).
+    tc::Notice::showStoreProblems();
 #ifdef __EMSCRIPTEN__
     // The page: the log goes to its console, and the saves folder is kept in the
     // browser's storage, each write flushed there before the game goes on.
@@ -121,8 +123,8 @@ int run(int argc, char** argv) {
 #else
     tc::Prefs::setStore(tc::SqlitePrefStore::open(dataDir));
 #endif
-    // Analytics events are kept in a table beside the saves.
-    tc::AdsService::setAnalyticsLog(tc::SqliteAnalyticsLog::open(dataDir));
+    // Analytics events are kept in the store, beside the saves.
+    tc::AdsService::setAnalyticsLog(std::make_unique<tc::StoredAnalyticsLog>());
 
     // Meshes made from files (OBJ models) come from the content folder in every mode.
     tc::MeshFactory::installMaker(o.content);

@@ -26,14 +26,23 @@ probes = [
     ("engine/core/Scene.cpp", "engine/core/Registry.h", "engine/runtime/Engine.h"),
     ("engine/core/Scene.cpp", "engine/routines/Routine.h", "engine/scene/SceneManager.h"),
     ("engine/core/Scene.cpp", "engine/core/Math.h", "engine/platform/Platform.h"),
-    ("engine/core/Scene.cpp", "engine/core/Math.h", "engine/render/Mesh.h"),
+    ("engine/core/Scene.cpp", "engine/core/Math.h", "engine/render/Material.h"),
     ("engine/core/Scene.cpp", "engine/core/Assets.h", "engine/scene/SceneLoader.h"),
     ("engine/physics/Collider.cpp", "engine/physics/Rigidbody.h", "engine/ui/Gui.h"),
+    # A mesh collider's triangles are the core's mesh data, not the renderer's.
+    ("engine/physics/Collider.cpp", "engine/core/Mesh.h", "engine/render/MeshRenderer.h"),
+    # The file store tells its problems through Prefs' sink, which the game points at
+    # its notices; it sees no UI.
+    ("engine/prefs/SqlitePrefStore.cpp", "engine/prefs/Prefs.h", "engine/ui/Notice.h"),
+    # Analytics go through the engine's store, never a store backend of their own.
+    ("packages/ads/AdsService.cpp", "engine/prefs/Prefs.h", "engine/prefs/SqlitePrefStore.h"),
     ("engine/ui/UiSystem.cpp", "engine/ui/UiLayout.h", "engine/ui/UiBackend.h"),
     ("engine/ui/UiSystem.cpp", "engine/platform/Platform.h", "engine/platform/SdlInput.h"),
     ("engine/prefs/Prefs.cpp", "engine/prefs/Prefs.h", "engine/prefs/SqlitePrefStore.h"),
-    ("engine/render/RenderQueue.cpp", "engine/render/Mesh.h", "engine/render/GlApi.h"),
+    ("engine/render/RenderQueue.cpp", "engine/render/Material.h", "engine/render/GlApi.h"),
     ("engine/scene/SceneLoader.cpp", "engine/scene/SceneManager.h", "engine/scripting/StateDump.h"),
+    # Scene files read materials through the sections the render layer registers.
+    ("engine/scene/SceneLoader.cpp", "engine/core/AssetSections.h", "engine/render/Material.h"),
     ("packages/paths/PathFollower.cpp", "engine/core/Scene.h", "game/gameplay/GameConstants.h"),
     ("packages/tween/Tween.cpp", "engine/core/Scene.h", "packages/paths/PathFollower.h"),
     ("game/hud/RadarSystem.cpp", "packages/minimap/MiniMap.h", "engine/platform/SdlInput.h"),
@@ -117,7 +126,7 @@ check_library OpenGL 'epoxy/|GL/|GLES' engine/render/GlApi.h engine/platform/Des
 check_library 'Dear ImGui' 'imgui|backends/imgui' engine/ui/UiBackend.cpp
 check_library OpenAL 'AL/|al\.h|alc\.h' engine/audio/AudioDevice.cpp
 check_library FFmpeg 'libav|libsw' engine/platform/VideoPlayer.cpp
-check_library SQLite 'sqlite3' engine/prefs/SqlitePrefStore.cpp packages/ads/AnalyticsLog.cpp
+check_library SQLite 'sqlite3' engine/prefs/SqlitePrefStore.cpp
 check_library stb 'stb' engine/platform/Screenshot.cpp
 check_library Bullet 'bt[A-Z]|Bullet|bullet/' 'engine/physics/*'
 

@@ -26,6 +26,11 @@ std::vector<PrefEntry> MemoryPrefStore::all() {
     return out;
 }
 
+bool MemoryPrefStore::addEvent(const StoredEvent& event) {
+    events_.push_back(event);
+    return true;
+}
+
 namespace {
 std::unique_ptr<PrefStore>& current() {
     static std::unique_ptr<PrefStore> s = std::make_unique<MemoryPrefStore>();
@@ -53,5 +58,17 @@ void Prefs::setStore(std::unique_ptr<PrefStore> store) {
 }
 PrefStore& Prefs::store() { return *current(); }
 void Prefs::useMemory() { current() = std::make_unique<MemoryPrefStore>(); }
+
+namespace {
+Prefs::ProblemSink& sink() {
+    static Prefs::ProblemSink s;
+    return s;
+}
+}  // namespace
+
+void Prefs::setProblemSink(ProblemSink s) { sink() = std::move(s); }
+void Prefs::tellProblem(const std::string& text) {
+    if (sink()) sink()(text);
+}
 
 }  // namespace tc

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,13 +14,24 @@ struct PrefEntry {
     std::variant<int, float, std::string> value;
 };
 
-// Where preferences live. Every write is durable once the call returns.
+// One recorded event (the analytics of the ads package): when, and what.
+struct StoredEvent {
+    double time = 0;  // scaled game time when it was recorded
+    std::string name;
+};
+
+// Where preferences live, and the log of events kept beside them. Every write is
+// durable once the call returns.
 class PrefStore {
 public:
     virtual ~PrefStore() = default;
     virtual std::optional<PrefEntry> read(const std::string& key) = 0;
     virtual bool write(const PrefEntry& entry) = 0;  // false when the write failed (logged)
     virtual std::vector<PrefEntry> all() = 0;
+    // Appends one event; false when it could not be written (logged; the store keeps it
+    // for this run and writes it with the next event that can be written).
+    virtual bool addEvent(const StoredEvent& event) = 0;
+    virtual std::vector<StoredEvent> events() = 0;  // oldest first
 };
 
 // Keeps preferences in memory only (tests, and the fallback when no file can be used).
@@ -28,9 +40,12 @@ public:
     std::optional<PrefEntry> read(const std::string& key) override;
     bool write(const PrefEntry& entry) override;
     std::vector<PrefEntry> all() override;
+    bool addEvent(const StoredEvent& event) override;
+    std::vector<StoredEvent> events() override { return events_; }
 
 private:
     std::vector<PrefEntry> entries_;
+    std::vector<StoredEvent> events_;
 };
 
 // The preference store the game uses: integers, floats and strings by key, with a
@@ -52,6 +67,12 @@ public:
     static void setStore(std::unique_ptr<PrefStore> store);
     static PrefStore& store();
     static void useMemory();  // a fresh, empty in-memory store
+
+    // Where a store's problems (a damaged file set aside, a write that failed) are told
+    // to the player besides the log: the game plugs in its notices. None by default.
+    using ProblemSink = std::function<void(const std::string& text)>;
+    static void setProblemSink(ProblemSink sink);
+    static void tellProblem(const std::string& text);  // to the sink, if there is one
 };
 
 }  // namespace tc

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "engine/ui/Notice.h"
 
 namespace tc {
 namespace fs = std::filesystem;
@@ -36,11 +35,11 @@ std::string envOr(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
-// Every problem of the store is one log line, and a notice on screen in window mode:
-// the player learns that progress is not being kept as usual.
+// Every problem of the store is one log line, and is told to the player (a notice on
+// screen in window mode): the player learns that progress is not being kept as usual.
 void logLine(const std::string& s) {
     Log::write("preferences: " + s);
-    Notice::show("Saved progress: " + s, 15.0);
+    Prefs::tellProblem(s);
 }
 
 // How opening went.
@@ -469,6 +468,20 @@ void bindEntry(sqlite3_stmt* st, const PrefEntry& e) {
 
 constexpr const char* kInsert = "INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)";
 
+// The event log's table, as files written by every earlier version hold it.
+constexpr const char* kCreateEvents =
+    "CREATE TABLE IF NOT EXISTS analytics_events ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, time REAL NOT NULL, name TEXT NOT NULL)";
+constexpr const char* kEventsTable = "analytics_events";
+
+void readEvents(sqlite3* db, std::vector<StoredEvent>& out) {
+    Stmt st(db, "SELECT time, name FROM analytics_events ORDER BY id");
+    while (st && sqlite3_step(st.s) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(st.s, 1);
+        out.push_back({sqlite3_column_double(st.s, 0), name ? reinterpret_cast<const char*>(name) : ""});
+    }
+}
+
 // Inside an open transaction: one write of each kind, read back and undone. A schema
 // that refuses the write or keeps something else (a trigger, a view, a constraint, a
 // column type that converts values) is damage.
@@ -523,6 +536,16 @@ bool useRollbackJournal(sqlite3* db, OpenNotes& n) {
     return false;
 }
 
+// The column names of a table, in order.
+std::vector<std::string> columnsOf(sqlite3* db, const char* table) {
+    std::vector<std::string> cols;
+    Stmt st(db, "SELECT name FROM pragma_table_info(?1) ORDER BY cid");
+    if (st) sqlite3_bind_text(st.s, 1, table, -1, SQLITE_STATIC);
+    while (st && sqlite3_step(st.s) == SQLITE_ROW)
+        cols.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0)));
+    return cols;
+}
+
 // Checks that the file is a sound database holding our table and nothing that gets in
 // its way; creates the table in an empty one. Nothing is written before the file has
 // passed, and rows that cannot be read are copied aside first.
@@ -547,6 +570,7 @@ OpenResult checkSchema(sqlite3* db, const std::string& path, OpenNotes& n) {
     }
     std::map<std::string, std::string> objects;  // name -> type
     bool triggerOnPrefs = false;
+    bool triggerOnEvents = false;
     {
         Stmt st(db, "SELECT name, type, tbl_name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'");
         if (!st) return failWith(n, sqlite3_extended_errcode(db), sqlite3_errmsg(db));
@@ -557,6 +581,7 @@ OpenResult checkSchema(sqlite3* db, const std::string& path, OpenNotes& n) {
             };
             objects[text(0)] = text(1);
             if (text(1) == "trigger" && sqlite3_stricmp(text(2).c_str(), "prefs") == 0) triggerOnPrefs = true;
+            if (text(1) == "trigger" && sqlite3_stricmp(text(2).c_str(), kEventsTable) == 0) triggerOnEvents = true;
         }
         if (rc != SQLITE_DONE) return failWith(n, sqlite3_extended_errcode(db), sqlite3_errmsg(db));
     }
@@ -595,13 +620,23 @@ OpenResult checkSchema(sqlite3* db, const std::string& path, OpenNotes& n) {
         n.reason = "a trigger the game does not make acts on its table";
         return OpenResult::Damaged;
     }
-    {
-        std::vector<std::string> cols;
-        Stmt st(db, "SELECT name FROM pragma_table_info('prefs') ORDER BY cid");
-        while (st && sqlite3_step(st.s) == SQLITE_ROW)
-            cols.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0)));
-        if (cols != std::vector<std::string>{"key", "kind", "value"}) {
-            n.reason = "unexpected table layout";
+    if (columnsOf(db, "prefs") != std::vector<std::string>{"key", "kind", "value"}) {
+        n.reason = "unexpected table layout";
+        return OpenResult::Damaged;
+    }
+    if (objects.count(kEventsTable)) {
+        // The event log is written on this connection: a trigger on it could change the
+        // progress, and another layout would refuse every event.
+        if (objects[kEventsTable] != "table") {
+            n.reason = "its analytics_events is a " + objects[kEventsTable] + ", not a table";
+            return OpenResult::Damaged;
+        }
+        if (triggerOnEvents) {
+            n.reason = "a trigger the game does not make acts on its events table";
+            return OpenResult::Damaged;
+        }
+        if (columnsOf(db, kEventsTable) != std::vector<std::string>{"id", "time", "name"}) {
+            n.reason = "unexpected events table layout";
             return OpenResult::Damaged;
         }
     }
@@ -688,9 +723,14 @@ OpenResult openFile(const std::string& path, sqlite3*& db, OpenNotes& n) {
 std::unique_ptr<PrefStore> memoryWith(sqlite3* db) {
     auto mem = std::make_unique<MemoryPrefStore>();
     if (!db) return mem;
-    Stmt st(db, "SELECT key, kind, value FROM prefs");
-    while (st && sqlite3_step(st.s) == SQLITE_ROW)
-        if (auto e = rowEntry(st.s, 0)) mem->write(*e);
+    {
+        Stmt st(db, "SELECT key, kind, value FROM prefs");
+        while (st && sqlite3_step(st.s) == SQLITE_ROW)
+            if (auto e = rowEntry(st.s, 0)) mem->write(*e);
+    }
+    std::vector<StoredEvent> events;
+    readEvents(db, events);
+    for (auto& e : events) mem->addEvent(e);
     return mem;
 }
 
@@ -870,6 +910,47 @@ std::vector<PrefEntry> SqlitePrefStore::all() {
     std::vector<PrefEntry> v;
     for (auto& [k, e] : out) v.push_back(e);
     return v;
+}
+
+bool SqlitePrefStore::addEvent(const StoredEvent& event) {
+    unsavedEvents_.push_back(event);
+    std::string error;
+    bool ok = exec(db_, "BEGIN IMMEDIATE", error) == SQLITE_OK && exec(db_, kCreateEvents, error) == SQLITE_OK;
+    if (ok) {
+        Stmt st(db_, "INSERT INTO analytics_events (time, name) VALUES (?1, ?2)");
+        ok = bool(st);
+        for (size_t i = 0; ok && i < unsavedEvents_.size(); ++i) {
+            const StoredEvent& e = unsavedEvents_[i];
+            sqlite3_reset(st.s);
+            sqlite3_bind_double(st.s, 1, e.time);
+            sqlite3_bind_text(st.s, 2, e.name.data(), int(e.name.size()), SQLITE_TRANSIENT);
+            ok = sqlite3_step(st.s) == SQLITE_DONE;
+        }
+        if (!ok) error = sqlite3_errmsg(db_);
+    }
+    if (ok) ok = exec(db_, "COMMIT", error) == SQLITE_OK;
+    if (!ok && !sqlite3_get_autocommit(db_)) {
+        std::string ignored;
+        exec(db_, "ROLLBACK", ignored);
+    }
+    if (ok) {
+        unsavedEvents_.clear();
+        if (eventsFailing_) Log::write("analytics: saving events to " + path_ + " works again; those kept are saved");
+        eventsFailing_ = false;
+        return true;
+    }
+    if (!eventsFailing_)
+        Log::write("analytics: event " + event.name + " not saved to " + path_ + " (" + error +
+                   "); events are kept for this run");
+    eventsFailing_ = true;
+    return false;
+}
+
+std::vector<StoredEvent> SqlitePrefStore::events() {
+    std::vector<StoredEvent> out;
+    readEvents(db_, out);
+    out.insert(out.end(), unsavedEvents_.begin(), unsavedEvents_.end());
+    return out;
 }
 
 }  // namespace tc

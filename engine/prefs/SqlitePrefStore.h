@@ -7,9 +7,14 @@
 // and a fresh one is started; a folder that cannot be written gives an in-memory
 // store (seeded with what the file still holds, if it can be read). Each case logs
 // one line.
+//
+// The same file keeps the event log (table analytics_events: id, time, name), on the
+// same connection and with the same care: each event is committed when addEvent
+// returns, a file whose events table is not the game's is damage like any other.
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/prefs/Prefs.h"
 
@@ -36,6 +41,10 @@ public:
     // succeeds.
     bool write(const PrefEntry& entry) override;
     std::vector<PrefEntry> all() override;
+    // Durable when it returns true. On failure the event is kept in memory for this run
+    // and written with the next event that can be written.
+    bool addEvent(const StoredEvent& event) override;
+    std::vector<StoredEvent> events() override;
 
     const std::string& path() const { return path_; }
 
@@ -49,6 +58,8 @@ private:
     std::map<std::string, PrefEntry> unsaved_;
     bool failing_ = false;
     bool readFailing_ = false;
+    std::vector<StoredEvent> unsavedEvents_;  // oldest first; written before the next one
+    bool eventsFailing_ = false;
 };
 
 }  // namespace tc

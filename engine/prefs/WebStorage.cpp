@@ -45,6 +45,8 @@ public:
     std::optional<PrefEntry> read(const std::string& key) override { return inner_->read(key); }
     bool write(const PrefEntry& entry) override { return inner_->write(entry) && flushPersistentFolder(); }
     std::vector<PrefEntry> all() override { return inner_->all(); }
+    bool addEvent(const StoredEvent& event) override { return inner_->addEvent(event) && flushPersistentFolder(); }
+    std::vector<StoredEvent> events() override { return inner_->events(); }
 
 private:
     std::unique_ptr<PrefStore> inner_;

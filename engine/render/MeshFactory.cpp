@@ -20,12 +20,6 @@
 
 namespace tc {
 
-size_t Mesh::triangleCount() const {
-    size_t n = 0;
-    for (auto& s : submeshes) n += s.size() / 3;
-    return n;
-}
-
 namespace {
 
 constexpr float kPi = 3.14159265358979f;

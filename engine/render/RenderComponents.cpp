@@ -2,18 +2,11 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/core/AssetSections.h"
 #include "engine/core/Registry.h"
+#include "engine/render/Material.h"
 
 namespace tc {
-
-void Mesh::computeBounds() {
-    if (vertices.empty()) return;
-    boundsMin = boundsMax = vertices[0].position;
-    for (auto& v : vertices) {
-        boundsMin = glm::min(boundsMin, v.position);
-        boundsMax = glm::max(boundsMax, v.position);
-    }
-}
 
 RenderSettings& RenderSettings::current() {
     static RenderSettings s;
@@ -21,6 +14,20 @@ RenderSettings& RenderSettings::current() {
 }
 
 void RenderSettings::reset() { current() = RenderSettings{}; }
+
+// A scene file's "assets": {"materials": [...]}.
+TC_ASSET_SECTION(Material, "materials", {
+    t.field("color", &Material::color);
+    t.field("texture", &Material::texture);
+    t.field("lit", &Material::lit);
+    t.field("transparent", &Material::transparent);
+    t.field("emission", &Material::emission);
+    t.field("sky", &Material::sky);
+    t.field("skyTop", &Material::skyTop);
+    t.field("skyHorizon", &Material::skyHorizon);
+    t.field("skyBottom", &Material::skyBottom);
+    t.field("water", &Material::water);
+})
 
 TC_COMPONENT(Camera, {
     t.field("fieldOfView", &Camera::fieldOfView);

@@ -6,9 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/AssetSections.h"
 #include "engine/core/Log.h"
-#include "engine/render/Material.h"
-#include "engine/render/Texture.h"
 #include "engine/core/JsonDocument.h"
 #include "engine/core/Registry.h"
 #include "engine/scene/SceneManager.h"
@@ -63,8 +62,6 @@ const std::set<std::string> kObjectKeys = {"name", "tag", "active", "position", 
                                            "components", "children"};
 const std::set<std::string> kInstanceKeys = {"template", "name", "tag", "active", "position", "rotation",
                                              "scale", "overrides", "components", "children"};
-const std::set<std::string> kMaterialKeys = {"name", "color", "texture", "lit", "transparent", "emission",
-                                             "sky", "skyTop", "skyHorizon", "skyBottom", "water"};
 
 class Builder {
 public:
@@ -146,61 +143,55 @@ private:
 
     void assets(const Doc& d, const Value& a, const std::string& ptr) {
         if (!a.is_object()) {
-            issue(d, ptr, "expected an object with \"materials\"");
+            std::string names;
+            for (const AssetSection* s : AssetSections::all()) names += (names.empty() ? "\"" : ", \"") + s->name + "\"";
+            issue(d, ptr, "expected an object with " + names);
             return;
         }
         for (auto& [k, v] : a.items()) {
             std::string kp = JsonDocument::child(ptr, k);
-            if (k != "materials") {
+            const AssetSection* section = AssetSections::find(k);
+            if (!section) {
                 issue(d, kp, "unknown asset section \"" + k + "\"");
                 continue;
             }
             if (!v.is_array()) {
-                issue(d, kp, "expected an array of materials");
+                issue(d, kp, "expected an array of " + section->name);
                 continue;
             }
-            for (size_t i = 0; i < v.size(); ++i) material(d, v[i], JsonDocument::child(kp, i));
+            for (size_t i = 0; i < v.size(); ++i) asset(d, *section, v[i], JsonDocument::child(kp, i));
         }
     }
 
-    void material(const Doc& d, const Value& m, const std::string& ptr) {
+    void asset(const Doc& d, const AssetSection& section, const Value& m, const std::string& ptr) {
+        const std::string& kind = section.kind;
         if (!m.is_object()) {
-            issue(d, ptr, "expected a material object");
+            issue(d, ptr, "expected a " + kind + " object");
             return;
         }
-        auto mat = std::make_shared<Material>();
+        std::shared_ptr<Asset> made = section.make();
         bool ok = true;
         SceneFieldContext ctx;
         for (auto& [k, v] : m.items()) {
             std::string kp = JsonDocument::child(ptr, k);
-            if (!kMaterialKeys.count(k)) {
-                issue(d, kp, "unknown material key \"" + k + "\"");
+            const AssetSection::Key* key = section.key(k);
+            if (!key) {
+                issue(d, kp, "unknown " + kind + " key \"" + k + "\"");
                 ok = false;
                 continue;
             }
             try {
-                json j = plain(v);
-                if (k == "name") Codec<std::string>::set(mat->name, j, ctx, scratch_);
-                if (k == "color") Codec<Color>::set(mat->color, j, ctx, scratch_);
-                if (k == "emission") Codec<Color>::set(mat->emission, j, ctx, scratch_);
-                if (k == "skyTop") Codec<Color>::set(mat->skyTop, j, ctx, scratch_);
-                if (k == "skyHorizon") Codec<Color>::set(mat->skyHorizon, j, ctx, scratch_);
-                if (k == "skyBottom") Codec<Color>::set(mat->skyBottom, j, ctx, scratch_);
-                if (k == "lit") Codec<bool>::set(mat->lit, j, ctx, scratch_);
-                if (k == "transparent") Codec<bool>::set(mat->transparent, j, ctx, scratch_);
-                if (k == "sky") Codec<bool>::set(mat->sky, j, ctx, scratch_);
-                if (k == "water") Codec<bool>::set(mat->water, j, ctx, scratch_);
-                if (k == "texture") Codec<std::shared_ptr<Texture>>::set(mat->texture, j, ctx, scratch_);
+                key->set(*made, plain(v), ctx, scratch_);
             } catch (const FieldError& e) {
-                issue(d, kp, std::string("material ") + k + ": " + e.what());
+                issue(d, kp, kind + " " + k + ": " + e.what());
                 ok = false;
             }
         }
-        if (mat->name.empty()) {
-            issue(d, ptr, "a material needs a \"name\"");
+        if (made->name.empty()) {
+            issue(d, ptr, "a " + kind + " needs a \"name\"");
             ok = false;
         }
-        if (ok) Assets::add(mat);
+        if (ok) Assets::addAny(kind, made);
     }
 
     // An object entry or a template instance.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/prefs/Prefs.h"
+
 namespace tc {
 namespace {
 
@@ -32,5 +34,9 @@ void Notice::update(double realSeconds) {
 const std::vector<Notice::Message>& Notice::messages() { return shown(); }
 
 void Notice::clear() { shown().clear(); }
+
+void Notice::showStoreProblems() {
+    Prefs::setProblemSink([](const std::string& text) { show("Saved progress: " + text, 15.0); });
+}
 
 }  // namespace tc

@@ -22,6 +22,11 @@ public:
     static void update(double realSeconds);
     static const std::vector<Message>& messages();
     static void clear();
+
+    // Points the preference store's problem sink here: each problem of the saved
+    // progress becomes a notice ("Saved progress: ...", 15 s). The game calls it once
+    // at start-up, before it opens the store.
+    static void showStoreProblems();
 };
 
 }  // namespace tc

@@ -3,14 +3,12 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
+#include "engine/prefs/Prefs.h"
 
 namespace tc {
 
-struct AnalyticsEvent {
-    double time = 0;  // scaled game time when it was recorded
-    std::string name;
-};
+// One event: the scaled game time when it was recorded, and its name.
+using AnalyticsEvent = StoredEvent;
 
 // Where analytics events are kept.
 class AnalyticsLog {
@@ -20,7 +18,7 @@ public:
     virtual std::vector<AnalyticsEvent> events() = 0;
 };
 
-// Tests, and the fallback when no database can be opened.
+// Tests, and the default before the game installs its log.
 class MemoryAnalyticsLog : public AnalyticsLog {
 public:
     void add(const AnalyticsEvent& event) override { events_.push_back(event); }
@@ -30,25 +28,13 @@ private:
     std::vector<AnalyticsEvent> events_;
 };
 
-// Table analytics_events (time, name) in the preference database,
-// dataDir + "/prefs.sqlite", on a connection of its own.
-class SqliteAnalyticsLog : public AnalyticsLog {
+// The events in the engine's store, beside the saved progress (the store in use when
+// each call is made: Prefs::store()). The file store commits each event and keeps one
+// it cannot write for this run; see engine/prefs/SqlitePrefStore.h.
+class StoredAnalyticsLog : public AnalyticsLog {
 public:
-    // Never fails: when the database cannot be opened, logs one line and returns an
-    // in-memory log.
-    static std::unique_ptr<AnalyticsLog> open(const std::string& dataDir);
-    static constexpr const char* kTable = "analytics_events";
-
-    ~SqliteAnalyticsLog() override;
-    SqliteAnalyticsLog(const SqliteAnalyticsLog&) = delete;
-    SqliteAnalyticsLog& operator=(const SqliteAnalyticsLog&) = delete;
-
-    void add(const AnalyticsEvent& event) override;
-    std::vector<AnalyticsEvent> events() override;
-
-private:
-    explicit SqliteAnalyticsLog(sqlite3* db) : db_(db) {}
-    sqlite3* db_;
+    void add(const AnalyticsEvent& event) override { Prefs::store().addEvent(event); }
+    std::vector<AnalyticsEvent> events() override { return Prefs::store().events(); }
 };
 
 }  // namespace tc

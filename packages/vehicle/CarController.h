@@ -7,7 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
-#include "engine/render/Mesh.h"
+#include "engine/core/Mesh.h"
 #include "packages/vehicle/Drivetrain.h"
 
 namespace tc {

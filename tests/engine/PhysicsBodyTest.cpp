@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "engine/core/Time.h"
-#include "engine/render/Mesh.h"
+#include "engine/core/Mesh.h"
 #include "engine/core/Registry.h"
 #include "tests/engine/PhysicsTestScene.h"
 #include "tests/support/TestEngine.h"

@@ -25,20 +25,12 @@
 #include "engine/core/Log.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SqlitePrefStore.h"
+#include "tests/support/TempFolder.h"
 
 using namespace tc;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string makeTempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "tc-prefs-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    char* d = ::mkdtemp(buf.data());
-    if (!d) throw std::runtime_error("mkdtemp failed");
-    return d;
-}
 
 std::string readFile(const std::string& p) {
     std::ifstream f(p, std::ios::binary);
@@ -97,19 +89,27 @@ std::string inChild(const std::function<std::string()>& body) {
     return got;
 }
 
+// In a child process: no file may grow beyond size bytes, as on a full disk (the
+// write fails instead of the signal ending the process). Returns the old limit.
+rlimit fillTheDiskAt(uintmax_t size) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit lim = old;
+    lim.rlim_cur = rlim_t(size);
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    return old;
+}
+
 class PrefStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::clear();
-        dir = makeTempDir();
+        dir = tctest::tempDir("prefs");
     }
     void TearDown() override {
         Prefs::useMemory();
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        for (auto& e : fs::recursive_directory_iterator(dir, ec))
-            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
+        tctest::removeTree(dir);
     }
     std::string file() const { return dir + "/prefs.sqlite"; }
     void reopen() { Prefs::setStore(SqlitePrefStore::open(dir)); }
@@ -287,6 +287,26 @@ const std::vector<Damage> kDamages = {
                      "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value);"
                      "PRAGMA application_id = 42;");
      }},
+    // The event log is written on the store's connection: what sits under its name
+    // must be the game's table, or an event could change (or refuse) the progress.
+    {"events table that is a view",
+     [](const std::string& d, const std::string& f) {
+         fillGoodFile(d);
+         plainSqlite(f, "CREATE VIEW analytics_events AS SELECT key AS id, 0 AS time, value AS name FROM prefs;");
+     }},
+    {"events table, other columns",
+     [](const std::string& d, const std::string& f) {
+         fillGoodFile(d);
+         plainSqlite(f, "CREATE TABLE analytics_events (what TEXT);");
+     }},
+    {"trigger on the events table",
+     [](const std::string& d, const std::string& f) {
+         fillGoodFile(d);
+         plainSqlite(f,
+                     "CREATE TABLE analytics_events (id INTEGER PRIMARY KEY AUTOINCREMENT, time REAL NOT NULL, "
+                     "name TEXT NOT NULL);"
+                     "CREATE TRIGGER wipe AFTER INSERT ON analytics_events BEGIN DELETE FROM prefs; END;");
+     }},
 };
 
 TEST_F(PrefStoreTest, DamagedFileIsMovedAsideAndTheGameStartsFromDefaults) {
@@ -385,12 +405,7 @@ TEST_F(PrefStoreTest, AFailingWriteKeepsTheValueForThisRunAndSavesItLater) {
         auto store = SqlitePrefStore::open(dir);
         store->write({"XP", 100});
         Log::clear();
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        rlimit lim = old;
-        lim.rlim_cur = rlim_t(fs::file_size(dir + "/prefs.sqlite"));
-        ::setrlimit(RLIMIT_FSIZE, &lim);
+        rlimit old = fillTheDiskAt(fs::file_size(dir + "/prefs.sqlite"));
         const std::string big(200000, 'z');
         std::ostringstream out;
         out << "first=" << store->write({"big", big});
@@ -409,6 +424,85 @@ TEST_F(PrefStoreTest, AFailingWriteKeepsTheValueForThisRunAndSavesItLater) {
     EXPECT_EQ(Prefs::getString("big", "").size(), 200000u);
     EXPECT_EQ(Prefs::getInt("XP", 0), 600);
     EXPECT_EQ(Prefs::getInt("level", 0), 2);
+}
+
+// Files of earlier versions hold the events as the ads package wrote them on a
+// connection of its own: the store reads them in order and adds after them.
+TEST_F(PrefStoreTest, EventsOfAnEarlierVersionAreReadAndAddedTo) {
+    {
+        auto store = SqlitePrefStore::open(dir);
+        store->write({"XP", 900});
+    }
+    plainSqlite(file(),
+                "CREATE TABLE IF NOT EXISTS analytics_events ("
+                "id INTEGER PRIMARY KEY AUTOINCREMENT, time REAL NOT NULL, name TEXT NOT NULL);"
+                "INSERT INTO analytics_events (time, name) VALUES (3.5, 'Level_Complete_1');"
+                "INSERT INTO analytics_events (time, name) VALUES (0.125, 'Level_Fail');");
+    Log::clear();
+    reopen();
+    ASSERT_TRUE(onDisk());
+    EXPECT_TRUE(Log::lines().empty());
+    EXPECT_EQ(Prefs::getInt("XP", 0), 900);
+    EXPECT_TRUE(Prefs::store().addEvent({7.0, "Level_Complete_2"}));
+    reopen();
+    auto events = Prefs::store().events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].name, "Level_Complete_1");
+    EXPECT_DOUBLE_EQ(events[0].time, 3.5);
+    EXPECT_EQ(events[1].name, "Level_Fail");
+    EXPECT_DOUBLE_EQ(events[1].time, 0.125);
+    EXPECT_EQ(events[2].name, "Level_Complete_2");
+    EXPECT_TRUE(damagedCopies(dir).empty());
+}
+
+// An event that cannot be written (the disk is full) is kept for this run, one line is
+// logged, and the next event that can be written takes it along, in order.
+TEST_F(PrefStoreTest, AnEventThatCannotBeWrittenIsKeptAndSavedWithTheNext) {
+    std::string got = inChild([&] {
+        auto store = SqlitePrefStore::open(dir);
+        store->addEvent({1.0, "first"});
+        Log::clear();
+        rlimit old = fillTheDiskAt(fs::file_size(dir + "/prefs.sqlite"));
+        const std::string big(200000, 'z');
+        std::ostringstream out;
+        out << "big=" << store->addEvent({2.0, big});
+        out << " small=" << store->addEvent({3.0, "small"});
+        auto e = store->events();
+        out << " kept=" << e.size() << (e.size() == 3 && e[1].name == big && e[2].name == "small" ? " inorder" : "");
+        out << " lines=" << countLines("not saved");
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        out << " later=" << store->addEvent({4.0, "later"});
+        out << " again=" << countLines("works again");
+        return out.str();
+    });
+    EXPECT_EQ(got, "big=0 small=0 kept=3 inorder lines=1 later=1 again=1");
+    reopen();
+    auto events = Prefs::store().events();
+    ASSERT_EQ(events.size(), 4u);
+    const std::vector<double> times = {1.0, 2.0, 3.0, 4.0};
+    for (size_t i = 0; i < events.size(); ++i) EXPECT_DOUBLE_EQ(events[i].time, times[i]) << i;
+    EXPECT_EQ(events[1].name.size(), 200000u);
+}
+
+// The store tells the player of its problems through the sink the game plugs in (its
+// notices), with the same text as the log line, and nothing when all is well.
+TEST_F(PrefStoreTest, ProblemsReachTheSinkTheGameInstalls) {
+    std::vector<std::string> told;
+    Prefs::setProblemSink([&](const std::string& text) { told.push_back(text); });
+    reopen();
+    Prefs::setInt("XP", 10);
+    EXPECT_TRUE(told.empty());
+    Prefs::useMemory();
+    writeFile(file(), "not a database");
+    Log::clear();
+    reopen();
+    Prefs::setProblemSink({});
+    ASSERT_EQ(told.size(), 1u);
+    ASSERT_EQ(Log::lines().size(), 1u);
+    EXPECT_EQ(Log::lines()[0], "preferences: " + told[0]);
+    auto copies = damagedCopies(dir);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(told[0].find(copies[0]), std::string::npos) << told[0];
 }
 
 TEST(DefaultDataDir, FollowsTheBaseDirectoryConvention) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/render/Material.h"
-#include "engine/render/Mesh.h"
+#include "engine/core/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/core/Binding.h"
 #include "engine/scene/SceneLoader.h"
@@ -236,6 +236,17 @@ TEST(SceneLoader, EveryProblemNamesFileLineColumnAndPath) {
          3, 26, "/objects/0/overrides/Inner/UIImage", "has no component UIImage"},
         {"unknown material key", "{\"assets\": {\"materials\": [\n  {\"name\": \"M\", \"shiny\": true}]}, \"objects\": []}",
          2, 26, "/assets/materials/0/shiny", "unknown material key"},
+        {"unknown asset section", "{\"assets\": {\"sounds\": []}, \"objects\": []}", 1, 23, "/assets/sounds",
+         "unknown asset section \"sounds\""},
+        {"materials not a list", "{\"assets\": {\"materials\": {}}, \"objects\": []}", 1, 26, "/assets/materials",
+         "expected an array of materials"},
+        {"assets not an object", "{\"assets\": [], \"objects\": []}", 1, 12, "/assets",
+         "expected an object with \"materials\""},
+        {"material without a name", "{\"assets\": {\"materials\": [\n  {\"lit\": true}]}, \"objects\": []}", 2, 3,
+         "/assets/materials/0", "a material needs a \"name\""},
+        {"material value of the wrong type",
+         "{\"assets\": {\"materials\": [\n  {\"name\": \"M\", \"lit\": 3}]}, \"objects\": []}", 2, 24,
+         "/assets/materials/0/lit", "material lit: expected a boolean"},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.what);

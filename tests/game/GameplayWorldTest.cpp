@@ -19,26 +19,16 @@
 #include "game/gameplay/GameConstants.h"
 #include "game/gameplay/Gameplay_Script_Handler.h"
 #include "game/gameplay/TimeScript.h"
+#include "tests/support/ShippedGame.h"
 
 using namespace tc;
 
 namespace {
 
-const std::string kContent = TC_SOURCE_DIR "/content";
-
 struct World {
     std::unique_ptr<Engine> engine;
 
-    World() {
-        Log::clear();
-        Platform::reset();
-        Prefs::useMemory();
-        game::GameConstants::resetForNewProcess();
-        MeshFactory::installMaker(kContent);
-        engine = std::make_unique<Engine>();
-        engine->scenes().setBuildList({"Splash", "Main_Menu", "Level1"});
-        SceneLoader(kContent).install(engine->scenes());
-        EXPECT_TRUE(engine->scenes().loadNow("Level1"));
+    World() : engine(tctest::startShippedGame("Level1")) {
         // The world alone: no mission's vehicles or zones.
         if (SceneObject* levels = scene().findByPath("/Levels")) levels->setActive(false);
         // No countdown either: only the world may end the mission here.

@@ -37,6 +37,7 @@
 #include "game/vehicles/SubmarineController.h"
 #include "packages/minimap/MiniMap.h"
 #include "packages/paths/PathFollower.h"
+#include "tests/support/ShippedGame.h"
 
 using namespace tc;
 using game::GameConstants;
@@ -51,18 +52,8 @@ const std::string kContent = TC_SOURCE_DIR "/content";
 struct Level1Run {
     std::unique_ptr<Engine> engine;
 
-    explicit Level1Run(int mission) {
-        Log::clear();
-        Platform::reset();
-        Prefs::useMemory();
-        Prefs::setInt("Selected_level", mission);
-        GameConstants::resetForNewProcess();
-        MeshFactory::installMaker(kContent);
-        engine = std::make_unique<Engine>();
-        engine->scenes().setBuildList({"Splash", "Main_Menu", "Level1"});
-        SceneLoader(kContent).install(engine->scenes());
-        EXPECT_TRUE(engine->scenes().loadNow("Level1"));
-    }
+    explicit Level1Run(int mission)
+        : engine(tctest::startShippedGame("Level1", [mission] { Prefs::setInt("Selected_level", mission); })) {}
     Scene& scene() { return *engine->scene(); }
     SceneObject* find(const std::string& path) { return scene().findByPath(path); }
     Gameplay_Script_Handler& controller() {

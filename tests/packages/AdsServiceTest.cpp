@@ -10,6 +10,7 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SqlitePrefStore.h"
 #include "packages/ads/AdsService.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestEngine.h"
 
 using tc::AdsService;
@@ -27,11 +28,7 @@ struct Ads : ::testing::Test {
     static const tc::AdsState& shown() { return AdsService::state(); }
 };
 
-std::filesystem::path freshDir(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("tc-ads-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    return dir;
-}
+std::filesystem::path freshDir(const std::string& name) { return tctest::tempDir("ads-" + name); }
 
 }  // namespace
 
@@ -200,20 +197,30 @@ TEST_F(Ads, AnalyticsEventsKeepTheirTime) {
     EXPECT_GT(events[0].time, 1.9);
 }
 
-TEST(AnalyticsLog, SqliteTableSurvivesReopening) {
-    auto dir = freshDir("reopen");
-    {
-        auto log = tc::SqliteAnalyticsLog::open(dir.string());
-        ASSERT_NE(dynamic_cast<tc::SqliteAnalyticsLog*>(log.get()), nullptr);
-        log->add({1.5, "Level_Complete_4"});
-        log->add({9.25, "Name with 'quotes'; DROP TABLE analytics_events"});
+// The events go through the engine's store: in the file store they share the file
+// with the player's progress, on its connection; reopening keeps both, and finding
+// the events table never makes the store take the file for a foreign one.
+TEST(AnalyticsLog, EventsAreKeptInTheStoreBesideTheProgress) {
+    tc::Log::clear();
+    auto dir = freshDir("shared");
+    tc::StoredAnalyticsLog log;
+    tc::Prefs::setStore(tc::SqlitePrefStore::open(dir.string()));
+    tc::Prefs::setInt("XP", 1500);
+    log.add({1.5, "Level_Complete_4"});
+    log.add({9.25, "Name with 'quotes'; DROP TABLE analytics_events"});
+    for (int reopen = 0; reopen < 2; ++reopen) {
+        SCOPED_TRACE(reopen);
+        tc::Prefs::setStore(tc::SqlitePrefStore::open(dir.string()));
+        ASSERT_NE(dynamic_cast<tc::SqlitePrefStore*>(&tc::Prefs::store()), nullptr);
+        EXPECT_EQ(tc::Prefs::getInt("XP", 0), 1500);
+        auto events = log.events();
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0].name, "Level_Complete_4");
+        EXPECT_DOUBLE_EQ(events[0].time, 1.5);
+        EXPECT_EQ(events[1].name, "Name with 'quotes'; DROP TABLE analytics_events");
+        EXPECT_DOUBLE_EQ(events[1].time, 9.25);
     }
-    auto log = tc::SqliteAnalyticsLog::open(dir.string());
-    auto events = log->events();
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].name, "Level_Complete_4");
-    EXPECT_DOUBLE_EQ(events[0].time, 1.5);
-    EXPECT_EQ(events[1].name, "Name with 'quotes'; DROP TABLE analytics_events");
+    tc::Prefs::useMemory();
 
     // The table lives in the preference database file.
     sqlite3* db = nullptr;
@@ -224,46 +231,23 @@ TEST(AnalyticsLog, SqliteTableSurvivesReopening) {
     EXPECT_EQ(sqlite3_column_int(st, 0), 2);
     sqlite3_finalize(st);
     sqlite3_close(db);
-    std::filesystem::remove_all(dir);
-}
-
-// The events share the file with the player's progress: a store that finds them there
-// must keep the progress, not take the file for a foreign one and move it aside.
-TEST(AnalyticsLog, TheStoreKeepsProgressBesideTheEventsTable) {
-    tc::Log::clear();
-    auto dir = freshDir("shared");
-    {
-        auto store = tc::SqlitePrefStore::open(dir.string());
-        ASSERT_TRUE(store->write(tc::PrefEntry{"XP", 1500}));
-        auto log = tc::SqliteAnalyticsLog::open(dir.string());
-        log->add({2.0, "Level_Complete_1"});
-    }
-    for (int reopen = 0; reopen < 2; ++reopen) {
-        auto store = tc::SqlitePrefStore::open(dir.string());
-        auto xp = store->read("XP");
-        ASSERT_TRUE(xp.has_value()) << reopen;
-        EXPECT_EQ(std::get<int>(xp->value), 1500);
-        auto log = tc::SqliteAnalyticsLog::open(dir.string());
-        EXPECT_EQ(log->events().size(), 1u);
-    }
     for (auto& e : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find("damaged"), std::string::npos) << e.path();
     EXPECT_FALSE(tc::Log::contains("damaged"));
-    std::filesystem::remove_all(dir);
+    tctest::removeTree(dir);
 }
 
-TEST(AnalyticsLog, UnusableFolderFallsBackToMemoryWithAMessage) {
+TEST(AnalyticsLog, UnusableFolderKeepsTheEventsInMemoryWithAMessage) {
     tc::Log::clear();
     auto dir = freshDir("blocked");
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "not-a-folder") << "x";
-    auto log = tc::SqliteAnalyticsLog::open((dir / "not-a-folder").string());
-    ASSERT_NE(log, nullptr);
-    EXPECT_EQ(dynamic_cast<tc::SqliteAnalyticsLog*>(log.get()), nullptr);
-    log->add({0, "Level_Fail"});
-    EXPECT_EQ(log->events().size(), 1u);
-    bool said = false;
-    for (auto& line : tc::Log::lines()) said = said || line.find("analytics") != std::string::npos;
-    EXPECT_TRUE(said);
-    std::filesystem::remove_all(dir);
+    tc::Prefs::setStore(tc::SqlitePrefStore::open((dir / "not-a-folder").string()));
+    tc::StoredAnalyticsLog log;
+    log.add({0, "Level_Fail"});
+    ASSERT_EQ(log.events().size(), 1u);
+    EXPECT_EQ(log.events()[0].name, "Level_Fail");
+    EXPECT_TRUE(tc::Log::contains("not-a-folder"));
+    tc::Prefs::useMemory();
+    tctest::removeTree(dir);
 }

@@ -332,6 +332,7 @@ TEST_F(HostileFiles, EveryStoreProblemIsAlsoANoticeForThePlayer) {
     spit(data + "/prefs.sqlite", "garbage, not a database");
     tc::Log::clear();
     tc::Notice::clear();
+    tc::Notice::showStoreProblems();  // as the game does at start-up
     auto store = tc::SqlitePrefStore::open(data);
     ASSERT_EQ(tc::Log::count(), 1u);
     ASSERT_EQ(tc::Notice::messages().size(), 1u);
@@ -345,6 +346,7 @@ TEST_F(HostileFiles, EveryStoreProblemIsAlsoANoticeForThePlayer) {
     ASSERT_EQ(tc::Notice::messages().size(), 1u);
     EXPECT_NE(tc::Notice::messages()[0].text.find("kept in memory"), std::string::npos);
     tc::Notice::clear();
+    tc::Prefs::setProblemSink({});
 }
 
 }  // namespace

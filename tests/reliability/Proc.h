@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 extern char** environ;
 
 namespace reltest {
@@ -44,25 +46,9 @@ inline void spit(const std::string& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// A fresh folder of this test's own under the temporary folder.
-inline std::string tempDir(const std::string& label) {
-    std::string tmpl = (fs::temp_directory_path() / ("tc-rel-" + label + "-XXXXXX")).string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    char* d = ::mkdtemp(buf.data());
-    if (!d) throw std::runtime_error("mkdtemp failed");
-    ::chmod(d, 0755);  // an ordinary user (the read-only cases) must reach inside
-    return d;
-}
-
-// Removes a folder made by tempDir, whatever permissions a case left on it.
-inline void removeTree(const std::string& dir) {
-    std::error_code ec;
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto& e : fs::recursive_directory_iterator(dir, ec))
-        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir, ec);
-}
+// A fresh folder of this test's own, and its removal (tests/support/TempFolder.h).
+inline std::string tempDir(const std::string& label) { return tctest::tempDir("rel-" + label); }
+using tctest::removeTree;
 
 struct RunArgs {
     std::vector<std::string> args;                                    // without the program

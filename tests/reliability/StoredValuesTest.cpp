@@ -26,6 +26,7 @@
 #include "game/gameplay/TimeScript.h"
 #include "game/services/OutsideServices.h"
 #include "tests/reliability/Proc.h"
+#include "tests/support/ShippedGame.h"
 
 using namespace tc;
 
@@ -42,20 +43,15 @@ struct SceneRun {
     bool loaded = false;
 
     SceneRun(const std::string& sceneName, const std::vector<std::pair<std::string, Stored>>& prefs) {
-        Log::clear();
-        Platform::reset();
-        Prefs::useMemory();
-        for (auto& [k, v] : prefs) {
-            if (auto* i = std::get_if<int>(&v))
-                Prefs::setInt(k, *i);
-            else
-                Prefs::setFloat(k, std::get<float>(v));
-        }
-        game::GameConstants::resetForNewProcess();
-        engine = std::make_unique<Engine>();
-        engine->scenes().setBuildList({"Splash", "Main_Menu", "Level1"});
-        SceneLoader(kContent).install(engine->scenes());
-        loaded = engine->scenes().loadNow(sceneName);
+        engine = tctest::startShippedGame(sceneName, [&] {
+            for (auto& [k, v] : prefs) {
+                if (auto* i = std::get_if<int>(&v))
+                    Prefs::setInt(k, *i);
+                else
+                    Prefs::setFloat(k, std::get<float>(v));
+            }
+        });
+        loaded = engine->scene() && engine->scene()->name() == sceneName;
     }
     ~SceneRun() {
         engine.reset();

@@ -13,8 +13,9 @@ struct Vertex {
     Vec2 uv;
 };
 
-// Triangles with one or more sub-meshes (material slots). Generated meshes are made
-// on request by name ("box", "cylinder", ...) by the renderer's mesh maker.
+// Triangles with one or more sub-meshes (material slots): the data that the renderer
+// draws and a mesh collider collides with. Generated meshes are made on request by
+// name ("box", "cylinder", ...) by the renderer's mesh maker (engine/render/MeshFactory).
 class Mesh : public Asset {
 public:
     static constexpr const char* kKind = "mesh";
