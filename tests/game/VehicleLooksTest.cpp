@@ -2,8 +2,13 @@
 // their paint, the brake lamps, the wakes that show only while a boat moves.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "engine/core/SceneObject.h"
@@ -14,6 +19,7 @@
 #include "engine/core/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/runtime/Engine.h"
+#include "game/vehicles/Boat.h"
 #include "game/vehicles/BrakeLamps.h"
 #include "game/vehicles/VesselWake.h"
 #include "packages/vehicle/CarController.h"
@@ -189,6 +195,38 @@ TEST(VesselWake, ShowsOnlyWhileTheBoatMovesAndGrowsWithItsSpeed) {
         e->runFrames(240);
         EXPECT_FALSE(r->enabled()) << "stopped";
     }
+}
+
+// Every boat of the gameplay scene bobs at the rate of one of the sea's waves, and
+// each wave's length goes with its rate as on deep water, so the bobbing keeps time
+// with a wave of a fitting size under the hull.
+TEST(BoatBobbing, EachBoatKeepsTimeWithAWaveOfTheSea) {
+    std::ifstream f(TC_SOURCE_DIR "/engine/render/shaders/mesh.frag");
+    std::stringstream text;
+    text << f.rdbuf();
+    const std::string src = text.str();
+    std::map<std::string, float> wavenumber, rate;
+    const std::regex vec(R"((d\d) = vec2\(([-0-9.]+), ([-0-9.]+)\))");
+    for (std::sregex_iterator it(src.begin(), src.end(), vec), end; it != end; ++it)
+        wavenumber[(*it)[1]] = std::hypot(std::stof((*it)[2]), std::stof((*it)[3]));
+    const std::regex term(R"(dot\((d\d), p\) \+ ([0-9.]+) \* t)");
+    for (std::sregex_iterator it(src.begin(), src.end(), term), end; it != end; ++it) rate[(*it)[1]] = std::stof((*it)[2]);
+    ASSERT_GE(rate.size(), 3u) << "the sea's waves not found in mesh.frag";
+    for (auto& [name, w] : rate) {
+        ASSERT_TRUE(wavenumber.count(name)) << name;
+        EXPECT_NEAR(w * w, 9.8f * wavenumber[name], 0.05f * w * w) << name << ": rate and length of a deep-water wave";
+    }
+    auto e = tctest::startShippedGame("Level1", [] { Prefs::setInt("Selected_level", 4); });
+    int boats = 0;
+    for (SceneObject* o : e->scene()->allObjects()) {
+        auto* boat = o->getComponent<game::Boat>();
+        if (!boat) continue;
+        ++boats;
+        bool fits = false;
+        for (auto& [name, w] : rate) fits = fits || std::abs(w - boat->waveSpeed) < 0.01f;
+        EXPECT_TRUE(fits) << o->path() << " bobs at " << boat->waveSpeed << " radians a second";
+    }
+    EXPECT_GE(boats, 3) << "the ships and the jet ski";
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import world_meshes as wm  # noqa: E402
+import water_meshes  # noqa: E402
 from level_layout import WORLD_HALF, SEA_LEVEL, SEA_BED, COAST_X, ROAD_WIDTH, PLACES  # noqa: E402
 from scenekit import obj  # noqa: E402
 
@@ -293,6 +294,8 @@ def port(port_mesh, boxes, ship_mesh):
         obj("Quay", children=_boxes("Piece", [((wm.quay_block()[0][0], wm.quay_block()[0][1], z + 50),
                                                (wm.quay_block()[1][0], wm.quay_block()[1][1], 100))
                                               for z in range(-WORLD_HALF, WORLD_HALF, 100)])),
+        obj("QuayFoam", {"MeshRenderer": _renderer(_write(water_meshes.quay_foam_mesh(), "quay_foam"), ["Foam"],
+                                                   shadows=False)}),
         obj("CruiseShipProp", {"MeshRenderer": _renderer(ship_mesh, wm.SHIP_SLOTS),
                                "BoxCollider": {"center": list(c), "size": list(s)}},
             position=(sx, sy, sz), rotation=(0, 0, 0)),
@@ -407,6 +410,7 @@ def island_mesh(rng):
     for k in range(int((shore - dx) // 6) + 1):
         for sz in (-3.6, 3.6):
             m.prism("Bollard", (dx + k * 6, SEA_BED, dz + sz), 0.3, -SEA_BED - 0.9, sides=6)
+            water_meshes.pile_foam(m, "Foam", dx + k * 6, dz + sz, 0.3, 1.6)
     # The lighthouse: a tapering tower in white and red bands, a gallery, the lantern
     # (lit from inside) under a dark cap, and the keeper's hut at its foot.
     lx, lz = lighthouse_spot()

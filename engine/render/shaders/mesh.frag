@@ -28,17 +28,18 @@ uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 
 // The surface's slope (dh/dx, dh/dz) from a sum of travelling waves h = a sin(k d.p + w t),
-// each pair of numbers (k d) and (a k, w). w follows deep water (w^2 = 9.8 k): the
-// long swell turns at 0.6 radians a second, the ships' bobbing. WATER_DETAIL 1 (the
-// software rasteriser, the browser) keeps the three largest.
+// each pair of numbers (k d) and (a k, w). w follows deep water (w^2 = 9.8 k). The
+// boats bob with these waves: the long swell turns at 0.6 radians a second, the ship's
+// bobbing, the chop (12.7 m from crest to crest) at 2.2, the jet ski's. WATER_DETAIL 1
+// (the software rasteriser, the browser) keeps the three largest.
 // fade (1 near, less far) calms the short waves where a pixel would span several.
 vec2 waveSlope(vec2 p, float t, float fade) {
-    vec2 d0 = vec2(0.031, 0.019), d1 = vec2(-0.33, 0.48), d2 = vec2(0.62, 0.29);
-    vec2 s = d0 * (0.12 * cos(dot(d0, p) + 0.6 * t)) + d1 * (0.16 * fade * cos(dot(d1, p) + 2.25 * t)) +
+    vec2 d0 = vec2(0.031, 0.019), d1 = vec2(-0.28, 0.407), d2 = vec2(0.62, 0.29);
+    vec2 s = d0 * (0.12 * cos(dot(d0, p) + 0.6 * t)) + d1 * (0.16 * fade * cos(dot(d1, p) + 2.2 * t)) +
              d2 * (0.1 * fade * cos(dot(d2, p) + 2.6 * t));
 #if WATER_DETAIL > 1
     vec2 d3 = vec2(-1.3, -1.1), d4 = vec2(1.9, -1.4);
-    s += (d3 * (0.05 * cos(dot(d3, p) + 4.2 * t)) + d4 * (0.03 * cos(dot(d4, p) + 4.9 * t))) * fade * fade;
+    s += (d3 * (0.05 * cos(dot(d3, p) + 4.1 * t)) + d4 * (0.03 * cos(dot(d4, p) + 4.9 * t))) * fade * fade;
 #endif
     return s;
 }
