@@ -96,7 +96,45 @@ void collect(const SceneObject& o, Collected& out) {
     for (SceneObject* ch : o.children()) collect(*ch, out);
 }
 
+// The cone from `eye` round the bounds of the renderers of `keep` and its children.
+SeeThroughCone coneRound(const Vec3& eye, const SceneObject& keep, const std::vector<Placed>& renderers) {
+    SeeThroughCone c;
+    Vec3 lo(1e30f), hi(-1e30f);
+    for (const Placed& p : renderers) {
+        const SceneObject& o = p.renderer->object();
+        if (&o != &keep && !o.isDescendantOf(&keep)) continue;
+        lo = glm::min(lo, p.centre - p.halfExtent);
+        hi = glm::max(hi, p.centre + p.halfExtent);
+    }
+    if (lo.x > hi.x) return c;
+    const Vec3 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
+    const float depth = glm::length(centre - eye);
+    if (depth < 1e-3f) return c;
+    c.eye = eye;
+    c.axis = (centre - eye) / depth;
+    Vec3 side = glm::cross(Vec3(0, 1, 0), c.axis);
+    c.side = glm::length(side) > 1e-3f ? glm::normalize(side) : Vec3(1, 0, 0);
+    c.up = glm::cross(c.axis, c.side);
+    c.front = depth - glm::dot(glm::abs(c.axis), half);
+    // The camera inside the object's box: nothing can be in front of it.
+    if (c.front < 0.3f) return c;
+    // The box's outline as seen at its centre's depth; its lower edge then meets flat
+    // ground under the object, so the road in front of it is never thinned.
+    c.halfSize = Vec2(glm::dot(glm::abs(c.side), half) * 1.05f, glm::dot(glm::abs(c.up), half)) / depth;
+    c.on = true;
+    return c;
+}
+
 }  // namespace
+
+bool SeeThroughCone::contains(const Vec3& p) const {
+    if (!on) return false;
+    const Vec3 d = p - eye;
+    const float t = glm::dot(d, axis);
+    if (t <= 0 || t >= front) return false;
+    const Vec2 q = Vec2(glm::dot(d, side), glm::dot(d, up)) / (halfSize * t);
+    return glm::dot(q, q) < 1;
+}
 
 void RenderFrame::build(Scene& scene, int width, int height) {
     views.clear();
@@ -150,6 +188,19 @@ void RenderFrame::build(Scene& scene, int width, int height) {
         v.projection = glm::perspective(fov, aspect, nearClip, farClip);
         v.viewProjection = v.projection * v.view;
         Frustum frustum(v.viewProjection);
+        const SceneObject* keep = cam->keepInView.get();
+        if (keep && keep->activeInScene()) v.seeThrough = coneRound(v.position, *keep, got.renderers);
+        // The box round the cone, for picking the items that may reach into it.
+        Vec3 coneLo = v.position, coneHi = v.position;
+        if (v.seeThrough.on) {
+            const SeeThroughCone& c = v.seeThrough;
+            for (float sx : {-1.0f, 1.0f})
+                for (float sy : {-1.0f, 1.0f}) {
+                    Vec3 corner = c.eye + (c.axis + c.side * (sx * c.halfSize.x) + c.up * (sy * c.halfSize.y)) * c.front;
+                    coneLo = glm::min(coneLo, corner);
+                    coneHi = glm::max(coneHi, corner);
+                }
+        }
 
         for (const Placed& p : got.renderers) {
             if (!frustum.intersects(p.centre, p.halfExtent)) {
@@ -168,6 +219,9 @@ void RenderFrame::build(Scene& scene, int width, int height) {
                 const Material* m = s < mr.materials.size() && mr.materials[s] ? mr.materials[s].get() : &defaultMaterial();
                 if (s < mr.materials.size() && mr.materials[s]) keepTexture(mr.materials[s]->texture);
                 DrawItem d{mr.mesh.get(), s, m, &mr, p.model, m->transparent ? toCentre : toBox, mr.castShadows};
+                d.seeThrough = v.seeThrough.on && glm::all(glm::lessThan(p.centre - p.halfExtent, coneHi)) &&
+                               glm::all(glm::greaterThan(p.centre + p.halfExtent, coneLo)) &&
+                               !(&mr.object() == keep || mr.object().isDescendantOf(keep));
                 (m->transparent ? v.transparent : v.opaque).push_back(d);
             }
         }

@@ -27,6 +27,20 @@ struct DrawItem {
     // Shadow casters: this many sub-meshes from `submesh` on, drawn as one range (their
     // indices follow each other). Camera views draw one sub-mesh per item.
     uint32_t submeshCount = 1;
+    // Camera views: the item reaches into the view's see-through cone (drawn thinned).
+    bool seeThrough = false;
+};
+
+// The cone from a camera's eye round the object it keeps in view (Camera::keepInView):
+// a point at depth t along `axis` (t < front) whose offsets across (side, up) lie
+// within halfSize * t is in front of the object and thinned out.
+struct SeeThroughCone {
+    bool on = false;
+    Vec3 eye{0, 0, 0}, axis{0, 0, 1}, side{1, 0, 0}, up{0, 1, 0};
+    float front = 0;                  // depth of the object's nearest side
+    Vec2 halfSize{0, 0};              // the object's half width and height over its depth
+    // Whether a point lies inside (the renderer's shader tests the same per pixel).
+    bool contains(const Vec3& p) const;
 };
 
 // What one enabled camera sees this frame, in drawing order.
@@ -40,6 +54,7 @@ struct CameraView {
     std::vector<DrawItem> transparent;  // far to near
     std::vector<const ParticleEmitter*> particles;
     size_t culled = 0;  // renderers left out by the frustum (and the far clip)
+    SeeThroughCone seeThrough;
 };
 
 struct DirectionalLight {

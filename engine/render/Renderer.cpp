@@ -113,12 +113,21 @@ Vec3 fogColour(const RenderSettings& s) {
 // Variants of the mesh program: a sum of these bits. Unlit materials ignore the sun's
 // shadow, so the unlit variants have no shadowed form.
 // The fast shadow filter is a form of the shadowed variants only. Water is lit and
-// untextured.
-enum MeshVariant { kTextured = 1, kLit = 2, kShadowed = 4, kFastShadow = 8, kWater = 16, kMeshVariants = 32 };
+// untextured. The see-through form (scenery in front of what the camera keeps in view,
+// thinned by a screen-door pattern) is not made for water.
+enum MeshVariant {
+    kTextured = 1,
+    kLit = 2,
+    kShadowed = 4,
+    kFastShadow = 8,
+    kWater = 16,
+    kSeeThrough = 32,
+    kMeshVariants = 64
+};
 
 bool meshVariantExists(int key) {
     return ((key & kLit) || !(key & kShadowed)) && ((key & kShadowed) || !(key & kFastShadow)) &&
-           (!(key & kWater) || ((key & kLit) && !(key & kTextured)));
+           (!(key & kWater) || ((key & kLit) && !(key & kTextured))) && !((key & kWater) && (key & kSeeThrough));
 }
 
 // waterDetail: how many of the water's waves (see mesh.frag), 2 or 1.
@@ -126,7 +135,8 @@ std::string meshDefines(int key, int waterDetail) {
     return std::string("#define TEXTURED ") + (key & kTextured ? "1" : "0") + "\n#define LIT " +
            (key & kLit ? "1" : "0") + "\n#define SHADOWED " + (key & kShadowed ? "1" : "0") +
            "\n#define FAST_SHADOW " + (key & kFastShadow ? "1" : "0") + "\n#define WATER " +
-           (key & kWater ? "1" : "0") + "\n#define WATER_DETAIL " + std::to_string(waterDetail) + "\n";
+           (key & kWater ? "1" : "0") + "\n#define WATER_DETAIL " + std::to_string(waterDetail) +
+           "\n#define SEE_THROUGH " + (key & kSeeThrough ? "1" : "0") + "\n";
 }
 
 }  // namespace
@@ -134,7 +144,7 @@ std::string meshDefines(int key, int waterDetail) {
 struct Renderer::Impl {
     Program mesh[kMeshVariants], shadow, sky[2], particle, smooth;  // sky[1]: textured
     int meshInUse = -1;      // variant bound for the current view, -1: none yet
-    unsigned sceneSet = 0;   // variants that have the current view's uniforms
+    uint64_t sceneSet = 0;   // variants that have the current view's uniforms
     GLuint emptyVao = 0, instanceVbo = 0, particleVao = 0, particleVbo = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;
@@ -583,18 +593,19 @@ struct Renderer::Impl {
     // Binds the variant the material needs (with the view's uniforms the first time in
     // this view) and sets the material's own uniforms and texture.
     void setMaterial(const Material& m, const std::shared_ptr<Texture>& tex, const RenderFrame& f, const CameraView& v,
-                     bool receives) {
+                     bool receives, bool seeThrough = false) {
         GLuint t = tex ? texture(tex) : 0;
         const bool water = m.water && m.lit;
         int key = (t && !water ? kTextured : 0) | (m.lit ? kLit : 0) | (water ? kWater : 0) |
                   (m.lit && shadowOn && receives ? kShadowed | (fastShadows ? kFastShadow : 0) : 0);
+        if (seeThrough && !water && v.seeThrough.on) key |= kSeeThrough;
         Program& p = mesh[key];
         if (key != meshInUse) {
             glUseProgram(p.id);
             meshInUse = key;
-            if (!(sceneSet & (1u << key))) {
+            if (!(sceneSet & (uint64_t(1) << key))) {
                 sceneUniforms(p, f, v);
-                sceneSet |= 1u << key;
+                sceneSet |= uint64_t(1) << key;
             }
         }
         glUniform4f(p["uColor"], m.color.r, m.color.g, m.color.b, m.color.a);
@@ -687,6 +698,12 @@ struct Renderer::Impl {
         const bool gradient = sky && sky->sky && !sky->texture;
         glUniform3fv(mesh["uSkyTop"], 1, glm::value_ptr(gradient ? rgb(sky->skyTop) : fogColour(s)));
         glUniform3fv(mesh["uSkyHorizon"], 1, glm::value_ptr(gradient ? rgb(sky->skyHorizon) : fogColour(s)));
+        const SeeThroughCone& c = v.seeThrough;
+        glUniform3fv(mesh["uFadeEye"], 1, glm::value_ptr(c.eye));
+        glUniform4f(mesh["uFadeAxis"], c.axis.x, c.axis.y, c.axis.z, c.front);
+        glUniform3fv(mesh["uFadeSide"], 1, glm::value_ptr(c.side));
+        glUniform3fv(mesh["uFadeUp"], 1, glm::value_ptr(c.up));
+        glUniform2fv(mesh["uFadeSize"], 1, glm::value_ptr(c.halfSize));
     }
 
     std::shared_ptr<Texture> textureOf(const DrawItem& d) {
@@ -713,18 +730,20 @@ struct Renderer::Impl {
         for (size_t i = 0; i < items.size(); ++i) receives[i] = onShadowMap(items[i]);
         auto same = [&](const DrawItem& a, const DrawItem& b) {
             return group && a.mesh == b.mesh && a.submesh == b.submesh && a.material == b.material &&
+                   a.seeThrough == b.seeThrough &&
                    receives[size_t(&a - items.data())] == receives[size_t(&b - items.data())];
         };
         const Material* current = nullptr;
-        bool currentReceives = false;
+        bool currentReceives = false, currentSeeThrough = false;
         batches(items, base, same, [&](const DrawItem& d, size_t first, size_t count) {
             GpuMesh& g = meshes[d.mesh];
             if (!g.vao || d.submesh >= g.ranges.size()) return;
             bool r = receives[first - base];
-            if (d.material != current || r != currentReceives) {
-                setMaterial(*d.material, textureOf(d), f, v, r);
+            if (d.material != current || r != currentReceives || d.seeThrough != currentSeeThrough) {
+                setMaterial(*d.material, textureOf(d), f, v, r, d.seeThrough);
                 current = d.material;
                 currentReceives = r;
+                currentSeeThrough = d.seeThrough;
             }
             stats.triangles += drawSubmeshes(g, d.submesh, 1, first, count, d.model, view);
             stats.instances += int(count);

@@ -141,6 +141,13 @@ void ScenarioRunner::run(const ScriptAction& a, const std::string& file) {
             }
             break;
         }
+        case K::Place: {
+            // A moving body goes on moving from there: place what stands still.
+            SceneObject& o = object();
+            o.transform().setPosition({a.place[0], a.place[1], a.place[2]});
+            o.transform().setEulerAngles({0, a.place[3], 0});
+            break;
+        }
         case K::SetPref:
             if (a.prefType == "int")
                 Prefs::setInt(a.name, a.value->get<int>());

@@ -168,6 +168,17 @@ public:
             } else {
                 fail("the preference type is int, float or string, got " + a.prefType);
             }
+        } else if (verb == "place") {
+            a.kind = K::Place;
+            auto w = need(5, "place PATH X Y Z HEADING");
+            noRest(w, "place PATH X Y Z HEADING");
+            a.path = w.words[1];
+            const char* names[4] = {"X", "Y", "Z", "HEADING"};
+            for (int i = 0; i < 4; ++i) {
+                a.place[i] = float(number(w.words[size_t(i) + 2], names[i]));
+                if (!std::isfinite(a.place[i]) || std::abs(a.place[i]) > 1e5f)
+                    fail(std::string(names[i]) + " must lie within -100000..100000");
+            }
         } else if (verb == "dump") {
             a.kind = K::Dump;
             Words w = split(text, 1);

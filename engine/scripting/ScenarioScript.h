@@ -31,10 +31,10 @@ private:
 };
 
 struct ScriptAction {
-    enum class Kind { Load, Wait, Frames, Tap, TapBound, Press, Release, Key, HoldKey, Joystick, Call, Set, SetPref, Dump };
+    enum class Kind { Load, Wait, Frames, Tap, TapBound, Press, Release, Key, HoldKey, Joystick, Call, Set, SetPref, Dump, Place };
     Kind kind = Kind::Frames;
     int line = 0;
-    std::string path;       // object path (tap, press, release, joystick, call, set)
+    std::string path;       // object path (tap, press, release, joystick, call, set, place)
     std::string name;       // scene, key, preference key or dump label
     std::string component;  // Class of Class.member
     std::string member;     // method or field of Class.member
@@ -42,6 +42,7 @@ struct ScriptAction {
     double seconds = 0;
     long frames = 0;
     float h = 0, v = 0;
+    float place[4] = {0, 0, 0, 0};  // place: x, y, z, heading in degrees
     std::optional<nlohmann::json> value;  // call argument, field value, preference value
 };
 

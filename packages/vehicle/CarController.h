@@ -154,15 +154,23 @@ private:
     bool warnedNoBody_ = false;
 };
 
-// The chase camera rig: follows the player's vehicle at a distance behind and a
-// height above it, looking over it at the road ahead along its motion; the distance
-// grows a little with speed. When scenery comes between the vehicle and the camera,
-// the camera moves in to stay in front of it. The rendering camera is the first
-// child of the rig's first child.
+// The chase camera rig: follows the player's vehicle behind and above it, looking over
+// it at the road ahead along its motion; the distance grows a little with speed.
+// `distance` and `height` are the follow distance and height that the game's camera
+// triggers write (10 and 5 in the open, 5 and 1.5 in tight places); the rig sits
+// `distanceScale` times as far back and `heightScale` times as high, but no lower than
+// `roofClearance` over the vehicle's roof (unless `height` itself is lower), so the road
+// ahead shows over a truck as well as over a car. When scenery with colliders comes
+// between the vehicle and the camera, the camera moves in to stay in front of it; the
+// rendering camera (the first child of the rig's first child) keeps the vehicle in
+// view, so the renderer thins out what has no collider in front of it.
 class ChaseCamera : public Component {
 public:
     float distance = 10;
     float height = 5;
+    float distanceScale = 1.2f;
+    float heightScale = 0.6f;
+    float roofClearance = 1.2f;
     float positionDamping = 5;
     float rotationDamping = 3;
     float lookAhead = 6;          // metres ahead of the vehicle the camera looks at
@@ -170,18 +178,23 @@ public:
     float speedDistance = 0.12f;  // metres farther back per metre a second of speed
     float maxSpeedDistance = 4;
 
-    // The rig jumps to its place behind a newly set vehicle, then follows smoothly.
+    // The rig jumps to its place behind a newly set vehicle (at once when it is
+    // active), then follows smoothly.
     void setPlayerCar(SceneObject* vehicle);
     SceneObject* playerCar() const;
 
     // Moves the rig toward its place behind the vehicle by the frame's scaled time.
     void follow(float dt);
+    // Where the rig settles behind a vehicle standing still: metres back and up from it.
+    float followDistance() const { return distance * distanceScale; }
+    float followHeight() const;
     void onAfterFrame() override;
 
 private:
     Ref<SceneObject> target_;
     bool snap_ = true;
     float pulledIn_ = 1e9f;  // the distance scenery allows, eased back out
+    float roof_ = 0;         // the vehicle's top over its origin, taken when it is set
 };
 
 // One point of a skid trail: where a sliding tyre touched the ground. The points of

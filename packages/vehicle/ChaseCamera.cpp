@@ -6,6 +6,9 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/core/Time.h"
 #include "engine/core/Registry.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderQueue.h"
 #include "packages/vehicle/CarController.h"
 
 namespace tc {
@@ -22,11 +25,34 @@ float lerpAngle(float a, float b, float t) {
     if (d < -180) d += 360;
     return a + d * clamp01(t);
 }
+// The highest point of the vehicle's meshes over its origin (0 when it has none).
+float roofOf(const SceneObject& vehicle) {
+    float top = -1e30f;
+    auto walk = [&](auto& self, const SceneObject& o) -> void {
+        if (!o.activeSelf()) return;
+        if (auto* mr = o.getComponent<MeshRenderer>(); mr && mr->mesh) {
+            Vec3 c, e;
+            worldBounds(*mr->mesh, o.transform().worldMatrix(), c, e);
+            top = std::max(top, c.y + e.y);
+        }
+        for (const SceneObject* ch : o.children()) self(self, *ch);
+    };
+    walk(walk, vehicle);
+    return top > -1e29f ? top - vehicle.transform().position().y : 0.0f;
+}
 }  // namespace
 
 void ChaseCamera::setPlayerCar(SceneObject* vehicle) {
     target_.reset(vehicle);
     snap_ = true;
+    roof_ = vehicle ? roofOf(*vehicle) : 0.0f;
+    // In place before the frame is drawn: a rig shown this frame would otherwise show
+    // one frame from wherever it stood.
+    if (vehicle && activeAndEnabled()) follow(0);
+}
+
+float ChaseCamera::followHeight() const {
+    return std::max(height * heightScale, std::min(height, roof_ + roofClearance));
 }
 
 SceneObject* ChaseCamera::playerCar() const { return target_.get(); }
@@ -48,6 +74,10 @@ float clearDistance(PhysicsWorld& world, const SceneObject& vehicle, Vec3 from, 
 
 void ChaseCamera::follow(float dt) {
     SceneObject* car = target_.get();
+    SceneObject* pivot = object().child(0);
+    if (Camera* cam = pivot && pivot->child(0) ? pivot->child(0)->getComponent<Camera>() : nullptr;
+        cam && cam->keepInView.get() != car)
+        cam->keepInView.reset(car);
     if (!car) return;
     Transform& rig = transform();
     Vec3 target = car->transform().position();
@@ -56,13 +86,13 @@ void ChaseCamera::follow(float dt) {
     motion.y = 0;
     const float speed = glm::length(motion);
     float wantedHeading = headingOf(car->transform());
-    float wantedHeight = target.y + height;
+    float wantedHeight = target.y + followHeight();
     float heading = wantedHeading, y = wantedHeight;
     if (!snap_) {
         heading = lerpAngle(headingOf(rig), wantedHeading, rotationDamping * dt);
         y = lerp(rig.position().y, wantedHeight, positionDamping * dt);
     }
-    const float back = distance + std::min(maxSpeedDistance, speed * speedDistance);
+    const float back = followDistance() + std::min(maxSpeedDistance, speed * speedDistance);
     Vec3 behind = quatFromEuler({0, heading, 0}) * kForward;
     Vec3 pos = target - behind * back;
     pos.y = y;

@@ -429,3 +429,46 @@ TEST(ParticleEmitterTest, RunsOnScaledFrameTimeOnlyWhileActive) {
 }
 
 }  // namespace
+
+// A camera that keeps an object in view thins out what stands between: the items that
+// reach into the cone from the eye round the object are marked, and the cone holds
+// the points in front of the object but not the flat ground before it, the object's
+// own parts or what lies beside or behind it.
+TEST_F(RenderQueue, WhatStandsBetweenTheCameraAndTheObjectItKeepsInViewIsSeenThrough) {
+    camera->object().transform().setPosition({0, 3, -10});
+    auto& vehicle = add("Vehicle", {0, 1, 0});
+    vehicle.object().transform().setLocalScale({2, 2, 4});
+    add("Cab", {0, 0, 0}, {}, &vehicle.object()).object().transform().setLocalPosition({0, 0.3f, 0.3f});
+    add("Post", {0, 2, -5}).object().transform().setLocalScale({0.3f, 4, 0.3f});
+    add("Beside", {6, 2, -5});
+    add("Behind", {0, 1, 8});
+    auto marked = [](const RenderFrame& f) {
+        std::vector<std::string> out;
+        for (auto& d : f.views[0].opaque)
+            if (d.seeThrough) out.push_back(d.renderer->object().name());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+
+    RenderFrame f = build();
+    EXPECT_FALSE(f.views[0].seeThrough.on);
+    EXPECT_TRUE(marked(f).empty());
+
+    camera->keepInView.reset(&vehicle.object());
+    f = build();
+    const SeeThroughCone& cone = f.views[0].seeThrough;
+    ASSERT_TRUE(cone.on);
+    EXPECT_EQ(marked(f), (std::vector<std::string>{"Post"}));
+    EXPECT_TRUE(cone.contains({0, 2, -5}));
+    EXPECT_TRUE(cone.contains({0.1f, 1.5f, -2.5f}));
+    for (Vec3 p : {Vec3(0, 1, 0), Vec3(0, 1, 2.5f), Vec3(0, 1, 5), Vec3(6, 2, -5), Vec3(0, 2, -11)})
+        EXPECT_FALSE(cone.contains(p)) << p.x << " " << p.y << " " << p.z;
+    for (float z = -9.5f; z < -2; z += 0.5f)
+        for (float x : {-0.6f, 0.0f, 0.6f}) EXPECT_FALSE(cone.contains({x, 0, z})) << "ground at " << x << " " << z;
+
+    // Nothing is thinned for an object that is switched off.
+    vehicle.object().setActive(false);
+    f = build();
+    EXPECT_FALSE(f.views[0].seeThrough.on);
+    EXPECT_TRUE(marked(f).empty());
+}

@@ -140,6 +140,9 @@ TEST(SceneScript, BadLinesNameTheirLine) {
         {"set-pref string K \"unclosed", "VALUE must be a word or a JSON string"},
         {"dump", "usage: dump LABEL"},
         {"hold-key w", "usage: hold-key NAME SECONDS"},
+        {"place /Truck 1 2 3", "usage: place PATH X Y Z HEADING"},
+        {"place /Truck 1 2 3 east", "HEADING must be a number"},
+        {"place /Truck 1e9 0 0 0", "X must lie within"},
     };
     for (auto& [line, fragment] : cases) {
         SCOPED_TRACE(line);
@@ -259,6 +262,7 @@ TEST(SceneScript, ActionsThatCannotRunStopWithTheirLine) {
         {"set /Music AudioSource.gain 1", "unknown field AudioSource.gain"},
         {"joystick /Music 1 0", "object /Music has no Joystick"},
         {"load Missing", "scene Missing was not loaded"},
+        {"place /Nothing 0 0 0 0", "no object /Nothing in scene Fixture"},
     };
     for (auto& [line, fragment] : cases) {
         SCOPED_TRACE(line);
@@ -294,6 +298,10 @@ TEST(SceneScript, KeysJoysticksAndCallsWithArguments) {
                                 "call /Probe KeyProbe.fail\n",
                                 "k.script"));
     EXPECT_EQ(p.escapeDowns, 1);
+    // Placed at a world position, turned about the vertical.
+    r.run(ScenarioScript::parse("place /Probe 10 0.5 -4 90\n", "p.script"));
+    EXPECT_EQ(o.transform().position(), Vec3(10, 0.5f, -4));
+    EXPECT_NEAR(o.transform().forward().x, 1, 1e-5f);
     EXPECT_EQ(p.escapeHeldFrames, 1);
     EXPECT_EQ(p.wHeldFrames, 30);
     EXPECT_FALSE(Input::key("w"));

@@ -302,8 +302,10 @@ TEST(VehicleChaseCamera, FollowsBehindAtDistanceAndHeight) {
     chase.setPlayerCar(&car);
     t.frames(1);
     Vec3 c = car.transform().position();
-    EXPECT_NEAR(rig.transform().position().z, c.z - 10, 0.05f);
-    EXPECT_NEAR(rig.transform().position().y, c.y + 5, 0.05f);
+    // Lower and farther back than the follow distance and height the game writes, but
+    // clear of the car's roof.
+    EXPECT_NEAR(rig.transform().position().z, c.z - 12, 0.05f);
+    EXPECT_NEAR(rig.transform().position().y, c.y + 3, 0.05f);
     // The game reaches the rendering camera as the first child of the first child.
     EXPECT_NE(rig.child(0)->child(0)->getComponent<Camera>(), nullptr);
     // Looking over the car at the road ahead of it.
@@ -315,8 +317,9 @@ TEST(VehicleChaseCamera, FollowsBehindAtDistanceAndHeight) {
     chase.height = 1.5f;
     t.seconds(3);
     c = car.transform().position();
-    EXPECT_NEAR(rig.transform().position().z, c.z - 5, 0.1f);
-    EXPECT_NEAR(rig.transform().position().y, c.y + 1.5f, 0.1f);
+    EXPECT_NEAR(rig.transform().position().z, c.z - 6, 0.1f);
+    // This car has no mesh, so its roof counts as its origin: the clearance over it.
+    EXPECT_NEAR(rig.transform().position().y, c.y + 1.2f, 0.1f);
 
     // The car drives off and turns: the rig comes round behind it.
     car.getComponent<CarController>()->accelerateDown();
@@ -495,7 +498,7 @@ TEST(VehicleChaseCamera, MovesInFrontOfSceneryAndBackFartherAtSpeed) {
     for (int i = 0; i < 300 && std::abs(cc.speedKmh()) > 0.5f; ++i) t.frames(1);
     t.seconds(4);
     rest = car.transform().position().z - rig.transform().position().z;
-    EXPECT_NEAR(rest, chase.distance, 0.5f);
+    EXPECT_NEAR(rest, chase.followDistance(), 0.5f);
     cc.setInput(1, 0, false);
     t.seconds(5);
     ASSERT_GT(cc.speedKmh(), 40);

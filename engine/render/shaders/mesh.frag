@@ -59,6 +59,28 @@ uniform float uShadowTexel;
 #endif
 out vec4 fragColor;
 
+#if SEE_THROUGH
+// Scenery in front of what the camera keeps in view (the player's vehicle) is thinned
+// out by a fixed pattern of dropped pixels: more of them toward the cone's middle, none
+// at its rim. Needs no sorting and no blending.
+uniform vec3 uFadeEye;
+uniform vec4 uFadeAxis;  // xyz: the cone's axis; w: the depth of the kept object's near side
+uniform vec3 uFadeSide;
+uniform vec3 uFadeUp;
+uniform vec2 uFadeSize;  // the object's half width and half height over its depth
+void seeThrough() {
+    vec3 d = vWorld - uFadeEye;
+    float t = dot(d, uFadeAxis.xyz);
+    if (t <= 0.0 || t >= uFadeAxis.w) return;
+    vec2 q = vec2(dot(d, uFadeSide), dot(d, uFadeUp)) / (uFadeSize * t);
+    float r = dot(q, q);
+    if (r >= 1.0) return;
+    float keep = mix(0.2, 1.0, smoothstep(0.5, 1.0, r));
+    float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    if (n >= keep) discard;
+}
+#endif
+
 #if SHADOWED && FAST_SHADOW
 float sunVisible() {
     // The light's projection is orthographic: w is 1. Both maps look along the light
@@ -99,6 +121,9 @@ float sunVisible() {
 #endif
 
 void main() {
+#if SEE_THROUGH
+    seeThrough();
+#endif
     vec4 base = uColor;
 #if TEXTURED
     base *= texture(uTex, vUv);

@@ -1,0 +1,252 @@
+// What the player sees of the vehicle on the real gameplay scene: every mission's
+// opening views show it, with nothing solid in front, and scenery without a collider
+// that stands between the chase camera and the vehicle is thinned out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/RenderQueue.h"
+#include "engine/runtime/Engine.h"
+#include "game/gameplay/GameConstants.h"
+#include "game/gameplay/Gameplay_Script_Handler.h"
+#include "game/scenarios/LevelsArchitecture.h"
+#include "packages/vehicle/CarController.h"
+#include "tests/support/ShippedGame.h"
+
+using namespace tc;
+using game::GameConstants;
+using game::Gameplay_Script_Handler;
+using game::LevelsArchitecture;
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+// The view that fills the screen last: what the player sees.
+const CameraView* screenView(const RenderFrame& f) {
+    const CameraView* shown = nullptr;
+    for (const CameraView& v : f.views)
+        if (!v.clearDepthOnly && v.viewport[0] == 0 && v.viewport[1] == 0 && v.viewport[2] == kWidth &&
+            v.viewport[3] == kHeight)
+            shown = &v;
+    return shown;
+}
+
+// The box round the object's meshes (inactive parts left out).
+bool meshBounds(const SceneObject& o, Vec3& lo, Vec3& hi) {
+    bool any = false;
+    auto walk = [&](auto& self, const SceneObject& s) -> void {
+        if (!s.activeInScene()) return;
+        if (auto* mr = s.getComponent<MeshRenderer>(); mr && mr->mesh) {
+            Vec3 c, e;
+            worldBounds(*mr->mesh, s.transform().worldMatrix(), c, e);
+            lo = any ? glm::min(lo, c - e) : c - e;
+            hi = any ? glm::max(hi, c + e) : c + e;
+            any = true;
+        }
+        for (const SceneObject* ch : s.children()) self(self, *ch);
+    };
+    walk(walk, o);
+    return any;
+}
+
+// The vehicle shows: its middle lies well inside the screen's view, in front of the
+// camera, and the first solid thing on the line from the eye to it is the vehicle itself.
+void expectShown(Scene& scene, const SceneObject& vehicle, const std::string& when) {
+    RenderFrame f;
+    f.build(scene, kWidth, kHeight);
+    const CameraView* v = screenView(f);
+    ASSERT_TRUE(v) << when << ": no camera fills the screen";
+    Vec3 lo, hi;
+    ASSERT_TRUE(meshBounds(vehicle, lo, hi)) << when;
+    const Vec3 middle = (lo + hi) * 0.5f;
+    const Vec4 clip = v->viewProjection * Vec4(middle, 1);
+    ASSERT_GT(clip.w, 0) << when << ": the vehicle is behind " << v->camera->object().name();
+    EXPECT_LT(std::abs(clip.x / clip.w), 0.8f) << when << ": off to the side of " << v->camera->object().name();
+    EXPECT_LT(std::abs(clip.y / clip.w), 0.8f) << when << ": off the top or bottom of " << v->camera->object().name();
+    const Vec3 toVehicle = middle - v->position;
+    const float length = glm::length(toVehicle);
+    RaycastHit hit;
+    if (scene.system<PhysicsWorld>().raycast(v->position, toVehicle / length, length, &hit)) {
+        const SceneObject* o = hit.collider ? &hit.collider->object() : nullptr;
+        const bool own = o && (o == &vehicle || o->isDescendantOf(&vehicle));
+        EXPECT_TRUE(own) << when << ": " << (o ? o->name() : "?") << " stands between "
+                         << v->camera->object().name() << " and the vehicle, " << hit.distance << " m from the eye";
+    }
+}
+
+std::unique_ptr<Engine> startMission(int mission) {
+    return tctest::startShippedGame("Level1", [mission] { Prefs::setInt("Selected_level", mission); });
+}
+
+SceneObject* playerVehicle(LevelsArchitecture& d, int mission) {
+    if (mission == 5) return d.HeliModal.get();
+    const int slot = GameConstants::vehicleNo;
+    return slot >= 0 && size_t(slot) < d.vehicle.size() ? d.vehicle[size_t(slot)].get() : nullptr;
+}
+
+}  // namespace
+
+class ChaseViewOpening : public ::testing::TestWithParam<int> {};
+
+// From the first second, through the objective dialog, to a few seconds after OK.
+TEST_P(ChaseViewOpening, ShowsThePlayersVehicleWithNothingSolidInFront) {
+    const int mission = GetParam();
+    auto engine = startMission(mission);
+    ASSERT_TRUE(engine->scene());
+    Scene& scene = *engine->scene();
+    auto* gp = scene.findByPath("/GamePlay")->getComponent<Gameplay_Script_Handler>();
+    auto* d = scene.findByPath("/Levels/Mission" + std::to_string(mission))->getComponent<LevelsArchitecture>();
+    ASSERT_TRUE(gp && d);
+    auto check = [&](const std::string& when) {
+        SceneObject* vehicle = playerVehicle(*d, mission);
+        ASSERT_TRUE(vehicle && vehicle->activeInScene()) << when;
+        expectShown(scene, *vehicle, when);
+    };
+    // The opening: from the hand-over of the first vehicle (after the cut scene, where
+    // the mission has one).
+    bool handedOver = false;
+    for (int i = 0; i < 12 * 60 && !handedOver; ++i) {
+        engine->runFrames(1);
+        SceneObject* v = playerVehicle(*d, mission);
+        handedOver = v && v->activeInScene();
+    }
+    ASSERT_TRUE(handedOver);
+    check("at the hand-over");
+    engine->runSeconds(0.5);
+    check("0.5 s after the hand-over");
+    bool dialog = false;
+    for (int i = 0; i < 12 * 60 && !dialog; ++i) {
+        engine->runFrames(1);
+        dialog = gp->objective_dailoug->activeInScene();
+    }
+    ASSERT_TRUE(dialog);
+    check("at the objective");
+    gp->Ok_dailoug_pressed();
+    // Every frame of the first seconds of driving: the chase camera takes over from
+    // the opening shot in the jeep's missions then.
+    for (int i = 1; i <= 4 * 60; ++i) {
+        engine->runFrames(1);
+        check("frame " + std::to_string(i) + " after OK");
+        if (HasFatalFailure() || HasFailure()) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Missions, ChaseViewOpening, ::testing::Range(1, 12),
+                         [](const ::testing::TestParamInfo<int>& i) { return "Mission" + std::to_string(i.param); });
+
+namespace {
+
+SceneObject* findNamed(SceneObject& o, const std::string& name) {
+    if (o.name() == name) return &o;
+    for (SceneObject* ch : o.children())
+        if (SceneObject* f = findNamed(*ch, name)) return f;
+    return nullptr;
+}
+
+// The foot of each street light: the lamp poles' lowest corners, one point a pole.
+std::vector<Vec3> lampFeet(const MeshRenderer& lights) {
+    std::vector<Vec3> feet;
+    const Mesh& m = *lights.mesh;
+    const Mat4& model = lights.object().transform().worldMatrix();
+    for (uint32_t i : m.submeshes.at(0)) {
+        Vec3 p = Vec3(model * Vec4(m.vertices[i].position, 1));
+        if (p.y > 0.05f) continue;
+        bool known = false;
+        for (const Vec3& f : feet) known = known || std::hypot(f.x - p.x, f.z - p.z) < 0.5f;
+        if (!known) feet.push_back(p);
+    }
+    return feet;
+}
+
+}  // namespace
+
+// A street light (no collider: the chase camera does not move in for it) between the
+// chase camera and the truck of mission 10, parked on the pavement one pole's length
+// ahead of it: the light would cover the truck on screen, and the renderer is told to
+// thin it out.
+TEST(ChaseViewSeeThrough, AStreetLightBetweenTheCameraAndTheTruckIsThinnedOut) {
+    auto engine = startMission(10);
+    Scene& scene = *engine->scene();
+    auto* gp = scene.findByPath("/GamePlay")->getComponent<Gameplay_Script_Handler>();
+    auto* d = scene.findByPath("/Levels/Mission10")->getComponent<LevelsArchitecture>();
+    for (int i = 0; i < 12 * 60 && !gp->objective_dailoug->activeInScene(); ++i) engine->runFrames(1);
+    gp->Ok_dailoug_pressed();
+    engine->runSeconds(1.0);
+    SceneObject* truck = playerVehicle(*d, 10);
+    ASSERT_TRUE(truck && truck->activeInScene());
+
+    SceneObject* lightsObject = nullptr;
+    for (SceneObject* r : scene.roots())
+        if (!lightsObject) lightsObject = findNamed(*r, "StreetLights");
+    ASSERT_TRUE(lightsObject);
+    const MeshRenderer* lights = lightsObject->getComponent<MeshRenderer>();
+    ASSERT_TRUE(lights && lights->mesh);
+    ASSERT_TRUE(lightsObject->getComponentInChildren<Collider>() == nullptr) << "the street lights have no collider";
+    const std::vector<Vec3> feet = lampFeet(*lights);
+    ASSERT_GT(feet.size(), 20u);
+
+    // Two neighbouring lights on one pavement give the pavement's direction; the truck
+    // stands on it 8 m past the first, facing on, so the camera sits behind the pole.
+    int tried = 0, seen = 0;
+    for (size_t a = 0; a < feet.size() && seen == 0 && tried < 6; ++a) {
+        Vec3 along{0, 0, 0};
+        for (size_t b = 0; b < feet.size(); ++b) {
+            Vec3 off = feet[b] - feet[a];
+            off.y = 0;
+            if (std::abs(glm::length(off) - 36) < 0.5f) along = glm::normalize(off);
+        }
+        if (glm::length(along) < 0.5f) continue;
+        const Vec3 spot = feet[a] + along * 8.0f;
+        // Only where nothing solid is near: the pavement's line clear for the camera.
+        RaycastHit hit;
+        auto& world = scene.system<PhysicsWorld>();
+        if (world.raycast(spot + Vec3(0, 3, 0), -along, 20, &hit)) continue;
+        ++tried;
+        truck->transform().setPosition(spot + Vec3(0, 1.2f, 0));
+        truck->transform().setEulerAngles({0, glm::degrees(std::atan2(along.x, along.z)), 0});
+        auto* body = truck->getComponent<Rigidbody>();
+        body->setVelocity({0, 0, 0});
+        body->setAngularVelocity({0, 0, 0});
+        engine->runSeconds(3.0);
+
+        RenderFrame f;
+        f.build(scene, kWidth, kHeight);
+        const CameraView* v = screenView(f);
+        ASSERT_TRUE(v);
+        ASSERT_EQ(v->camera->keepInView.get(), truck) << "the chase camera keeps the truck in view";
+        ASSERT_TRUE(v->seeThrough.on);
+        // The pole at the height where the line from the eye to the truck passes it.
+        const Vec3 eye = v->position;
+        Vec3 lo, hi;
+        ASSERT_TRUE(meshBounds(*truck, lo, hi));
+        const Vec3 middle = (lo + hi) * 0.5f;
+        const float k = glm::dot(feet[a] - eye, glm::normalize(middle - eye)) / glm::length(middle - eye);
+        if (k <= 0 || k >= 1) continue;
+        const Vec3 onPole{feet[a].x, eye.y + (middle.y - eye.y) * k, feet[a].z};
+        // On screen the pole crosses the truck ...
+        const Vec4 a4 = v->viewProjection * Vec4(onPole, 1), m4 = v->viewProjection * Vec4(middle, 1);
+        const float poleX = a4.x / a4.w, truckX = m4.x / m4.w;
+        const Vec4 side4 = v->viewProjection * Vec4(middle + v->seeThrough.side * 0.8f, 1);
+        if (std::abs(poleX - truckX) > std::abs(side4.x / side4.w - truckX)) continue;
+        ++seen;
+        // ... and is drawn thinned out; the truck itself is not.
+        EXPECT_TRUE(v->seeThrough.contains(onPole));
+        bool lightsThinned = false, truckThinned = false;
+        for (const DrawItem& item : v->opaque) {
+            if (item.renderer == lights) lightsThinned = lightsThinned || item.seeThrough;
+            const SceneObject& o = item.renderer->object();
+            if (&o == truck || o.isDescendantOf(truck)) truckThinned = truckThinned || item.seeThrough;
+        }
+        EXPECT_TRUE(lightsThinned);
+        EXPECT_FALSE(truckThinned);
+    }
+    EXPECT_GT(seen, 0) << "no street light came between the camera and the truck (" << tried << " spots tried)";
+}
