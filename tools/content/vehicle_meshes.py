@@ -162,10 +162,13 @@ def lamp(m, slot, center, size, rim_slot=None, facing=1):
 
 
 def ensure_slots(m):
-    """Every slot gets at least one (degenerate, hidden) face so the materials line up."""
+    """Every slot gets at least one (degenerate, hidden) face so the materials line up.
+    The face is one point taken thrice on the model itself: it covers no pixel, and the
+    mesh's bounds (what culling, shadows and the chase camera read) stay the model's."""
+    inside = next((f[0][0] for s in m.slots for f in m.faces[s]), (0, 0, 0))
     for s in m.slots:
         if not m.faces[s]:
-            m.faces[s].append(([(0, -1000, 0), (0.001, -1000, 0), (0, -1000, 0.001)], None))
+            m.faces[s].append(([inside, inside, inside], None))
     return m
 
 
