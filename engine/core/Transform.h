@@ -65,12 +65,16 @@ public:
     // Counts every change of this transform; systems that mirror it (physics)
     // compare it with the value they saw last.
     uint64_t changeCount() const { return changes_; }
+    // Counts every change of any transform made on this thread (the scene's): one
+    // who mirrors many transforms can tell that none of them changed without a walk.
+    static uint64_t changesOnThisThread() { return threadChanges_; }
 
 private:
     friend class SceneObject;
     friend class Scene;
     void touched() {
         ++changes_;
+        ++threadChanges_;
         markStale();
     }
     // The parent changed (the hierarchy calls this): the world pose is stale below here.
@@ -79,6 +83,7 @@ private:
     enum : uint8_t { kMatrix = 1, kInverse = 2, kRotation = 4, kAll = 7 };
     // What every move reads and writes comes first, in about one cache line; the
     // cached world values after it.
+    static inline thread_local uint64_t threadChanges_ = 0;
     SceneObject* object_;
     uint64_t changes_ = 0;
     mutable uint8_t stale_ = kAll;

@@ -420,6 +420,12 @@ void PhysicsWorld::Impl::syncStructure() {
 
 void PhysicsWorld::Impl::sync(bool stepFollows, btScalar substep) {
     if (closing) return;  // as syncStructure
+    // A ray cast right after another (a camera's, a car's) with no transform changed
+    // and nothing added, removed or moved to another parent since the last sync: the
+    // walks over every body's and collider's chain below would change nothing.
+    const bool quiet = !stepFollows && posesSyncedAt == Transform::changesOnThisThread() &&
+                       posesHierarchy == scene.hierarchyVersion() && !structureDirty && !bodiesDirty &&
+                       !staticsDirty && !dynamicsDirty;
     // Objects moved to another parent may belong to another body now. Every such
     // move changes the scene's hierarchy version: without one, nothing to look at.
     if (scene.hierarchyVersion() != parentsCheckedAt) {
@@ -437,6 +443,12 @@ void PhysicsWorld::Impl::sync(bool stepFollows, btScalar substep) {
     bool rebuilt = false;
     for (ColliderRecord* r : loose) rebuilt |= rebuildIfChanged(*r);
     if (rebuilt) rebuildDirtyBodies();
+    // Shape fields written by hand are still looked at.
+    if (quiet && !rebuilt && bodyShapesAsBuilt()) {
+        world->kinematicsDue = nullptr;
+        if (!joints.empty()) syncJoints();
+        return;
+    }
     bool bodyShapesChanged = false;
     const bool velocitiesHere = stepFollows && substep > 0;
     kinematicsDue.clear();
@@ -509,6 +521,19 @@ void PhysicsWorld::Impl::sync(bool stepFollows, btScalar substep) {
     }
     refreshBodyLists();
     if (!joints.empty()) syncJoints();
+    // The step that follows writes poses back; a ray's sync has read them all.
+    posesSyncedAt = stepFollows ? ~uint64_t(0) : Transform::changesOnThisThread();
+    posesHierarchy = scene.hierarchyVersion();
+}
+
+bool PhysicsWorld::Impl::bodyShapesAsBuilt() const {
+    for (auto& bp : bodies) {
+        for (ColliderRecord* s : bp->solids)
+            if (!sameShape(*s->collider, s->params)) return false;
+        for (ColliderRecord* t : bp->triggers)
+            if (!sameShape(*t->collider, t->params)) return false;
+    }
+    return true;
 }
 
 void PhysicsWorld::Impl::dropConstraint(JointRecord& j) {

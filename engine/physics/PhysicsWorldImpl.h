@@ -102,6 +102,10 @@ struct PhysicsWorld::Impl {
     uint64_t contactChanges = 0;
     uint64_t eventsBuiltAt = 0;
     uint64_t parentsCheckedAt = 0;  // the scene's hierarchy version the parents were last checked at
+    // Transform::changesOnThisThread() when the last sync had read every pose; ~0:
+    // not since a step or a change of structure.
+    uint64_t posesSyncedAt = ~uint64_t(0);
+    uint64_t posesHierarchy = 0;  // the scene's hierarchy version then
     std::vector<PendingEvent> events;
     // A step's buffers, kept for the next one: a thousand cars' contacts and events
     // made again each step would keep growing and trimming the heap.
@@ -192,6 +196,8 @@ struct PhysicsWorld::Impl {
     // (so a car held on a moving carrier is carried along). Made again when a body
     // joins or leaves the world, turns kinematic or back, or the hierarchy changed.
     void refreshBodyLists();
+    // Whether every body's collider still has the shape it was built with.
+    bool bodyShapesAsBuilt() const;
     void writeBack();
 
     // ---- events ---------------------------------------------------------------------

@@ -489,6 +489,51 @@ TEST(PhysicsRaycast, NearestSolidHitIgnoresTriggersAndNamesTheChildCollider) {
     EXPECT_FALSE(Physics::raycast({0, 10, 1}, {0, 0, 0}, 50));
 }
 
+// Rays cast one after another with no step between (a camera's, a car's) skip the
+// walk over every pose when nothing moved; each change made between two rays must
+// still be seen by the second.
+TEST(PhysicsRaycast, RaysBetweenStepsSeeWhatChangedSinceTheLastRay) {
+    tctest::TestEngine t;
+    tctest::ground(*t.scene);
+    auto& wall = tctest::staticBox(*t.scene, "Wall", {0, 1, 0}, {1, 2, 1});
+    auto& holder = t.scene->createObject("Holder");
+    auto& post = tctest::staticBox(*t.scene, "Post", {5, 1, 0}, {1, 2, 1}, false, &holder);
+    auto& car = t.scene->createObject("Car");
+    car.transform().setPosition({10, 1, 0});
+    car.addComponent<Rigidbody>().setKinematic(true);
+    auto& roof = car.addComponent<BoxCollider>();
+    auto& zoneBox = tctest::staticBox(*t.scene, "Zone", {15, 1, 0}, {1, 2, 1}, true);
+    t.start();
+    t.seconds(0.1);
+    // Height of the top hit straight down at x (0: the ground).
+    auto topAt = [](float x) {
+        RaycastHit hit;
+        return Physics::raycast({x, 20, 0}, {0, -1, 0}, 40, hit) ? 20 - hit.distance : -1.0f;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        float x, top;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, 0, 2},
+        {"a static collider moved", [&] { wall.transform().setPosition({0, 3, 0}); }, 0, 4},
+        {"a static collider's parent moved", [&] { holder.transform().setPosition({0, 1, 0}); }, 5, 3},
+        {"a static box made taller", [&] { wall.getComponent<BoxCollider>()->size = {1, 6, 1}; }, 0, 6},
+        {"a body moved by its transform", [&] { car.transform().setPosition({10, 4, 0}); }, 10, 4.5f},
+        {"a body's box made wider", [&] { roof.size = {1, 3, 1}; }, 10, 5.5f},
+        {"a trigger made solid", [&] { zoneBox.getComponent<BoxCollider>()->isTrigger = false; }, 15, 2},
+        {"a collider taken off", [&] { post.getComponent<BoxCollider>()->setEnabled(false); }, 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)topAt(c.x);  // a ray before the change, as a camera casts several a frame
+        c.change();
+        EXPECT_NEAR(topAt(c.x), c.top, 1e-3);
+        EXPECT_NEAR(topAt(c.x), c.top, 1e-3);  // and again with nothing changed
+    }
+}
+
 TEST(PhysicsRegistry, FieldsReachTheBody) {
     tctest::TestEngine t;
     auto& o = t.scene->createObject("Box");
