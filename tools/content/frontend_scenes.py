@@ -69,15 +69,15 @@ def truck(name, paint, active=True):
 
 
 def helicopter():
+    # The game's cargo helicopter (its models from level_vehicles), its rotor hub at 1.9.
+    heli_mesh = "meshes/vehicles/heli_body.obj"
     return obj("Heli", position=(14, 3.5, 0), rotation=(0, 180, 0), children=[
-        mesh("Body", "capsule", "HeliGreen", (0, 0, 0), (90, 0, 0), (2.4, 2.6, 2.4)),
-        mesh("Tail", "box", "HeliGreen", (0, 0.6, -4.8), scale=(0.5, 0.6, 5)),
-        mesh("Fin", "box", "HeliGreen", (0, 1.4, -7.0), scale=(0.2, 1.6, 0.9)),
-        mesh("Cockpit", "sphere", "TruckGlass", (0, 0.3, 2.4), scale=(1.9, 1.5, 1.5)),
+        obj("Body", {"MeshRenderer": {"mesh": heli_mesh, "materials": ["VehHeli", "VehHeliDark", "VehGlass", "VehLamp",
+                                                                        "VehRotor"]}}, position=(0, -2.3, 0)),
         obj("RotorHub", {"rotatingyaxis": {}}, [
             obj("Untilt", rotation=(90, 0, 0), children=[
-                mesh("Blade1", "box", "HeliRotor", (0, 0, 0), scale=(14, 0.08, 0.5)),
-                mesh("Blade2", "box", "HeliRotor", (0, 0, 0), scale=(0.5, 0.08, 14)),
+                obj("Blades", {"MeshRenderer": {"mesh": "meshes/vehicles/heli_rotor.obj",
+                                                "materials": ["VehRotor", "VehHeliDark"]}}),
             ])], position=(0, 1.9, 0.4)),
     ])
 

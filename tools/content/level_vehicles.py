@@ -75,7 +75,7 @@ VEHICLE_MATERIALS = [
     {"name": "VehLamp", "color": "#fff6d8", "emission": "#6a6450"},
     {"name": "VehTailLamp", "color": "#d0201a", "emission": "#501010"},
     # Shown only while the vehicle brakes (BrakeLamps): bright whatever the light.
-    {"name": "VehBrakeLamp", "color": "#ff3020", "lit": False},
+    {"name": "VehBrakeLamp", "color": "#ff2010", "lit": False},
     {"name": "VehArmy", "color": "#56623a"},
     {"name": "VehArmyDark", "color": "#3b4428"},
     {"name": "VehCanvas", "color": "#8c8056"},

@@ -25,9 +25,24 @@ def _outward(pts, inside):
     return pts
 
 
+# Set by light(): small parts are drawn without their bevels, arches with fewer
+# segments and lamps without bezels (the traffic: many of them, mostly far away).
+_LIGHT = {"on": False}
+
+
+class light:
+    def __enter__(self):
+        _LIGHT["on"] = True
+
+    def __exit__(self, *exc):
+        _LIGHT["on"] = False
+
+
 def block(m, slot, center, size, bevel=0.08, top=(1.0, 1.0), shift=(0.0, 0.0), rotation=(0, 0, 0), bottom=True):
     """A box with chamfered edges and corners (44 triangles); like meshkit's wedge, its
     top can be narrowed by `top` (x, z) and moved by `shift` (x, z)."""
+    if _LIGHT["on"] and min(size) < 0.3:
+        bevel = 0
     h = (size[0] / 2, size[1] / 2, size[2] / 2)
     b = max(0.0, min(bevel, h[0] * 0.45, h[1] * 0.45, h[2] * 0.45))
     inner = (h[0] - b, h[1] - b, h[2] - b)
@@ -103,6 +118,8 @@ def arch(m, slot, x, y, z, radius, depth, width=0.08, segments=6, start=0.0, end
     """A wheel arch: a flat ring segment round the axle at height y and place z, on the
     body side at x (its sign gives the side), reaching `depth` inward."""
     side = 1 if x > 0 else -1
+    if _LIGHT["on"]:
+        segments = max(3, segments // 2)
     for k in range(segments):
         a0 = math.radians(start + (end - start) * k / segments)
         a1 = math.radians(start + (end - start) * (k + 1) / segments)
@@ -156,7 +173,7 @@ def side_pane(m, slot, x, y0, y1, z0, z1, rake_front=0.0, rake_back=0.0, frame_s
 def lamp(m, slot, center, size, rim_slot=None, facing=1):
     """A lamp block with a bezel behind it when rim_slot is given; facing +1 front, -1 back."""
     block(m, slot, center, size, bevel=min(size[0], size[1]) * 0.25)
-    if rim_slot:
+    if rim_slot and not _LIGHT["on"]:
         block(m, rim_slot, (center[0], center[1], center[2] - facing * size[2] * 0.5),
               (size[0] + 0.06, size[1] + 0.06, size[2] * 0.6), bevel=0.02)
 
@@ -474,7 +491,7 @@ def van(m, body="Paint", glass="CarGlass", dark="Trim", lamps="Lights", tail="Ta
     for s in (-1, 1):
         side_pane(m, glass, s * 1.205, 2.05, 2.7, 4.2, 5.3, rake_front=0.14)
         lamp(m, lamps, (s * 0.85, 1.0, 5.5), (0.36, 0.18, 0.06))
-        lamp(m, tail, (s * 0.95, 1.0, -5.52), (0.28, 0.2, 0.05), facing=-1)
+        lamp(m, tail, (s * 0.95, 1.0, -5.74), (0.28, 0.2, 0.05), facing=-1)
         for z in (4.3, 1.2, -1.3, -3.4, -4.6):
             arch(m, dark, s * 1.2, 0.5, z, 0.58, 0.35, width=0.05, segments=4, start=20, end=160)
     block(m, dark, (0, 0.75, 0), (2.2, 0.4, 11), bevel=0.05)
@@ -494,14 +511,16 @@ class _Writable(Model):
 
 def traffic_car(slots):
     paint, glass, trim, lights, tail = slots
-    return ensure_slots(car(_Writable(slots), body=paint, glass=glass, dark=trim, chrome=trim, lamp_slot=lights,
-                            tail=tail))
+    with light():
+        return ensure_slots(car(_Writable(slots), body=paint, glass=glass, dark=trim, chrome=trim, lamp_slot=lights,
+                                tail=tail))
 
 
 def traffic_lorry(slots):
     paint, glass, trim, lights, tail = slots
     m = _Writable(slots)
-    van(m, paint, glass, trim, lights, tail)
+    with light():
+        van(m, paint, glass, trim, lights, tail)
     return ensure_slots(m)
 
 
@@ -728,18 +747,18 @@ def brake_lamps(kind):
     m = Model(["Brake"])
     if kind == "truck":
         for s in (-1, 1):
-            m.box("Brake", (s * (1.25 - 0.28), 1.2, TRUCK_REAR - 0.08), (0.34, 0.18, 0.02))
-            m.box("Brake", (s * 0.9, 3.5, TRUCK_REAR - 0.05), (0.2, 0.08, 0.02))
+            m.box("Brake", (s * (1.25 - 0.28), 1.2, TRUCK_REAR - 0.09), (0.42, 0.26, 0.02))
+            m.box("Brake", (s * 0.85, 3.45, TRUCK_REAR - 0.05), (0.5, 0.14, 0.03))
     elif kind == "trailer":
         for s in (-1, 1):
-            m.box("Brake", (s * 1.05, 1.0, -10.6 - 0.09), (0.3, 0.15, 0.02))
+            m.box("Brake", (s * 1.05, 1.0, -10.6 - 0.09), (0.36, 0.2, 0.02))
     elif kind == "car":
         for s in (-1, 1):
-            m.box("Brake", (s * (0.9 - 0.26), 0.8, -2.2 - 0.02), (0.38, 0.13, 0.02))
-        m.box("Brake", (0, 1.36, -1.1), (0.5, 0.05, 0.05))
+            m.box("Brake", (s * (0.9 - 0.26), 0.8, -2.2 - 0.03), (0.44, 0.18, 0.02))
+        m.box("Brake", (0, 1.36, -1.1), (0.6, 0.07, 0.05))
     elif kind == "jeep":
         for s in (-1, 1):
-            m.box("Brake", (s * 0.75, 0.88, -1.96), (0.13, 0.13, 0.02))
+            m.box("Brake", (s * 0.75, 0.88, -1.97), (0.18, 0.18, 0.02))
     else:
         raise KeyError(kind)
     return m
