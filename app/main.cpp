@@ -8,6 +8,7 @@
 #include "app/WindowMode.h"
 #include "app/autoplay/AutoplayMode.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Controls.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/SqlitePrefStore.h"
@@ -123,6 +124,8 @@ int run(int argc, char** argv) {
 #else
     tc::Prefs::setStore(tc::SqlitePrefStore::open(dataDir));
 #endif
+    // The player's keys and buttons, for the settings' controls page in every mode.
+    tc::Platform::setControls(&tc::Controls::bindings());
     // Analytics events are kept in the store, beside the saves.
     tc::AdsService::setAnalyticsLog(std::make_unique<tc::StoredAnalyticsLog>());
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/platform/SdlInput.h"
 #include "engine/prefs/Prefs.h"
 
 namespace tc {
@@ -76,19 +77,20 @@ const std::vector<std::string>& padButtons() {
 
 const std::vector<ControlAction>& Controls::actions() {
     static const std::vector<ControlAction> a = {
-        {"accelerate", "Accelerate / fly forward / ahead", "up", {"up", "w"}, {"righttrigger", "dpup"}},
-        {"brake", "Brake, reverse / fly back / astern", "down", {"down", "s"}, {"lefttrigger", "dpdown"}},
-        {"left", "Steer left / fly left", "left", {"left", "a"}, {"dpleft"}},
-        {"right", "Steer right / fly right", "right", {"right", "d"}, {"dpright"}},
+        {"accelerate", "Accelerate / ahead", "up", {"up", "w"}, {"righttrigger", "dpup"}},
+        {"brake", "Brake / reverse", "down", {"down", "s"}, {"lefttrigger", "dpdown"}},
+        {"left", "Steer left", "left", {"left", "a"}, {"dpleft"}},
+        {"right", "Steer right", "right", {"right", "d"}, {"dpright"}},
         {"handbrake", "Handbrake / lift up", "space", {"space"}, {"a"}},
-        {"liftup", "Helicopter: lift up", "r", {"r", "pageup"}, {}},
-        {"liftdown", "Helicopter: lift down", "f", {"f", "pagedown"}, {"b"}},
-        {"turnleft", "Helicopter: turn left", "q", {"q"}, {"leftshoulder"}},
-        {"turnright", "Helicopter: turn right", "e", {"e"}, {"rightshoulder"}},
+        {"liftup", "Lift up", "r", {"r", "pageup"}, {}},
+        {"liftdown", "Lift down", "f", {"f", "pagedown"}, {"b"}},
+        {"turnleft", "Turn left (air)", "q", {"q"}, {"leftshoulder"}},
+        {"turnright", "Turn right (air)", "e", {"e"}, {"rightshoulder"}},
         {"horn", "Horn", "h", {"h"}, {"y"}},
         {"camera", "Camera view", "c", {"c"}, {"x"}},
         {"pause", "Pause / back", "escape", {"escape"}, {"start", "back"}},
-        {"music", "Helicopter: music back on", "m", {"m"}, {}},
+        {"music", "Music back on", "m", {"m"}, {}},
+        {"fullscreen", "Full screen", "f11", {"f11"}, {}},
     };
     return a;
 }
@@ -173,11 +175,15 @@ Controls::Change Controls::bind(const std::string& actionId, Device d, int slot,
         store(*owner, d);
     }
     auto& v = table(d)[actionId];
-    v.erase(std::remove(v.begin(), v.end(), name), v.end());
-    if (size_t(slot) < v.size())
+    auto had = std::find(v.begin(), v.end(), name);
+    if (had != v.end() && size_t(slot) < v.size()) {
+        // Already this action's in the other slot: the two change places.
+        std::iter_swap(had, v.begin() + slot);
+    } else if (had == v.end() && size_t(slot) < v.size()) {
         v[size_t(slot)] = name;
-    else
+    } else if (had == v.end()) {
         v.push_back(name);
+    }
     store(actionId, d);
     return c;
 }
@@ -197,6 +203,39 @@ void Controls::resetAll() {
             table(d)[a.id] = defaults(a, d);
             store(a.id, d);
         }
+}
+
+}  // namespace tc
+
+namespace tc {
+namespace {
+
+// The bindings as the platform's input offers them to the game's controls page.
+class SdlControlBindings : public ControlBindings {
+public:
+    std::vector<Action> actions() override {
+        std::vector<Action> out;
+        for (const ControlAction& a : Controls::actions()) out.push_back({a.id, a.label});
+        return out;
+    }
+    std::vector<std::string> bound(const std::string& action, bool pad) override {
+        return Controls::bound(action, pad ? Device::Pad : Device::Keyboard);
+    }
+    Change bindFirst(const std::string& action, bool pad, const std::string& name) override {
+        Controls::Change c = Controls::bind(action, pad ? Device::Pad : Device::Keyboard, 0, name);
+        return {c.ok, c.takenFrom};
+    }
+    void resetAll() override { Controls::resetAll(); }
+    void listen(std::function<void(bool pad, const std::string& name)> f) override { SdlInput::captureNext(std::move(f)); }
+    void stopListening() override { SdlInput::captureNext(nullptr); }
+    bool listening() override { return SdlInput::capturing(); }
+};
+
+}  // namespace
+
+ControlBindings& Controls::bindings() {
+    static SdlControlBindings b;
+    return b;
 }
 
 }  // namespace tc

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/Platform.h"
+
 namespace tc {
 
 struct ControlAction {
@@ -49,6 +51,10 @@ public:
 
     // Reads the bindings from the preference store (start-up; tests).
     static void load();
+
+    // These bindings, with SdlInput listening for the next press, for the game's
+    // controls page (installed with Platform::setControls).
+    static ControlBindings& bindings();
 
     static bool isKeyName(const std::string& key);
     static bool isPadButton(const std::string& button);

@@ -94,6 +94,16 @@ void Platform::setBackend(std::unique_ptr<PlatformBackend> backend) {
 
 PlatformBackend& Platform::backend() { return *st().backend; }
 
+namespace {
+ControlBindings*& installedControls() {
+    static ControlBindings* c = nullptr;
+    return c;
+}
+}  // namespace
+
+ControlBindings* Platform::controls() { return installedControls(); }
+void Platform::setControls(ControlBindings* bindings) { installedControls() = bindings; }
+
 void Platform::reset() {
     auto& s = st();
     s.backend = std::make_unique<PlatformBackend>();

@@ -42,6 +42,35 @@ public:
     virtual ScreenInsets safeInsets() { return {}; }
 };
 
+// The player's keys and gamepad buttons for the game's actions, where the platform has
+// a keyboard or gamepads (the desktop's and the web's input install theirs). The
+// settings' controls page works through it.
+class ControlBindings {
+public:
+    virtual ~ControlBindings() = default;
+    struct Action {
+        std::string id;     // "horn"
+        std::string label;  // "Horn"
+    };
+    virtual std::vector<Action> actions() = 0;
+    // What is bound now, in slot order: key names, or button names when pad is true.
+    virtual std::vector<std::string> bound(const std::string& action, bool pad) = 0;
+    // Makes name (a key, or a button when pad) the action's first key or button, the
+    // second kept. ok is false (nothing changed) for a name that is not a key (a
+    // button); takenFrom names the action that lost it to this one ("" when none did).
+    struct Change {
+        bool ok = false;
+        std::string takenFrom;
+    };
+    virtual Change bindFirst(const std::string& action, bool pad, const std::string& name) = 0;
+    virtual void resetAll() = 0;
+    // The next key or button pressed goes to f instead of the game; stopListening()
+    // forgets f.
+    virtual void listen(std::function<void(bool pad, const std::string& name)> f) = 0;
+    virtual void stopListening() = 0;
+    virtual bool listening() = 0;
+};
+
 // The platform services the game uses. Every call is recorded (kept for tests and the
 // state dump) and then passed to the backend.
 class Platform {
@@ -70,6 +99,11 @@ public:
     static const std::vector<ServiceCall>& calls();
     static std::vector<ServiceCall> callsTo(const std::string& service);
     static void clearCalls();
+
+    // The bindings the platform's input reads (nullptr: the game has no keys to change).
+    // Installed once at start; reset() leaves it.
+    static ControlBindings* controls();
+    static void setControls(ControlBindings* bindings);
 
     static void setBackend(std::unique_ptr<PlatformBackend> backend);
     static PlatformBackend& backend();

@@ -3,7 +3,12 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <optional>
+#include <string>
+
+#include "engine/platform/Controls.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/SdlInput.h"
 #include "engine/render/GlApi.h"
 #ifdef __EMSCRIPTEN__
 #include "engine/platform/WebPlatform.h"
@@ -157,7 +162,16 @@ bool Window::handleEvent(const SDL_Event& e) {
         }
         return true;
     }
-    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+    // The full-screen key (F11 unless the player chose another) or button; not while
+    // the controls page listens for a new binding, which takes that press.
+    if (SdlInput::capturing()) return false;
+    std::optional<std::string> action;
+    if (e.type == SDL_KEYDOWN && !e.key.repeat)
+        action = Controls::actionOf(Controls::Device::Keyboard, SdlInput::keyName(e.key.keysym.sym));
+    if (e.type == SDL_CONTROLLERBUTTONDOWN)
+        if (const char* n = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(e.cbutton.button)))
+            action = Controls::actionOf(Controls::Device::Pad, n);
+    if (action == "fullscreen") {
         setFullscreen(!fullscreen_);
         return true;
     }

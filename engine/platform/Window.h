@@ -32,8 +32,9 @@ public:
     void close();
     bool isOpen() const { return window_ != nullptr; }
 
-    // Window events: size changes, minimising, F11 for full screen. True when the
-    // event was the window's own business (the input handler still may look at it).
+    // Window events: size changes, minimising, the full-screen key or button (F11 by
+    // default). True when the event was the window's own business (the input handler
+    // still may look at it).
     bool handleEvent(const SDL_Event& e);
     void setFullscreen(bool on);
     bool fullscreen() const { return fullscreen_; }

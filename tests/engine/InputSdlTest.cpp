@@ -294,6 +294,14 @@ TEST(InputSdl, RebindingMovesKeysBetweenActionsAndIsKept) {
         {"reset", [] { Controls::resetAll(); }, SDLK_w, {"up"}},
         {"reset gave the horn back its h", [] {}, SDLK_h, {"h"}},
         {"reset is stored too", [] { Controls::load(); }, SDLK_s, {"down"}},
+        {"an action's second key made its first: the two change places",
+         [] {
+             auto c = Controls::bind("accelerate", D::Keyboard, 0, "w");
+             EXPECT_TRUE(c.ok);
+             EXPECT_EQ(c.takenFrom, "");
+             EXPECT_EQ(Controls::bound("accelerate", D::Keyboard), Keys({"w", "up"}));
+         },
+         SDLK_UP, {"up"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -301,7 +309,7 @@ TEST(InputSdl, RebindingMovesKeysBetweenActionsAndIsKept) {
         EXPECT_EQ(heldBy(c.sym), c.presses);
     }
     EXPECT_EQ(Prefs::getString("Controls.Keys.horn", "?"), "h");
-    EXPECT_EQ(Prefs::getString("Controls.Keys.accelerate", "?"), "up,w");
+    EXPECT_EQ(Prefs::getString("Controls.Keys.accelerate", "?"), "w,up");
 }
 
 TEST(InputSdl, GamepadButtonsAreRebound) {

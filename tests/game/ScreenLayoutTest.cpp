@@ -292,6 +292,17 @@ TEST(ScreenLayout, MenuScreensAndDialogsOnEveryShape) {
     const Step steps[] = {
         {"main menu", [] {}, [] {}},
         {"settings", [&] { run.tap("/UI/MainMenu/Settings"); }, [&] { run.tap("/UI/Settings/Panel/Close"); }},
+        // The controls page: a full page of rows and the last, shorter one.
+        {"controls", [&] {
+             run.tap("/UI/MainMenu/Settings");
+             run.tap("/UI/Settings/Panel/Controls");
+         }, [] {}},
+        {"controls, last page", [&] {
+             run.tap("/UI/Controls/Previous");
+         }, [&] {
+             run.tap("/UI/Controls/Back");
+             run.tap("/UI/Settings/Panel/Close");
+         }},
         {"about", [&] { run.tap("/UI/MainMenu/About"); }, [&] { run.tap("/UI/About/Panel/Close"); }},
         {"rate", [&] { run.tap("/UI/MainMenu/Rate"); }, [&] { run.tap("/UI/Rate/Panel/NotNow"); }},
         {"level list", [&] { run.tap("/UI/MainMenu/Play"); }, [&] { run.tap("/UI/LevelSelection/Back"); }},

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/platform/Controls.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/MeshFactory.h"
@@ -25,6 +26,8 @@ inline std::unique_ptr<tc::Engine> startShippedGame(const std::string& first, co
     tc::Platform::reset();
     tc::Prefs::useMemory();
     if (prefs) prefs();
+    tc::Platform::setControls(&tc::Controls::bindings());
+    tc::Controls::load();
     game::GameConstants::resetForNewProcess();
     tc::MeshFactory::installMaker(content);
     auto engine = std::make_unique<tc::Engine>();

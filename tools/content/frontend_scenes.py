@@ -273,6 +273,10 @@ def garage():
 
 
 def settings():
+    def beside(x):
+        return rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(180, 52), position=(x, 18),
+                    touch=rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(180, 66), position=(x, 16)))
+
     def slider(name, label, y, targets):
         # The menu's volume pair (SoundManager through UIHandler) shows and stores the
         # value; the audio controller follows it for the tracks it plays.
@@ -294,9 +298,66 @@ def settings():
         slider("Music", "Music", 42, ["UIHandler.MusicSliderValueChanged", "soundManagerGamePlay.musicValueChanged"]),
         slider("Effects", "Effects", -36, ["UIHandler.SoundSliderValueChanged",
                                            "soundManagerGamePlay.soundValueChanged"]),
-        button("Close", bottom((180, 52), 18, (180, 66), 16), "CLOSE",
+        # CONTROLS and CLOSE side by side along the bottom.
+        button("Controls", beside(-100), "CONTROLS",
+               [call(CONTROLS, "SceneObject.setActive", True), call(CONTROLS, "ControlsPage.Open")], color=GREY,
+               label_size=22),
+        button("Close", beside(100), "CLOSE",
                [call(MENU, "Menus_Script_Handler.SettingClickedOff")], color=BLUE),
     ], portrait=(420, 340))
+
+
+CONTROLS = "/UI/Controls"
+# The actions of the game's key bindings (engine/platform/Controls.cpp), one row each;
+# the page names in the log an action that has no row here.
+CONTROL_ACTIONS = ["accelerate", "brake", "left", "right", "handbrake", "liftup", "liftdown", "turnleft",
+                   "turnright", "horn", "camera", "pause", "music", "fullscreen"]
+
+
+def controls():
+    """The controls page: the actions in rows that wrap (two across held sideways, one
+    upright), six to a page; tap one, then press its new key or button."""
+    def row(action):
+        return button(action, rect(size=(340, 64)), None, [call(CONTROLS, "ControlsPage.Choose", action)],
+                      color="#2e3a4f", children=[
+                          text("Label", action, rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(142, 60), position=(10, 0)),
+                               size=18, align=0, bold=True),
+                          text("Keys", "", rect(anchor=(0, 0.5), pivot=(0, 0.5), size=(92, 60), position=(156, 0)),
+                               size=17, color="#ffd34d"),
+                          text("Pad", "", rect(anchor=(1, 0.5), pivot=(1, 0.5), size=(84, 60), position=(-4, 0)),
+                               size=17, color="#9fd0ff")])
+    rows = obj("Rows", flow(rect(anchor=(0, 0), anchor_max=(1, 1), size=(-20, -208), position=(0, 30),
+                                 portrait=rect(anchor=(0, 0), anchor_max=(1, 1), size=(-20, -228), position=(0, 40))),
+                            cell=(340, 64), spacing=(12, 10), columns=2),
+               [row(a) for a in CONTROL_ACTIONS])
+
+    def bottom(name, label, calls, size, place, portrait_size, portrait_place, anchor=(0, 0), color=GREY, label_size=26):
+        return button(name, rect(anchor=anchor, pivot=anchor, size=(size, 66), position=(place, 16),
+                                 portrait=rect(anchor=anchor, pivot=anchor, size=(portrait_size, 66),
+                                               position=(portrait_place, 16))),
+                      label, calls, color=color, label_size=label_size)
+    page = "ControlsPage."
+    kids = [
+        image("Shade", full(), color=[0.02, 0.04, 0.08, 0.88]),
+        text("Title", "CONTROLS", rect(anchor=(0.5, 1), pivot=(0.5, 1), size=(400, 60), position=(0, -10)), size=40,
+             bold=True, color="#ffd34d"),
+        rows,
+        text("Status", "", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(680, 40), position=(0, 88),
+                                portrait=rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(416, 60), position=(0, 88))),
+             size=19),
+        bottom("Back", "BACK", [call(CONTROLS, page + "Back")], 140, 16, 100, 12),
+        bottom("Reset", "RESET", [call(CONTROLS, page + "Reset")], 160, 168, 110, 118, color=RED),
+        bottom("Previous", "<", [call(CONTROLS, page + "PreviousPage")], 80, -192, 64, -142, anchor=(1, 0),
+               color=BLUE, label_size=34),
+        text("PageNumber", "1 / 3", rect(anchor=(1, 0), pivot=(1, 0), size=(80, 66), position=(-104, 16),
+                                          portrait=rect(anchor=(1, 0), pivot=(1, 0), size=(60, 66),
+                                                        position=(-78, 16))), size=22),
+        bottom("Next", ">", [call(CONTROLS, page + "NextPage")], 80, -16, 64, -12, anchor=(1, 0), color=BLUE,
+               label_size=34),
+    ]
+    return obj("Controls", dict(full(), ControlsPage={
+        "Rows": CONTROLS + "/Rows", "Status": CONTROLS + "/Status", "PageNumber": CONTROLS + "/PageNumber",
+        "Settings": "/UI/Settings", "Behind": "/UI/MainMenu", "RowsPerPage": 6}), kids, active=False)
 
 
 def about():
@@ -352,7 +413,7 @@ def rate():
 def menu_scene():
     ui = obj("UI", {"Canvas": {}}, [
         main_menu(), level_selection(), garage(),
-        settings(), about(), rate(),
+        settings(), controls(), about(), rate(),
         image("NoVideo", rect(anchor=(0.5, 0), pivot=(0.5, 0), size=(520, 60), position=(0, 90)), color=PANEL,
               active=False, children=[text("Text", "No video is ready. Please try again later.", full(), size=22)]),
         obj("Loading", dict(full()), [image("Shade", full(), color="#0b0f16"),
