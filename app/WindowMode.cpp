@@ -107,7 +107,8 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         tc::WindowPlatform* platform = desktop.get();
         tc::Platform::setBackend(std::move(desktop));
         if (options.dpi > 0) tc::Platform::setScreenDpi(options.dpi);
-        tc::SdlInput::init();
+        // Pads SDL's own list does not know: a mapping file beside the saves.
+        tc::SdlInput::init(options.dataDir.empty() ? std::string() : options.dataDir + "/gamecontrollerdb.txt");
         if (!tc::UiBackend::init(window.sdl(), window.glContext()))
             std::fprintf(stderr, "the user interface cannot draw (no fonts or OpenGL state); going on without it\n");
         tc::UiSystem::install(engine);

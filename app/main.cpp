@@ -113,6 +113,7 @@ int run(int argc, char** argv) {
     if (o.headless || o.echoLog) tc::Log::setEcho(true);
     o.content = tc::findContentFolder(o.content, argc > 0 ? argv[0] : nullptr);
     const std::string dataDir = o.dataDir.empty() ? tc::defaultDataDir() : o.dataDir;
+    o.dataDir = dataDir;  // the window mode reads extra pad mappings from there
     // The store's problems reach the player as notices (window mode draws them).
     tc::Notice::showStoreProblems();
 #ifdef __EMSCRIPTEN__

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -143,6 +145,19 @@ TEST(InputSdl, MouseAndTouchBecomePointersInScreenPixels) {
     EXPECT_TRUE(Input::anyInputThisFrame());
 }
 
+// Unplugs a virtual joystick. SDL detaches by device index, which moves down when one
+// plugged in earlier goes: the index is looked up by the joystick's instance.
+void unplug(SDL_Joystick* joy, int attachedAs) {
+    int index = attachedAs;
+    if (joy) {
+        const SDL_JoystickID id = SDL_JoystickInstanceID(joy);
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) index = i;
+        SDL_JoystickClose(joy);
+    }
+    if (index >= 0) SDL_JoystickDetachVirtual(index);
+}
+
 // A virtual game controller that SDL maps as a standard gamepad.
 struct VirtualPad {
     int device = -1;
@@ -163,10 +178,7 @@ struct VirtualPad {
         device = SDL_JoystickAttachVirtualEx(&d);
         if (device >= 0) joy = SDL_JoystickOpen(device);
     }
-    ~VirtualPad() {
-        if (joy) SDL_JoystickClose(joy);
-        if (device >= 0) SDL_JoystickDetachVirtual(device);
-    }
+    ~VirtualPad() { unplug(joy, device); }
     void button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(joy, b, down ? 1 : 0); }
     void axis(SDL_GameControllerAxis a, Sint16 v) { SDL_JoystickSetVirtualAxis(joy, a, v); }
 };
@@ -253,6 +265,111 @@ TEST(InputSdl, GamepadDrivesKeysAndTheStick) {
     EXPECT_EQ(SdlInput::controllerCount(), 0);
     EXPECT_FALSE(Input::key("down"));
     EXPECT_FALSE(SdlInput::rumble(0.5f, 100));
+    SdlInput::shutdown();
+    SDL_Quit();
+}
+
+// A plain joystick SDL knows no mapping for, made a game controller by a line of a
+// mapping file (the format of SDL's controller database).
+struct VirtualStick {
+    int device = -1;
+    SDL_Joystick* joy = nullptr;
+    static SDL_VirtualJoystickDesc desc() {
+        SDL_VirtualJoystickDesc d{};
+        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        d.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+        d.naxes = 2;
+        d.nbuttons = 4;
+        d.vendor_id = 0x1234;
+        d.product_id = 0x5678;
+        d.name = "odd stick";
+        return d;
+    }
+    VirtualStick() {
+        SDL_VirtualJoystickDesc d = desc();
+        device = SDL_JoystickAttachVirtualEx(&d);
+        if (device >= 0) joy = SDL_JoystickOpen(device);
+    }
+    ~VirtualStick() { unplug(joy, device); }
+    std::string guid() const {
+        char text[64];
+        SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(joy), text, sizeof text);
+        return text;
+    }
+};
+
+// Pads plugged in and out while the game runs: each is opened when SDL reports it and
+// works at once, an unplugged one lets go of what it held and leaves the others
+// working; a joystick with a line in the mapping file read at start is a pad too.
+TEST(InputSdl, PadsPluggedInWhileTheGameRunsArePickedUp) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    InputReset r;
+    Prefs::useMemory();
+    std::string guid;
+    {
+        VirtualStick probe;
+        ASSERT_TRUE(probe.joy) << SDL_GetError();
+        EXPECT_FALSE(SDL_IsGameController(probe.device)) << "SDL has no mapping of its own for it";
+        guid = probe.guid();
+    }
+    const std::string mappings = testing::TempDir() + "tc-mappings.txt";
+    {
+        std::FILE* f = std::fopen(mappings.c_str(), "w");
+        ASSERT_TRUE(f);
+        // SDL takes the lines of its own platform only.
+        std::fprintf(f, "# a comment line\n%s,Odd Stick,a:b2,b:b3,start:b0,leftx:a0,lefty:a1,platform:%s,\n",
+                     guid.c_str(), SDL_GetPlatform());
+        std::fclose(f);
+    }
+    ASSERT_TRUE(SdlInput::init(mappings));
+    pump();
+    EXPECT_EQ(SdlInput::controllerCount(), 0);
+
+    auto press = [](auto& pad, int button, const char* key) {
+        SDL_JoystickSetVirtualButton(pad.joy, button, 1);
+        pump();
+        const bool on = Input::key(key);
+        SDL_JoystickSetVirtualButton(pad.joy, button, 0);
+        pump();
+        Input::clearEdges();
+        return on && !Input::key(key);
+    };
+    {
+        auto first = std::make_unique<VirtualPad>();
+        ASSERT_TRUE(first->joy) << SDL_GetError();
+        pump();
+        EXPECT_EQ(SdlInput::controllerCount(), 1);
+        EXPECT_TRUE(press(*first, SDL_CONTROLLER_BUTTON_Y, "h"));
+        {
+            VirtualStick odd;
+            ASSERT_TRUE(odd.joy) << SDL_GetError();
+            pump();
+            EXPECT_EQ(SdlInput::controllerCount(), 2) << "the mapped joystick is a pad";
+            EXPECT_TRUE(press(odd, 2, "space")) << "its button 2 is the mapping's A";
+            EXPECT_TRUE(press(odd, 0, "escape")) << "and button 0 its Start";
+            // The first pad unplugged while it holds a button: the key lets go, the
+            // other pad goes on.
+            SDL_JoystickSetVirtualButton(first->joy, SDL_CONTROLLER_BUTTON_A, 1);
+            pump();
+            EXPECT_TRUE(Input::key("space"));
+            first.reset();
+            pump();
+            EXPECT_FALSE(Input::key("space"));
+            EXPECT_EQ(SdlInput::controllerCount(), 1);
+            EXPECT_TRUE(press(odd, 3, "f")) << "B: lift down";
+        }
+        pump();
+        EXPECT_EQ(SdlInput::controllerCount(), 0);
+        // Plugged in again: picked up again.
+        VirtualPad again;
+        pump();
+        EXPECT_EQ(SdlInput::controllerCount(), 1);
+        EXPECT_TRUE(press(again, SDL_CONTROLLER_BUTTON_X, "c"));
+    }
+    pump();
+    EXPECT_EQ(SdlInput::controllerCount(), 0);
+    std::remove(mappings.c_str());
     SdlInput::shutdown();
     SDL_Quit();
 }
