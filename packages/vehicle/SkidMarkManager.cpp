@@ -96,6 +96,10 @@ void SkidMarkManager::rebuildMesh() {
         last[b.trail] = &b;
         if (!a || glm::length(b.position - a->position) > 3) continue;  // a jump: no strip across it
         const uint32_t base = uint32_t(m.vertices.size());
+        // The side drawn faces the sky, whichever way the tyre slid across the strip.
+        const Vec3 face = glm::cross((b.position - b.side * b.halfWidth) - (a->position - a->side * a->halfWidth),
+                                     a->side * (2 * a->halfWidth));
+        const bool up = glm::dot(face, a->normal) >= 0;
         for (const SkidMark* k : {a, &b}) {
             const Vec3 lift = k->normal * 0.03f;
             const Vec3 across = k->side * k->halfWidth;
@@ -103,7 +107,8 @@ void SkidMarkManager::rebuildMesh() {
             m.vertices.push_back({local(k->position + lift - across), n, {0, k->intensity}});
             m.vertices.push_back({local(k->position + lift + across), n, {1, k->intensity}});
         }
-        for (uint32_t idx : {0u, 2u, 1u, 1u, 2u, 3u}) m.submeshes[0].push_back(base + idx);
+        static const uint32_t kUp[6] = {0, 2, 1, 1, 2, 3}, kDown[6] = {0, 1, 2, 1, 3, 2};
+        for (uint32_t idx : up ? kUp : kDown) m.submeshes[0].push_back(base + idx);
     }
     if (m.vertices.empty()) {
         m.boundsMin = m.boundsMax = Vec3(0);

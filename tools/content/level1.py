@@ -111,7 +111,7 @@ def main():
         "_generator": "level1.py",
         "assets": {"materials": materials(world_materials, level_vehicles.VEHICLE_MATERIALS,
                                           level_hud.HUD_MATERIALS, level_missions.MATERIALS)},
-        "objects": world + hud + [levels],
+        "objects": world + hud + [levels, level_vehicles.skid_marks()],
     }
     write(os.path.join(CONTENT, "scenes", "Level1.json"),
           "The gameplay scene: the world, the HUD and gameplay object, and the eleven missions.", scene)

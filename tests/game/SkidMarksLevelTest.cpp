@@ -1,0 +1,80 @@
+// Skid marks on the real gameplay scene: the scene keeps a manager, a hard turn of
+// mission 10's truck lays marks that face the sky, and the jet ski's mission turns
+// them off.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/prefs/Prefs.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/runtime/Engine.h"
+#include "game/gameplay/GameConstants.h"
+#include "game/gameplay/Gameplay_Script_Handler.h"
+#include "game/scenarios/LevelsArchitecture.h"
+#include "packages/vehicle/CarController.h"
+#include "tests/support/ShippedGame.h"
+
+using namespace tc;
+
+namespace {
+
+struct Released {
+    std::unique_ptr<Engine> engine;
+    game::LevelsArchitecture* director = nullptr;
+};
+
+// The mission started and the objective's OK tapped.
+Released release(int mission) {
+    Released r;
+    r.engine = tctest::startShippedGame("Level1", [mission] { Prefs::setInt("Selected_level", mission); });
+    Scene& scene = *r.engine->scene();
+    auto* gp = scene.findByPath("/GamePlay")->getComponent<game::Gameplay_Script_Handler>();
+    r.director = scene.findByPath("/Levels/Mission" + std::to_string(mission))->getComponent<game::LevelsArchitecture>();
+    for (int i = 0; i < 12 * 60 && !gp->objective_dailoug->activeInScene(); ++i) r.engine->runFrames(1);
+    EXPECT_TRUE(gp->objective_dailoug->activeInScene());
+    gp->Ok_dailoug_pressed();
+    r.engine->runSeconds(0.5);
+    return r;
+}
+
+}  // namespace
+
+TEST(Level1SkidMarks, AHardTurnLaysMarksOnTheRoadThatFaceTheSky) {
+    Released r = release(10);
+    SkidMarkManager* skids = SkidMarkManager::find(*r.engine->scene());
+    ASSERT_TRUE(skids) << "the gameplay scene has no running skid-mark manager";
+    SceneObject* truck = r.director->vehicle[size_t(game::GameConstants::vehicleNo)].get();
+    ASSERT_TRUE(truck);
+    auto& cc = *truck->getComponent<CarController>();
+    cc.setInput(1, 0, false);
+    r.engine->runSeconds(4.0);
+    ASSERT_GT(cc.speedKmh(), 35);
+    EXPECT_EQ(skids->markCount(), 0u) << "marks while driving straight";
+    cc.setInput(0, 1, true);
+    r.engine->runSeconds(1.5);
+    cc.setInput(0, 0, false);
+    r.engine->runFrames(2);
+    ASSERT_GT(skids->markCount(), 10u);
+    const Mesh* mesh = skids->mesh();
+    ASSERT_TRUE(mesh);
+    const auto* renderer = skids->object().getComponent<MeshRenderer>();
+    ASSERT_TRUE(renderer && renderer->mesh.get() == mesh && renderer->enabled());
+    ASSERT_FALSE(mesh->submeshes[0].empty());
+    // Each triangle's front (the side drawn) faces up, whichever way the tyre slid.
+    const auto& idx = mesh->submeshes[0];
+    const Mat4& model = skids->object().transform().worldMatrix();
+    int down = 0;
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+        Vec3 a = Vec3(model * Vec4(mesh->vertices[idx[i]].position, 1));
+        Vec3 b = Vec3(model * Vec4(mesh->vertices[idx[i + 1]].position, 1));
+        Vec3 c = Vec3(model * Vec4(mesh->vertices[idx[i + 2]].position, 1));
+        if (glm::cross(b - a, c - a).y <= 0) ++down;
+    }
+    EXPECT_EQ(down, 0) << "of " << idx.size() / 3 << " triangles";
+}
+
+TEST(Level1SkidMarks, TheJetSkisMissionSwitchesThemOff) {
+    Released r = release(4);
+    r.engine->runSeconds(1.5);
+    EXPECT_EQ(SkidMarkManager::find(*r.engine->scene()), nullptr) << "a manager still runs on the water";
+}
