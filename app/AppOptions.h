@@ -40,6 +40,7 @@ struct AppOptions {
     bool vsync = true;               // window mode: wait for the display between frames
     std::string shadows = "auto";     // window mode: sun shadow filter, auto / full / fast
     std::string antialias = "auto";   // window mode: edge smoothing, auto / msaa / post / off
+    std::string look = "auto";        // window mode: the look's tier, auto / full / fast
 };
 
 // The seed of a launch: the one given; else, for a player's window, one from the clock,

@@ -84,6 +84,10 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
             return 1;
         }
         tc::Renderer renderer;
+        // The tier is chosen before the shaders are built: they are built for it.
+        renderer.look = options.look == "full"   ? tc::Renderer::LookTier::Full
+                        : options.look == "fast" ? tc::Renderer::LookTier::Fast
+                                                 : tc::Renderer::LookTier::Auto;
         if (!renderer.init(error)) {
             std::fprintf(stderr, "the renderer cannot start: %s\n", error.c_str());
             SDL_Quit();

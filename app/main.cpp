@@ -91,6 +91,11 @@ int run(int argc, char** argv) {
                    "Window mode: edge smoothing, auto (multisampling on a graphics card, none on a software "
                    "rasteriser), msaa, post or off")
         ->check(CLI::IsMember({"auto", "msaa", "post", "off"}));
+    app.add_option("--look", o.look,
+                   "Window mode: the look's tier, auto (fast on a software rasteriser and in the browser), full "
+                   "(all the waves, patches of light and colour over the ground and walls, anisotropic filtering) "
+                   "or fast")
+        ->check(CLI::IsMember({"auto", "full", "fast"}));
     CLI11_PARSE(app, argc, argv);
     if (shotFiles.size() != shotTimes.size()) {
         std::fprintf(stderr, "every --screenshot needs its --at SECONDS\n");

@@ -19,6 +19,10 @@ public:
     // sun's glint over the material's colour, which is the colour seen looking down.
     bool water = false;
     Color emission{0, 0, 0, 1};
+    // Textured materials: the size in metres of soft patches of light and colour laid
+    // over the texture in world space, so that its repeats do not show; 0: none. The
+    // Full look tier draws them (two more texture reads a pixel), the Fast one does not.
+    float variation = 0;
     // Sky materials: a vertical gradient, or a texture wrapped around the view.
     bool sky = false;
     Color skyTop{0.35f, 0.55f, 0.9f, 1}, skyHorizon{0.75f, 0.85f, 0.95f, 1}, skyBottom{0.4f, 0.4f, 0.4f, 1};

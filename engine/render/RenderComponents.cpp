@@ -27,6 +27,7 @@ TC_ASSET_SECTION(Material, "materials", {
     t.field("skyHorizon", &Material::skyHorizon);
     t.field("skyBottom", &Material::skyBottom);
     t.field("water", &Material::water);
+    t.field("variation", &Material::variation);
 })
 
 TC_COMPONENT(Camera, {

@@ -130,13 +130,69 @@ bool meshVariantExists(int key) {
            (!(key & kWater) || ((key & kLit) && !(key & kTextured))) && !((key & kWater) && (key & kSeeThrough));
 }
 
-// waterDetail: how many of the water's waves (see mesh.frag), 2 or 1.
-std::string meshDefines(int key, int waterDetail) {
+// waterDetail: how many of the water's waves (see mesh.frag), 2 or 1. variation: whether
+// textured materials may ask for large-scale patches of light and colour (two more
+// texture reads a pixel; the Full tier only).
+std::string meshDefines(int key, int waterDetail, bool variation) {
     return std::string("#define TEXTURED ") + (key & kTextured ? "1" : "0") + "\n#define LIT " +
            (key & kLit ? "1" : "0") + "\n#define SHADOWED " + (key & kShadowed ? "1" : "0") +
            "\n#define FAST_SHADOW " + (key & kFastShadow ? "1" : "0") + "\n#define WATER " +
            (key & kWater ? "1" : "0") + "\n#define WATER_DETAIL " + std::to_string(waterDetail) +
-           "\n#define SEE_THROUGH " + (key & kSeeThrough ? "1" : "0") + "\n";
+           "\n#define SEE_THROUGH " + (key & kSeeThrough ? "1" : "0") + "\n#define VARIATION " +
+           (variation ? "1" : "0") + "\n";
+}
+
+// A 64 x 64 tiling field of soft blotches round mid grey with a slight shift of hue
+// (value noise of two octaves on a wrapping grid), read by textured materials that
+// ask for variation: the shader doubles it, so 0.5 leaves the colour alone.
+std::vector<uint8_t> variationPixels(int size) {
+    auto lattice = [](int x, int y, int cells, uint32_t seed) {
+        x = ((x % cells) + cells) % cells;
+        y = ((y % cells) + cells) % cells;
+        uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + seed * 2246822519u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return float((h ^ (h >> 16)) & 0xffff) / 65535.0f;
+    };
+    auto noise = [&](float u, float v, int cells, uint32_t seed) {
+        float x = u * float(cells), y = v * float(cells);
+        int ix = int(std::floor(x)), iy = int(std::floor(y));
+        float fx = x - float(ix), fy = y - float(iy);
+        fx = fx * fx * (3 - 2 * fx);
+        fy = fy * fy * (3 - 2 * fy);
+        float a = lattice(ix, iy, cells, seed), b = lattice(ix + 1, iy, cells, seed);
+        float c = lattice(ix, iy + 1, cells, seed), d = lattice(ix + 1, iy + 1, cells, seed);
+        return (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy;
+    };
+    std::vector<uint8_t> px(size_t(size) * size_t(size) * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float u = (float(x) + 0.5f) / float(size), v = (float(y) + 0.5f) / float(size);
+            float light = 0.65f * noise(u, v, 4, 1) + 0.35f * noise(u, v, 9, 2) - 0.5f;  // -0.5 .. 0.5
+            float hue = noise(u, v, 5, 3) - 0.5f;
+            float l = 0.5f + 0.2f * light;
+            uint8_t* p = &px[(size_t(y) * size_t(size) + size_t(x)) * 4];
+            p[0] = uint8_t(std::clamp(l + 0.025f * hue, 0.0f, 1.0f) * 255.0f + 0.5f);
+            p[1] = uint8_t(std::clamp(l, 0.0f, 1.0f) * 255.0f + 0.5f);
+            p[2] = uint8_t(std::clamp(l - 0.03f * hue, 0.0f, 1.0f) * 255.0f + 0.5f);
+            p[3] = 255;
+        }
+    return px;
+}
+
+// Anisotropic filtering's enums (the same in the desktop extension, the ES one and WebGL's).
+constexpr GLenum kMaxAnisotropy = 0x84FE;     // TEXTURE_MAX_ANISOTROPY_EXT
+constexpr GLenum kMaxAnisotropyAll = 0x84FF;  // MAX_TEXTURE_MAX_ANISOTROPY_EXT
+
+bool hasAnisotropicFiltering() {
+    GLint n = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &n);
+    for (GLint i = 0; i < n; ++i) {
+        const GLubyte* e = glGetStringi(GL_EXTENSIONS, GLuint(i));
+        if (!e) continue;
+        std::string name(reinterpret_cast<const char*>(e));
+        if (name == "GL_EXT_texture_filter_anisotropic" || name == "GL_ARB_texture_filter_anisotropic") return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -155,6 +211,8 @@ struct Renderer::Impl {
     Vec3 nearScale{1, 1, 1}, nearOffset{0, 0, 0};
     float nearInner = 0;
     bool software = false;  // the driver (GL_RENDERER) rasterises on the CPU
+    float anisotropy = 1;   // the textures' anisotropic filtering, 1: trilinear only
+    GLuint variationTex = 0;  // see variationPixels; 0 on the Fast tier
     int maxSamples = 0;     // the driver's most samples a pixel (GL_MAX_SAMPLES)
     // The 3D picture drawn off screen for the edge smoothing: a multisampled colour
     // buffer, or a texture the smoothing pass reads; with its depth buffer.
@@ -214,6 +272,7 @@ struct Renderer::Impl {
         glDeleteBuffers(2, bufs);
         if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
         if (shadowTex) glDeleteTextures(1, &shadowTex);
+        if (variationTex) glDeleteTextures(1, &variationTex);
         if (cascadeFbo) glDeleteFramebuffers(1, &cascadeFbo);
         if (cascadeTex) glDeleteTextures(1, &cascadeTex);
     }
@@ -371,6 +430,9 @@ struct Renderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        // Ground seen at a grazing angle (the road ahead) keeps its markings sharp
+        // instead of going to a blur; the software tier keeps plain trilinear.
+        if (anisotropy > 1.0f) glTexParameterf(GL_TEXTURE_2D, kMaxAnisotropy, anisotropy);
         return g.id;
     }
 
@@ -610,6 +672,7 @@ struct Renderer::Impl {
         }
         glUniform4f(p["uColor"], m.color.r, m.color.g, m.color.b, m.color.a);
         glUniform3f(p["uEmission"], m.emission.r, m.emission.g, m.emission.b);
+        glUniform1f(p["uVariation"], m.variation);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, t);
     }
@@ -691,6 +754,9 @@ struct Renderer::Impl {
         glUniform3fv(mesh["uNearOffset"], 1, glm::value_ptr(nearOffset));
         glUniform1f(mesh["uNearInner"], nearInner);
         glUniform1i(mesh["uTex"], 0);
+        glActiveTexture(GL_TEXTURE3);
+        glBindTexture(GL_TEXTURE_2D, variationTex);
+        glUniform1i(mesh["uVariationTex"], 3);
         // The water's clock and the sky it reflects (the fog's colour where the sky is a
         // picture).
         glUniform1f(mesh["uTime"], float(std::fmod(f.time, 3600.0)));
@@ -806,10 +872,30 @@ bool Renderer::init(std::string& error) {
     I.software = isSoftwareRasteriser(name ? reinterpret_cast<const char*>(name) : "");
     glGetIntegerv(GL_MAX_SAMPLES, &I.maxSamples);
     // The mesh variants last: ready() asks for the first one.
-    const int waterDetail = lookTier() == LookTier::Fast ? 1 : 2;
+    const bool full = lookTier() == LookTier::Full;
+    const int waterDetail = full ? 2 : 1;
+    if (full) {
+        const int size = 64;
+        std::vector<uint8_t> px = variationPixels(size);
+        glGenTextures(1, &I.variationTex);
+        glBindTexture(GL_TEXTURE_2D, I.variationTex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        if (hasAnisotropicFiltering()) {
+            GLfloat most = 1;
+            glGetFloatv(kMaxAnisotropyAll, &most);
+            I.anisotropy = std::min(8.0f, std::max(1.0f, float(most)));
+        }
+    }
     for (int key = kMeshVariants - 1; key >= 0; --key) {
         if (!meshVariantExists(key)) continue;
-        I.mesh[key].id = link(kMeshVertex, kMeshFragment, meshDefines(key, waterDetail).c_str(), error);
+        I.mesh[key].id = link(kMeshVertex, kMeshFragment, meshDefines(key, waterDetail, full).c_str(), error);
         if (!I.mesh[key].id) return false;
     }
     glGenVertexArrays(1, &I.emptyVao);

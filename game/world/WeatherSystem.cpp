@@ -22,6 +22,11 @@ void WeatherSystem::onStart() {
     rs.ambientSky = w.skyGradient;
     rs.ambientEquator = w.equatorGradient;
     rs.ambientGround = w.groundGradient;
+    if (w.fogEnd > 0) {
+        rs.fog = true;
+        rs.fogStart = w.fogStart;
+        rs.fogEnd = w.fogEnd;
+    }
     if (w.weatherType == Rainy) Rain->setActive(true);
 }
 
@@ -37,7 +42,9 @@ tc::json weatherJson(const WeatherSystem::Weather& w) {
             {"skybox", w.skybox ? tc::json(w.skybox->name) : tc::json(nullptr)},
             {"skyGradient", colourJson(w.skyGradient)},
             {"equatorGradient", colourJson(w.equatorGradient)},
-            {"groundGradient", colourJson(w.groundGradient)}};
+            {"groundGradient", colourJson(w.groundGradient)},
+            {"fogStart", w.fogStart},
+            {"fogEnd", w.fogEnd}};
 }
 
 WeatherSystem::Weather weatherFrom(const tc::json& j, tc::FieldContext& ctx, tc::SceneObject& from) {
@@ -63,6 +70,10 @@ WeatherSystem::Weather weatherFrom(const tc::json& j, tc::FieldContext& ctx, tc:
                 tc::Codec<tc::Color>::set(w.equatorGradient, it.value(), ctx, from);
             } else if (key == "groundGradient") {
                 tc::Codec<tc::Color>::set(w.groundGradient, it.value(), ctx, from);
+            } else if (key == "fogStart" || key == "fogEnd") {
+                float& f = key == "fogStart" ? w.fogStart : w.fogEnd;
+                tc::Codec<float>::set(f, it.value(), ctx, from);
+                if (!(f >= 0 && f < 1e6f)) throw tc::FieldError("expected metres from 0 up, got " + it.value().dump());
             } else {
                 throw tc::FieldError("unknown field of a weather preset");
             }
@@ -70,6 +81,9 @@ WeatherSystem::Weather weatherFrom(const tc::json& j, tc::FieldContext& ctx, tc:
             throw tc::FieldError(key + ": " + e.what());
         }
     }
+    if (w.fogEnd > 0 && w.fogEnd <= w.fogStart)
+        throw tc::FieldError("fogEnd (" + std::to_string(w.fogEnd) + ") must lie beyond fogStart (" +
+                             std::to_string(w.fogStart) + ")");
     return w;
 }
 

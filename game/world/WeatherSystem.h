@@ -21,6 +21,9 @@ public:
         tc::Color skyGradient{1, 1, 1, 1};
         tc::Color equatorGradient{1, 1, 1, 1};
         tc::Color groundGradient{1, 1, 1, 1};
+        // How far the haze starts and where it hides everything, metres; fogEnd 0 keeps
+        // the scene's own distances. The haze takes the colour of the preset's sky.
+        float fogStart = 0, fogEnd = 0;
     };
 
     tc::Ref<tc::SceneObject> Rain;

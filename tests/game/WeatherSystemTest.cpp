@@ -7,7 +7,10 @@
 #include "engine/core/Random.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
 #include "game/world/WeatherSystem.h"
+#include "tests/support/ShippedGame.h"
 #include "tests/support/TestEngine.h"
 
 using namespace tc;
@@ -107,6 +110,66 @@ TEST(WeatherSystem, WithoutPresetsTheSceneKeepsItsSkyAndSaysWhy) {
     EXPECT_TRUE(Log::contains("no weather presets"));
 }
 
+TEST(WeatherSystem, APresetBringsItsOwnFogDistancesOrKeepsTheScenes) {
+    struct Case {
+        float start, end;          // the preset's
+        bool fog;                  // the scene's before the preset
+        float wantStart, wantEnd;  // after it
+        bool wantFog;
+    };
+    for (Case c : {Case{90, 450, false, 90, 450, true}, Case{180, 720, true, 180, 720, true},
+                   Case{0, 0, true, 150, 600, true}, Case{0, 0, false, 150, 600, false}}) {
+        SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));
+        RenderSettings::reset();
+        auto w = preset(WeatherSystem::Cloudy, "cloudy", 0.5f);
+        w.fogStart = c.start;
+        w.fogEnd = c.end;
+        tctest::TestEngine t;
+        auto& rs = RenderSettings::current();
+        rs.fog = c.fog;
+        rs.fogStart = 150;
+        rs.fogEnd = 600;
+        auto& o = t.scene->createObject("Weather");
+        auto& ws = o.addComponent<WeatherSystem>();
+        ws.Rain = &t.scene->createObject("Rain");
+        ws.weathers = {w};
+        t.start();
+        t.frames(1);
+        EXPECT_EQ(rs.fog, c.wantFog);
+        EXPECT_EQ(rs.fogStart, c.wantStart);
+        EXPECT_EQ(rs.fogEnd, c.wantEnd);
+    }
+}
+
+// The gameplay scene's presets as shipped: each its own sky (and so its own haze
+// colour) and its own fog distances, the rain's the nearest.
+TEST(WeatherSystem, EachShippedPresetHasItsOwnSkyAndFog) {
+    auto engine = tctest::startShippedGame("Level1");
+    SceneObject* o = engine->scene()->findByPath("/World/Weather");
+    ASSERT_TRUE(o);
+    auto* ws = o->getComponent<WeatherSystem>();
+    ASSERT_TRUE(ws);
+    ASSERT_GE(ws->weathers.size(), 4u);
+    for (size_t i = 0; i < ws->weathers.size(); ++i) {
+        const auto& a = ws->weathers[i];
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(a.skybox && a.skybox->sky);
+        EXPECT_GT(a.fogEnd, a.fogStart + 100) << "a preset without its own fog";
+        for (size_t j = 0; j < i; ++j) {
+            const auto& b = ws->weathers[j];
+            EXPECT_NE(a.skybox->name, b.skybox->name);
+            EXPECT_FALSE(a.skybox->skyHorizon == b.skybox->skyHorizon) << "two presets haze into one colour";
+            EXPECT_FALSE(a.fogStart == b.fogStart && a.fogEnd == b.fogEnd) << "presets " << i << " and " << j;
+        }
+        if (a.weatherType == WeatherSystem::Rainy) {
+            for (const auto& b : ws->weathers) {
+                if (&b == &a) continue;
+                EXPECT_LT(a.fogEnd, b.fogEnd) << "the rain hides the distance most";
+            }
+        }
+    }
+}
+
 TEST(WeatherSystem, PresetsLoadFromSceneValuesByNumberOrName) {
     tctest::TestEngine t;
     Assets::add(sky("storm_sky"));
@@ -126,9 +189,16 @@ TEST(WeatherSystem, PresetsLoadFromSceneValuesByNumberOrName) {
     EXPECT_EQ(w.weathers[1].weatherType, WeatherSystem::Night);
     EXPECT_EQ(w.weathers[2].weatherType, WeatherSystem::Night);
     EXPECT_EQ(Registry::getField(w, "weathers")->at(0).at("weatherType"), 3);
+    ASSERT_TRUE(Registry::setField(w, "weathers", json::parse(R"([{"fogStart": 60, "fogEnd": 320}])"), ctx));
+    EXPECT_EQ(w.weathers[0].fogStart, 60);
+    EXPECT_EQ(w.weathers[0].fogEnd, 320);
+    EXPECT_EQ(Registry::getField(w, "weathers")->at(0).at("fogEnd"), 320);
+    ASSERT_TRUE(Registry::setField(w, "weathers", presets, ctx));
 
     for (const char* bad : {R"([{"weatherType": 5}])", R"([{"weatherType": "Foggy"}])",
-                            R"([{"skybox": "no_such_sky"}])", R"([{"colour": [1, 1, 1, 1]}])", R"({"weatherType": 3})"}) {
+                            R"([{"skybox": "no_such_sky"}])", R"([{"colour": [1, 1, 1, 1]}])", R"({"weatherType": 3})",
+                            R"([{"fogStart": 300, "fogEnd": 200}])", R"([{"fogStart": -5, "fogEnd": 200}])",
+                            R"([{"fogEnd": "far"}])"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(Registry::setField(w, "weathers", json::parse(bad), ctx), FieldError);
         EXPECT_EQ(w.weathers.size(), 3u) << "a bad value leaves the presets as they were";

@@ -103,7 +103,10 @@ def backdrop():
         obj("Environment", {"RenderEnvironment": {"skybox": "MenuSky", "ambientMode": "Gradient",
                                                   "ambientSky": "#8fb3dc", "ambientEquator": "#a0a49a",
                                                   "ambientGround": "#58604a", "fog": True,
-                                                  "fogColor": "#bcd6ee", "fogStart": 80, "fogEnd": 420}}),
+                                                  "fogColor": "#bcd6ee", "fogStart": 80, "fogEnd": 420,
+                                                  # Lit as the gameplay world is: linear light
+                                                  # with a filmic curve, the haze the sky's.
+                                                  "linearLighting": True, "fogFromSky": True}}),
         obj("MenuCamera", {"Camera": {"fieldOfView": 50, "farClip": 800}, "AudioListener": {}},
             position=(-7, 5.5, -17), rotation=(12, 22, 0)),
         mesh("Ground", "plane", "MenuGrass", (0, 0, 0), scale=(60, 1, 60)),

@@ -7,6 +7,7 @@ turns them into the right-handed form the OBJ reader expects. Every face is give
 with an outward hint, so winding mistakes cannot creep in."""
 import math
 import os
+import random
 
 from level_layout import WORLD_HALF, SEA_LEVEL, SEA_BED, COAST_X, ROAD_WIDTH, ROADS, PLACES
 
@@ -68,9 +69,11 @@ class Mesh:
     def quad(self, slot, pts, uvs, outward):
         self.face(slot, [self.vertex(p, t) for p, t in zip(pts, uvs)], outward)
 
-    def box(self, slot, centre, size, heading=0, uv_scale=None, top_slot=None, bottom=False, side_slot=None):
+    def box(self, slot, centre, size, heading=0, uv_scale=None, top_slot=None, bottom=False, side_slot=None,
+            top_uv_metres=None):
         """An upright box turned by heading. uv_scale (u metres, v metres) tiles a
-        texture per metre on the sides; without it every face maps 0..1."""
+        texture per metre on the sides; without it every face maps 0..1. top_uv_metres
+        maps the top in world metres (x, z) instead of 0..1."""
         cx, cy, cz = centre
         hx, hy, hz = size[0] / 2, size[1] / 2, size[2] / 2
 
@@ -97,7 +100,11 @@ class Mesh:
             self.quad(side_slot or slot, pts, side_uv(length, 2 * hy, u0), (rnx, 0, rnz))
             u0 += length
         top = [w(-hx, hy, -hz), w(hx, hy, -hz), w(hx, hy, hz), w(-hx, hy, hz)]
-        self.quad(top_slot or slot, top, [(0, 0), (1, 0), (1, 1), (0, 1)], (0, 1, 0))
+        if top_uv_metres:
+            top_uvs = [(p[0] / top_uv_metres, p[2] / top_uv_metres) for p in top]
+        else:
+            top_uvs = [(0, 0), (1, 0), (1, 1), (0, 1)]
+        self.quad(top_slot or slot, top, top_uvs, (0, 1, 0))
         if bottom:
             bot = [w(-hx, -hy, -hz), w(hx, -hy, -hz), w(hx, -hy, hz), w(-hx, -hy, hz)]
             self.quad(slot, bot, [(0, 0), (1, 0), (1, 1), (0, 1)], (0, -1, 0))
@@ -111,13 +118,21 @@ class Mesh:
             uvs = [(0, 0), (1, 0), (1, 1), (0, 1)]
         self.quad(slot, pts, uvs, (0, 1, 0))
 
-    def strip(self, slot, a, b, width, y, uv_metres=None):
-        """A flat band of `width` from point a to point b (x, z)."""
+    def strip(self, slot, a, b, width, y, uv_metres=None, along=None, u0=0.0, world_uv=None):
+        """A flat band of `width` from point a to point b (x, z). uv_metres tiles a
+        texture per metre along and across; `along` maps u along the band (a tile every
+        `along` metres, starting at u0) and v once across its width (a road's
+        markings); world_uv maps it in world metres (x, z)."""
         dx, dz = b[0] - a[0], b[1] - a[1]
         n = math.hypot(dx, dz) or 1
         px, pz = -dz / n * width / 2, dx / n * width / 2
         pts = [(a[0] - px, y, a[1] - pz), (b[0] - px, y, b[1] - pz), (b[0] + px, y, b[1] + pz), (a[0] + px, y, a[1] + pz)]
-        if uv_metres:
+        if world_uv:
+            uvs = [(p[0] / world_uv, p[2] / world_uv) for p in pts]
+        elif along:
+            u1 = u0 + n / along
+            uvs = [(u0, 0), (u1, 0), (u1, 1), (u0, 1)]
+        elif uv_metres:
             uvs = [(0, 0), (n / uv_metres, 0), (n / uv_metres, width / uv_metres), (0, width / uv_metres)]
         else:
             uvs = [(0, 0), (1, 0), (1, 1), (0, 1)]
@@ -324,7 +339,8 @@ def terrain_mesh(heights):
 # ---- roads -------------------------------------------------------------------------------
 
 ROAD_Y, LINE_Y, WALK_Y = 0.05, 0.075, 0.09
-ROAD_SLOTS = ["Asphalt", "LineWhite", "LineYellow", "Sidewalk", "Kerb"]
+ROAD_SLOTS = ["Asphalt", "LineWhite", "LineYellow", "Sidewalk", "Kerb", "AsphaltPlain"]
+ROAD_TILE = 16.0     # metres of road along one width of the road texture (world_road)
 
 
 def _crossings(name):
@@ -379,16 +395,19 @@ def roads_mesh():
         def at(s, off):
             return (ax + ux * s + px * off, az + uz * s + pz * off)
 
-        # Asphalt runs half a width past the ends so that corners close.
-        m.strip("Asphalt", at(-half, 0), at(length + half, 0), ROAD_WIDTH, ROAD_Y, uv_metres=8)
+        # Between junctions the road texture carries the markings (the double yellow
+        # centre line, the white edge lines) and the lanes' wear, u along the road and v
+        # across it; at junctions and past the ends (half a width, so that corners
+        # close) plain asphalt mapped in world metres, so the two roads' pieces that
+        # overlap there draw the same texels.
         cuts = _crossings(name)
-        for s0, s1 in _free_spans(length, cuts, half + 3):
-            # Centre: a double yellow line; edges: solid white; dashed lane lines are
-            # not needed on two lanes.
-            for off in (-0.18, 0.18):
-                m.strip("LineYellow", at(s0, off), at(s1, off), 0.14, LINE_Y)
-            for off in (-half + 0.45, half - 0.45):
-                m.strip("LineWhite", at(s0, off), at(s1, off), 0.16, LINE_Y)
+        spans = _free_spans(length, cuts, half + 3)
+        for s0, s1 in spans:
+            m.strip("Asphalt", at(s0, 0), at(s1, 0), ROAD_WIDTH, ROAD_Y, along=ROAD_TILE, u0=s0 / ROAD_TILE)
+        edges = [-half] + [v for span in spans for v in span] + [length + half]
+        for s0, s1 in zip(edges[::2], edges[1::2]):
+            if s1 > s0:
+                m.strip("AsphaltPlain", at(s0, 0), at(s1, 0), ROAD_WIDTH, ROAD_Y, world_uv=8)
         for c in cuts:
             # Stop lines and zebra crossings on each approach to a junction.
             for sign in (-1, 1):
@@ -410,48 +429,101 @@ def roads_mesh():
                     continue
                 m.strip("Sidewalk", a, b, 4.0, WALK_Y, uv_metres=3)
                 ka, kb = at(s0, side * half), at(s1, side * half)
-                # The kerb face toward the road.
+                # The kerb stones: their face toward the road and their top along the
+                # sidewalk's edge, a stone a metre.
+                run = s1 - s0
                 p = [(ka[0], ROAD_Y, ka[1]), (kb[0], ROAD_Y, kb[1]), (kb[0], WALK_Y, kb[1]), (ka[0], WALK_Y, ka[1])]
-                m.quad("Kerb", p, [(0, 0), (1, 0), (1, 1), (0, 1)], (-side * px, 0, -side * pz))
+                m.quad("Kerb", p, [(0, 0.8), (run, 0.8), (run, 1), (0, 1)], (-side * px, 0, -side * pz))
+                m.strip("Kerb", at(s0, side * (half + 0.15)), at(s1, side * (half + 0.15)), 0.3, WALK_Y + 0.004,
+                        along=1.0)
     # Short drives into the yards that the roads only pass by.
-    for a, b in (((310, 300), (310, 322)),      # prison gate
-                 ((-440, -300), (-440, -262)),  # depot ramp
+    # They start at the road's edge: the road's markings stay whole beside them.
+    for a, b in (((310, 300 + half), (310, 322)),      # prison gate
+                 ((-440, -300 + half), (-440, -262)),  # depot ramp
                  ((60, 294), (60, 262))):       # the city helipad
-        m.strip("Asphalt", a, b, 8, ROAD_Y, uv_metres=8)
+        m.strip("AsphaltPlain", a, b, 8, ROAD_Y, world_uv=8)
     return m
 
 
 # ---- buildings ---------------------------------------------------------------------------
 
-FLOOR = 3.2    # one window bay of the facade textures is 3.5 m wide and one floor high
+FLOOR = 3.2    # a window bay of the facade textures is 3.5 m wide and one floor high
 BAY = 3.5
-CITY_SLOTS = ["FacadeA", "FacadeB", "FacadeC", "FacadeD", "FacadeGlass", "Roof", "RoofTiles", "ShopFront", "Awning"]
+FACADE_UV = (2 * BAY, 2 * FLOOR)   # the plaster and brick facades draw two bays by two floors
+CITY_SLOTS = ["FacadeA", "FacadeB", "FacadeC", "FacadeD", "FacadeGlass", "Roof", "RoofTiles", "ShopFront", "Awning",
+              "FacadeE", "FacadeBrick", "FacadeBrickDark", "GroundFloor", "Door", "DoorRed", "RoofDark", "RoofTilesDark",
+              "RoofPlant"]
+WALL_STYLES = ["FacadeA", "FacadeB", "FacadeC", "FacadeD", "FacadeE", "FacadeBrick", "FacadeBrickDark"]
+
+
+def _uv_for(style):
+    return (BAY, FLOOR) if style == "FacadeGlass" else FACADE_UV
 
 
 def base_height(x0, z0, x1, z1):
     return min(ground_height(x, z) for x in (x0, x1) for z in (z0, z1))
 
 
-def _building(m, cx, cz, w, d, floors, style, rng, heading=0):
-    """A block of flats or offices with a roof and a few things on the roof."""
+def _building(m, cx, cz, w, d, floors, style, rng, heading=0, deco=None):
+    """A block of flats or offices with a ground floor of its own (doors, a shop
+    window), a roof and a few things on the roof. `deco` (a random source of its own,
+    so the layout drawn from `rng` stays as it was) varies the roofs and the tops of
+    tall blocks."""
     y0 = base_height(cx - w / 2, cz - d / 2, cx + w / 2, cz + d / 2) - 1.0
     h = floors * FLOOR + 1.0
-    m.box(style, (cx, y0 + h / 2, cz), (w, h, d), heading, uv_scale=(BAY, FLOOR), top_slot="Roof")
-    top = y0 + h
+    roof = "Roof" if deco is None or deco.random() < 0.6 else "RoofDark"
+    # Tall blocks step back for their top floors.
+    setback = deco is not None and floors >= 9 and deco.random() < 0.55
+    lower = h - (3 * FLOOR if setback else 0)
+    m.box(style, (cx, y0 + lower / 2, cz), (w, lower, d), heading, uv_scale=_uv_for(style), top_slot=roof,
+          top_uv_metres=8)
+    top = y0 + lower
+    if setback:
+        m.box("Roof", (cx, top + 0.35, cz), (w + 0.4, 0.7, d + 0.4), heading, top_uv_metres=8)
+        uw, ud = w * 0.72, d * 0.72
+        m.box(style, (cx, top + 1.5 * FLOOR, cz), (uw, 3 * FLOOR, ud), heading, uv_scale=_uv_for(style),
+              top_slot=roof, top_uv_metres=8)
+        top += 3 * FLOOR
+        w, d = uw, ud
+    if deco is not None:
+        m.box("GroundFloor", (cx, y0 + (FLOOR + 1) / 2, cz), (w + 0.3 if not setback else w / 0.72 + 0.3,
+                                                            FLOOR + 1, d + 0.3 if not setback else d / 0.72 + 0.3),
+              heading, uv_scale=(2 * BAY, FLOOR + 1))
     # A parapet band and a stair house or plant on the roof.
-    m.box("Roof", (cx, top + 0.35, cz), (w + 0.4, 0.7, d + 0.4), heading)
+    m.box("Roof", (cx, top + 0.35, cz), (w + 0.4, 0.7, d + 0.4), heading, top_uv_metres=8)
     if floors >= 4:
         sw, sd = rng.uniform(3, 6), rng.uniform(3, 6)
         ox, oz = rot_y(rng.uniform(-w / 4, w / 4), rng.uniform(-d / 4, d / 4), heading)
         m.box("Roof", (cx + ox, top + 1.6, cz + oz), (sw, 3.2, sd), heading)
+    if deco is not None:
+        # Plant on the roof: a water tank on legs or a row of air-conditioning units.
+        if deco.random() < 0.45:
+            tx, tz = rot_y(deco.uniform(-w / 3, w / 3), deco.uniform(-d / 3, d / 3), heading)
+            m.prism("RoofPlant", (cx + tx, top + 0.7, cz + tz), 1.3, 2.4, sides=8, top_slot="RoofDark")
+            m.box("RoofDark", (cx + tx, top + 0.35, cz + tz), (2.0, 0.7, 2.0))
+        else:
+            for k in range(deco.randint(2, 4)):
+                ox, oz = rot_y(-w / 3 + k * 1.6, d / 3, heading)
+                m.box("RoofPlant", (cx + ox, top + 0.55, cz + oz), (1.2, 0.8, 1.0), heading)
     return y0, top
 
 
-def _house(m, cx, cz, w, d, heading, style):
-    """A two-storey house with a pitched roof (ridge along its width)."""
+def _house(m, cx, cz, w, d, heading, style, front=None, deco=None):
+    """A two-storey house with a pitched roof (ridge along its width); `front` (-1 or
+    1) is the side of local z its front door is on."""
     y0 = base_height(cx - w / 2, cz - d / 2, cx + w / 2, cz + d / 2) - 0.6
     h = 2 * FLOOR + 0.6
-    m.box(style, (cx, y0 + h / 2, cz), (w, h, d), heading, uv_scale=(BAY, FLOOR), top_slot="Roof")
+    m.box(style, (cx, y0 + h / 2, cz), (w, h, d), heading, uv_scale=FACADE_UV, top_slot="Roof")
+    tiles = "RoofTiles" if deco is None or deco.random() < 0.6 else "RoofTilesDark"
+    if front is not None:
+        # The front door, off centre, on the street side.
+        off = (deco.uniform(-0.25, 0.25) if deco else 0) * w
+        dx, dz = rot_y(off, front * (d / 2 + 0.06), heading)
+        door_w, door_h = 1.1, 2.2
+        gy = ground_height(cx + dx, cz + dz)
+        size = (door_w, door_h, 0.12) if heading % 180 == 0 else (0.12, door_h, door_w)
+        m.box("Door" if deco is None or deco.random() < 0.5 else "DoorRed", (cx + dx, gy + door_h / 2, cz + dz), size,
+              uv_scale=(door_w, door_h))
     top = y0 + h
     rise = d * 0.35
 
@@ -463,7 +535,7 @@ def _house(m, cx, cz, w, d, heading, style):
     for sgn in (-1, 1):
         pts = [w3(-hw, 0, sgn * hd), w3(hw, 0, sgn * hd), w3(hw, rise, 0), w3(-hw, rise, 0)]
         nx, nz = rot_y(0, sgn, heading)
-        m.quad("RoofTiles", pts, [(0, 0), (w / 2, 0), (w / 2, 1), (0, 1)], (nx, 1, nz))
+        m.quad(tiles, pts, [(0, 0), (w / 2, 0), (w / 2, 1), (0, 1)], (nx, 1, nz))
         gable = [m.vertex(w3(sgn * (w / 2), 0, -d / 2), (0, 0)), m.vertex(w3(sgn * (w / 2), 0, d / 2), (1, 0)),
                  m.vertex(w3(sgn * (w / 2), rise, 0), (0.5, 0.5))]
         gx, gz = rot_y(sgn, 0, heading)
@@ -475,6 +547,9 @@ def city_mesh(rng):
     Returns the mesh and the footprints (x0, z0, x1, z1) that other things avoid."""
     m = Mesh(CITY_SLOTS)
     feet = []
+    # Colours, ground floors, roofs and doors come from a random source of their own,
+    # so the plan drawn from `rng` (and all drawn from it after) stays as it was.
+    deco = random.Random(7311)
     px, _, pz = PLACES["PoliceStation"]
     keep_clear = [(px - 24, 8, px + 24, pz + 22)]   # the station and its forecourt
     # City blocks: 40 m lots between the avenues, tallest near the middle of MainStreet.
@@ -491,13 +566,15 @@ def city_mesh(rng):
             centre = 1 - min(1, (abs(cx + 150) / 160 + abs(cz) / 300) / 1.2)
             floors = int(3 + rng.random() * 6 + centre * rng.uniform(4, 14))
             style = "FacadeGlass" if floors > 11 and rng.random() < 0.6 else rng.choice(CITY_SLOTS[:4])
-            _building(m, cx, cz, w, d, floors, style, rng)
+            if style != "FacadeGlass":
+                style = deco.choice(WALL_STYLES)
+            _building(m, cx, cz, w, d, floors, style, rng, deco=deco)
             feet.append((cx - w / 2, cz - d / 2, cx + w / 2, cz + d / 2))
             # Shop fronts with awnings on the lots facing MainStreet.
             if row in (0, -1):
                 face = cz - d / 2 if row == 0 else cz + d / 2
                 sgn = -1 if row == 0 else 1
-                m.box("ShopFront", (cx, 1.6, face + sgn * 0.15), (w - 2, 3.0, 0.3))
+                m.box("ShopFront", (cx, 1.6, face + sgn * 0.3), (w - 2, 3.0, 0.3), uv_scale=(2 * BAY, 3.0))
                 m.box("Awning", (cx, 3.4, face + sgn * 1.1), (w - 1, 0.2, 2.2))
     # The town east of CenterAve: houses facing the roads, a park in the south-east.
     for street_z, sgn in ((0, 1), (0, -1), (300, -1), (-300, 1)):
@@ -509,7 +586,8 @@ def city_mesh(rng):
             if street_z == -300 or (street_z == 0 and sgn < 0 and 60 < cx < 200):
                 continue  # the park
             w, d = rng.uniform(10, 13), rng.uniform(9, 11)
-            _house(m, cx, cz, w, d, 0, rng.choice(CITY_SLOTS[:4]))
+            rng.choice(CITY_SLOTS[:4])  # the colour once drawn here; kept so the plan stays
+            _house(m, cx, cz, w, d, 0, deco.choice(WALL_STYLES), front=-sgn, deco=deco)
             feet.append((cx - w / 2 - 1, cz - d / 2 - 1, cx + w / 2 + 1, cz + d / 2 + 1))
     for av_x in (0, 250):
         for k in range(12):
@@ -519,7 +597,9 @@ def city_mesh(rng):
                 if any(_rect_dist(cx, cz, f) < 3 for f in feet) or (cz < 0 and 60 < cx < 200):
                     continue
                 w, d = rng.uniform(9, 11), rng.uniform(10, 13)
-                _house(m, cx, cz, w, d, 90, rng.choice(CITY_SLOTS[:4]))
+                rng.choice(CITY_SLOTS[:4])
+                # Turned 90, local -z faces west: the avenue's side.
+                _house(m, cx, cz, w, d, 90, deco.choice(WALL_STYLES), front=-sgn, deco=deco)
                 feet.append((cx - d / 2 - 1, cz - w / 2 - 1, cx + d / 2 + 1, cz + w / 2 + 1))
     return m, feet
 
@@ -541,11 +621,11 @@ def police_station_mesh():
     # Front wall in three pieces around the door.
     side_w = hw - door
     for sx in (-1, 1):
-        m.box("StationWall", (sx * (door + side_w / 2), h / 2, -hd + t / 2), (side_w, h, t), uv_scale=(BAY, FLOOR))
+        m.box("StationWall", (sx * (door + side_w / 2), h / 2, -hd + t / 2), (side_w, h, t), uv_scale=FACADE_UV)
     m.box("StationWall", (0, (h + STATION_DOOR_H) / 2, -hd + t / 2), (2 * door, h - STATION_DOOR_H, t))
-    m.box("StationWall", (0, h / 2, hd - t / 2), (2 * hw, h, t), uv_scale=(BAY, FLOOR))
+    m.box("StationWall", (0, h / 2, hd - t / 2), (2 * hw, h, t), uv_scale=FACADE_UV)
     for sx in (-1, 1):
-        m.box("StationWall", (sx * (hw - t / 2), h / 2, 0), (t, h, 2 * hd), uv_scale=(BAY, FLOOR))
+        m.box("StationWall", (sx * (hw - t / 2), h / 2, 0), (t, h, 2 * hd), uv_scale=FACADE_UV)
     m.box("Roof", (0, h + 0.3, 0), (2 * hw + 0.6, 0.6, 2 * hd + 0.6))
     m.slab("Floor", -hw + t, -hd + t, hw - t, hd - t, 0.06, uv_metres=4)
     # The blue band with the sign, windows beside the door, and a light bar.
@@ -627,7 +707,7 @@ def container_stacks(rng):
 
 
 PORT_SLOTS = ["Container0", "Container1", "Container2", "Container3", "Container4", "CraneYellow", "CraneDark",
-              "QuayStone", "Bollard", "Shed", "ShedRoof", "Tyre", "QuayTop"]
+              "QuayStone", "Bollard", "Shed", "ShedRoof", "Tyre", "QuayTop", "LineYellow"]
 
 
 def quay_block():
@@ -672,7 +752,9 @@ def port_mesh(rng):
         boxes.append(((280, 5, sz), (30, 10, 36)))
     # The quay wall from the port's south end to the promenade's north end, and bollards.
     c, size = quay_block()
-    m.box("QuayStone", c, size, uv_scale=(2, 1), top_slot="QuayTop")
+    m.box("QuayStone", c, size, uv_scale=(2, 1), top_slot="QuayTop", top_uv_metres=8)
+    # A yellow safety line along the quay's edge.
+    m.strip("LineYellow", (COAST_X - 1.2, -300), (COAST_X - 1.2, 330), 0.25, 0.02)
     for z in range(-290, 330, 18):
         m.prism("Bollard", (COAST_X + 0.2, 0, z), 0.3, 0.7, sides=6)
     for z in range(-290, -10, 24):
@@ -725,7 +807,7 @@ def depot_mesh():
     boxes.append(((-400, 6, -356), (50, 12, 24)))
     for k in range(4):
         m.box("Stripe", (-418 + k * 12, 2.5, -343.9), (8, 5, 0.1))
-    m.box("Office", (-395, 3.5, -240), (16, 7, 12), uv_scale=(BAY, FLOOR), top_slot="WarehouseRoof")
+    m.box("Office", (-395, 3.5, -240), (16, 7, 12), uv_scale=FACADE_UV, top_slot="WarehouseRoof")
     boxes.append(((-395, 3.5, -240), (16, 7, 12)))
     m.box("FuelCanopy", (-490, 5.5, -250), (14, 0.8, 20))
     for z in (-258, -242):
@@ -783,7 +865,7 @@ def base_mesh():
     # Barracks in a row on the north side, a hangar-like motor pool, tanks parked in a line.
     for k in range(4):
         x = -545 + k * 26
-        m.box("Barracks", (x, 2.5, 450), (18, 5, 10), uv_scale=(BAY, 2.5), top_slot="BarracksRoof")
+        m.box("Barracks", (x, 2.5, 450), (18, 5, 10), uv_scale=(2 * BAY, 5.0), top_slot="BarracksRoof")
         m.box("BarracksRoof", (x, 5.4, 450), (19, 0.8, 11))
         boxes.append(((x, 2.5, 450), (18, 5, 10)))
     m.box("ArmyDark", (-420, 5, 420), (30, 10, 26), top_slot="BarracksRoof")

@@ -9,6 +9,10 @@ uniform vec3 uEmission;
 #if TEXTURED
 uniform sampler2D uTex;
 #endif
+#if TEXTURED && VARIATION
+uniform sampler2D uVariationTex;  // mid grey blotches, tiling (Renderer.cpp, variationPixels)
+uniform float uVariation;         // the material's patch size in metres, 0: none
+#endif
 uniform int uLightCount;
 uniform vec3 uLightDir[4];
 uniform vec3 uLightColor[4];
@@ -127,6 +131,16 @@ void main() {
     vec4 base = uColor;
 #if TEXTURED
     base *= texture(uTex, vUv);
+#if VARIATION
+    if (uVariation > 0.0) {
+        // Two sizes of patches in world space, the height folded in so that walls vary
+        // up them too; their product does not repeat within the map.
+        vec2 p = vWorld.xz + vec2(vWorld.y * 0.7, -vWorld.y * 0.4);
+        vec3 big = texture(uVariationTex, p / uVariation).rgb;
+        vec3 small = texture(uVariationTex, p / (uVariation * 0.23) + vec2(0.37, 0.71)).rgb;
+        base.rgb *= (2.0 * big) * (0.5 + small);
+    }
+#endif
 #endif
     vec3 rgb = base.rgb;
 #if LIT
