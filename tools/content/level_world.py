@@ -141,6 +141,11 @@ WORLD_MATERIALS = [
     _mat("WorldBarracksRoof", "#4e5540"),
     _mat("WorldFence", "#9aa0a4", "world_corrugated"),
     _mat("WorldFencePost", "#55595c"),
+    _mat("WorldFencePicket", "#efede6"),
+    _mat("WorldBenchWood", "#8a5a32"),
+    _mat("WorldBin", "#2f5d3a"),
+    _mat("WorldSignBlue", "#2456a6", emission="#0a1630"),
+    _mat("WorldSignWhite", "#f4f4f0"),
     _mat("WorldSandbag", "#b8a77a"),
     _mat("WorldTrack", "#2a2b2c"),
     _mat("WorldHut", "#d8d3c3"),
@@ -758,7 +763,7 @@ def sun_and_sky(cloud_mesh):
 def world():
     rng = random.Random(SEED)
     heights = wm.terrain_heights()
-    city_mesh, feet = wm.city_mesh(rng)
+    city_mesh, feet, houses = wm.city_mesh(rng)
     port_mesh, port_boxes = wm.port_mesh(rng)
     depot_mesh, depot_boxes = wm.depot_mesh()
     base_mesh, base_boxes = wm.base_mesh()
@@ -783,6 +788,9 @@ def world():
             police_station(station, leaf),
             obj("StreetLights", {"MeshRenderer": _renderer(_write(wm.lamps_mesh(wm.lamp_spots()), "lamps"),
                                                            wm.LAMP_SLOTS)}),
+            # Benches, bins, street-name signs, garden fences and hedges; no colliders.
+            obj("StreetFurniture", {"MeshRenderer": _renderer(
+                _write(wm.street_props_mesh(houses, random.Random(SEED + 3)), "street_props"), wm.STREET_SLOTS)}),
             civilians(rng),
         ]),
         prison(_write(wm.prison_mesh(), "prison")),

@@ -524,6 +524,9 @@ def _house(m, cx, cz, w, d, heading, style, front=None, deco=None):
         size = (door_w, door_h, 0.12) if heading % 180 == 0 else (0.12, door_h, door_w)
         m.box("Door" if deco is None or deco.random() < 0.5 else "DoorRed", (cx + dx, gy + door_h / 2, cz + dz), size,
               uv_scale=(door_w, door_h))
+        door_at = (cx + dx, cz + dz)
+    else:
+        door_at = None
     top = y0 + h
     rise = d * 0.35
 
@@ -540,6 +543,8 @@ def _house(m, cx, cz, w, d, heading, style, front=None, deco=None):
                  m.vertex(w3(sgn * (w / 2), rise, 0), (0.5, 0.5))]
         gx, gz = rot_y(sgn, 0, heading)
         m.face(style, gable, (gx, 0, gz))
+    return door_at
+
 
 
 def city_mesh(rng):
@@ -550,6 +555,7 @@ def city_mesh(rng):
     # Colours, ground floors, roofs and doors come from a random source of their own,
     # so the plan drawn from `rng` (and all drawn from it after) stays as it was.
     deco = random.Random(7311)
+    houses = []   # the houses' fronts, for their garden fences (street_props_mesh)
     px, _, pz = PLACES["PoliceStation"]
     keep_clear = [(px - 24, 8, px + 24, pz + 22)]   # the station and its forecourt
     # City blocks: 40 m lots between the avenues, tallest near the middle of MainStreet.
@@ -587,8 +593,10 @@ def city_mesh(rng):
                 continue  # the park
             w, d = rng.uniform(10, 13), rng.uniform(9, 11)
             rng.choice(CITY_SLOTS[:4])  # the colour once drawn here; kept so the plan stays
-            _house(m, cx, cz, w, d, 0, deco.choice(WALL_STYLES), front=-sgn, deco=deco)
+            door = _house(m, cx, cz, w, d, 0, deco.choice(WALL_STYLES), front=-sgn, deco=deco)
             feet.append((cx - w / 2 - 1, cz - d / 2 - 1, cx + w / 2 + 1, cz + d / 2 + 1))
+            houses.append({"x0": cx - w / 2 - 0.6, "x1": cx + w / 2 + 0.6, "front": cz - sgn * d / 2, "road": street_z,
+                           "door": door[0], "along": "x"})
     for av_x in (0, 250):
         for k in range(12):
             cz = 28 + k * 22 if k < 6 else -40 - (k - 6) * 22
@@ -599,9 +607,119 @@ def city_mesh(rng):
                 w, d = rng.uniform(9, 11), rng.uniform(10, 13)
                 rng.choice(CITY_SLOTS[:4])
                 # Turned 90, local -z faces west: the avenue's side.
-                _house(m, cx, cz, w, d, 90, deco.choice(WALL_STYLES), front=-sgn, deco=deco)
+                door = _house(m, cx, cz, w, d, 90, deco.choice(WALL_STYLES), front=-sgn, deco=deco)
+                houses.append({"x0": cz - w / 2 - 0.6, "x1": cz + w / 2 + 0.6, "front": cx - sgn * d / 2, "road": av_x,
+                               "door": door[1], "along": "z"})
                 feet.append((cx - d / 2 - 1, cz - w / 2 - 1, cx + d / 2 + 1, cz + w / 2 + 1))
-    return m, feet
+    return m, feet, houses
+
+
+# ---- street furniture --------------------------------------------------------------------
+
+STREET_SLOTS = ["BenchWood", "LampPole", "Bin", "SignBlue", "SignWhite", "FencePicket", "LeavesDark"]
+# Where the roadworks of the first prop set stand on the sidewalks (level_world.props):
+# no bench there.
+_ROADWORKS = [(-230, -9.5, -212, -9.5), (-90, 9.5, -72, 9.5), (9.5, 150, 9.5, 168), (-9.5, -180, -9.5, -162),
+              (150, 9.5, 168, 9.5)]
+
+
+def bench_spots():
+    """Benches on the outer half of the city's sidewalks, between the street lights
+    and away from junctions, drives and the police station's forecourt, facing the
+    road: (x, z, facing x, facing z)."""
+    spots = []
+    half = ROAD_WIDTH / 2
+    px0, _, pz0 = PLACES["PoliceStation"]
+    for name, ((ax, az), (bx, bz)) in ROADS.items():
+        length = math.hypot(bx - ax, bz - az)
+        ux, uz = (bx - ax) / length, (bz - az) / length
+        px, pz = -uz, ux
+        cuts = _crossings(name)
+        s = 28.0
+        while s < length - 10:
+            if all(abs(s - c) > 16 for c in cuts):
+                for side in (-1, 1):
+                    x = ax + ux * s + px * side * (half + 3.55)
+                    z = az + uz * s + pz * side * (half + 3.55)
+                    if not _in_city(x, z):
+                        continue
+                    if abs(x - px0) < 32 and 0 < z < pz0:       # the station's forecourt
+                        continue
+                    if abs(x - 60) < 10 and 280 < z < 300:      # the city helipad's drive
+                        continue
+                    if any(_seg_dist(x, z, (r[0], r[1]), (r[2], r[3])) < 6 for r in _ROADWORKS):
+                        continue
+                    spots.append((x, z, -side * px, -side * pz))
+            s += 72
+    return spots
+
+
+def street_sign_spots():
+    """A street-name sign on two opposite corners of every junction in the city."""
+    out = []
+    e = ROAD_WIDTH / 2 + 0.9
+    for jx, jz in junctions():
+        if not _in_city(jx, jz):
+            continue
+        for sx, sz in ((1, 1), (-1, -1)):
+            out.append((jx + sx * e, jz + sz * e))
+    return out
+
+
+def street_props_mesh(houses, rng):
+    """Benches with a bin beside each, street-name signs at the junctions and the
+    houses' front gardens (a picket fence or a hedge with a gap at the path). Nothing
+    here has a collider: it stands off the roadway, and nothing small can catch a
+    vehicle."""
+    m = Mesh(STREET_SLOTS)
+    for x, z, fx, fz in bench_spots():
+        heading = math.degrees(math.atan2(fx, fz))   # the bench faces the road
+
+        def at(lx, lz):
+            rx, rz = rot_y(lx, lz, heading)
+            return x + rx, z + rz
+        y = WALK_Y
+        cx, cz = at(0, 0)
+        m.box("BenchWood", (cx, y + 0.45, cz), (1.8, 0.07, 0.45), heading)
+        bx, bz = at(0, -0.22)
+        m.box("BenchWood", (bx, y + 0.78, bz), (1.8, 0.3, 0.06), heading)
+        for lx in (-0.75, 0.75):
+            lx_, lz_ = at(lx, -0.05)
+            m.box("LampPole", (lx_, y + 0.22, lz_), (0.08, 0.44, 0.42), heading)
+        nx, nz = at(1.4, -0.05)
+        m.prism("Bin", (nx, y, nz), 0.25, 0.8, sides=8)
+    for x, z in street_sign_spots():
+        m.box("LampPole", (x, 1.5, z), (0.09, 3.0, 0.09))
+        m.box("SignBlue", (x, 2.75, z), (1.0, 0.26, 0.04))
+        m.box("SignBlue", (x, 2.45, z), (0.04, 0.26, 1.0))
+        m.box("SignWhite", (x, 2.75, z), (0.9, 0.06, 0.06))
+        m.box("SignWhite", (x, 2.45, z), (0.06, 0.06, 0.9))
+    for h in houses:
+        sgn = 1 if h["front"] > h["road"] else -1
+        line = h["road"] + sgn * (ROAD_WIDTH / 2 + 7.0)       # three metres behind the sidewalk
+        gap0, gap1 = h["door"] - 0.8, h["door"] + 0.8
+
+        def pt(a, lat):
+            return (a, lat) if h["along"] == "x" else (lat, a)
+        hedge = rng.random() < 0.35
+        for a0, a1 in ((h["x0"], gap0), (gap1, h["x1"])):
+            if a1 - a0 < 0.5:
+                continue
+            mid = (a0 + a1) / 2
+            mx, mz = pt(mid, line)
+            size = (a1 - a0, 0, 0.12) if h["along"] == "x" else (0.12, 0, a1 - a0)
+            gy = ground_height(mx, mz)
+            if hedge:
+                m.box("LeavesDark", (mx, gy + 0.5, mz), (size[0] + (0.5 if size[0] < 1 else 0), 1.0,
+                                                         size[2] + (0.5 if size[2] < 1 else 0)))
+                continue
+            for rail in (0.35, 0.75):
+                m.box("FencePicket", (mx, gy + rail, mz), (size[0], 0.07, size[2]))
+            n = max(1, int((a1 - a0) / 1.2))
+            for k in range(n + 1):
+                qx, qz = pt(a0 + (a1 - a0) * k / n, line)
+                m.box("FencePicket", (qx, gy + 0.5, qz), (0.08, 1.0, 0.08))
+    return m
 
 
 # ---- places ------------------------------------------------------------------------------
