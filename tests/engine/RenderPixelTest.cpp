@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "engine/render/ParticleEmitter.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 #include "tests/support/HiddenGlContext.h"
 #include "tests/support/RenderedScene.h"
 
@@ -503,6 +505,58 @@ TEST_F(RenderPixels, TexturedSkyWrapsTheImageAroundTheView) {
     camera_->transform().setEulerAngles({45, 0, 0});  // looking down
     draw();
     EXPECT_PRED3(near, centre(), (Rgb{120, 80, 40}), 4) << centre();
+}
+
+// Textured materials that ask for variation get soft patches of light over them on the
+// Full look tier; a material without it, and the Fast tier (software rasteriser, the
+// browser), draw the texture as it is.
+TEST_F(RenderPixels, VariationPatchesOnTheFullTierOnlyAndOnlyWhereAMaterialAsksForThem) {
+    box_->object().setActive(false);
+    auto tex = std::make_shared<Texture>();
+    tex->width = tex->height = 4;
+    for (int i = 0; i < 16; ++i) tex->pixels.insert(tex->pixels.end(), {200, 200, 200, 255});
+    auto ground = material({1, 1, 1, 1}, false);  // unlit: the light is the same everywhere
+    ground->texture = tex;
+    auto& plane = t_.scene->createObject("Ground");
+    plane.transform().setLocalScale({30, 1, 30});  // 300 m square
+    auto& r = plane.addComponent<MeshRenderer>();
+    r.mesh = MeshFactory::plane();
+    r.materials = {ground};
+    camera_->transform().setPosition({0, 120, 0});
+    camera_->transform().setEulerAngles({90, 0, 0});  // straight down over about 140 m
+    struct Case {
+        Renderer::LookTier tier;
+        float variation;
+        bool patches;
+    } cases[] = {{Renderer::LookTier::Full, 40, true},
+                 {Renderer::LookTier::Full, 0, false},
+                 {Renderer::LookTier::Fast, 40, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tier == Renderer::LookTier::Full ? "full" : "fast") + " tier, variation " +
+                     std::to_string(c.variation));
+        renderer_ = std::make_unique<Renderer>();
+        renderer_->look = c.tier;
+        std::string error;
+        ASSERT_TRUE(renderer_->init(error)) << error;
+        ground->variation = c.variation;
+        draw();
+        int lo = 255, hi = 0;
+        for (int y = 10; y < kH - 10; y += 10)
+            for (int x = 10; x < kW - 10; x += 10) {
+                Rgb p = at(x, y);
+                lo = std::min(lo, p.g);
+                hi = std::max(hi, p.g);
+            }
+        if (c.patches) {
+            EXPECT_GT(hi - lo, 20) << "no patches to be seen";
+            // Soft: round the texture's own shade, never black or blown out.
+            EXPECT_GT(lo, 120);
+            EXPECT_LT(hi, 255);
+        } else {
+            EXPECT_LE(hi - lo, 2) << "the texture is one shade";
+            EXPECT_NEAR(lo, 200, 3);
+        }
+    }
 }
 
 }  // namespace
