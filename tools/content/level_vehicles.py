@@ -550,9 +550,7 @@ def ship(joystick=SHIP_JOYSTICK):
     """Slot 5: the cruise ship. Its hull collider stays above the sea's fail volumes,
     which start 3 m under the surface. Children: 0 Model (bobbing), 1 HullCollider,
     2 ShipCamera (hidden until the ship hand-over), 3 Audio, 4 DeckCargo."""
-    model = obj("Model", {"Boat": {"waveSpeed": 0.6, "moveDis": 0.25}}, [
-        obj("Ship", renderer(mesh_name("ship"), ["VehShipHull", "VehShipWhite", "VehGlass", "VehShipDeck",
-                                                 "VehShipFunnel", "VehShipRed", "VehLifeboat", "VehDark", "VehPool"]))])
+    model = ship_model_object()
     cam = obj(SHIP_CAMERA, {"Camera": {"fieldOfView": 55, "farClip": 1500, "depth": SHIP_CAMERA_DEPTH}},
               active=False, position=(0, 42, -105), rotation=(17, 0, 0))
     return obj("Ship", {
@@ -640,13 +638,19 @@ def dummy_carrier():
     return obj("DummyCarrier", children=kids)
 
 
+def ship_model_object():
+    """The cruise ship's model riding the swell: the driven ship's child 0, and the
+    static ships' (the berth's in the port and DummyShip), so a hand-over that swaps
+    one for the other shows the same ship."""
+    return obj("Model", {"Boat": {"waveSpeed": 0.6, "moveDis": 0.25}}, [
+        obj("Ship", renderer(mesh_name("ship"), ["VehShipHull", "VehShipWhite", "VehGlass", "VehShipDeck",
+                                                 "VehShipFunnel", "VehShipRed", "VehLifeboat", "VehDark", "VehPool"]))])
+
+
 def dummy_ship():
     """DummySubmarine: the cruise ship at its berth, a static model with a hull collider."""
     return obj("DummyShip", children=[
-        obj("Model", {"Boat": {"waveSpeed": 0.6, "moveDis": 0.25}}, [
-            obj("Ship", renderer(mesh_name("ship"), ["VehShipHull", "VehShipWhite", "VehGlass", "VehShipDeck",
-                                                     "VehShipFunnel", "VehShipRed", "VehLifeboat", "VehDark",
-                                                     "VehPool"]))]),
+        ship_model_object(),
         obj("HullCollider", {"BoxCollider": {"size": [18, 10, 96], "center": [0, 1, 2]}})])
 
 

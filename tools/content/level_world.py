@@ -28,6 +28,7 @@ import sys
 sys.path.insert(0, os.path.dirname(__file__))
 import world_meshes as wm  # noqa: E402
 import water_meshes  # noqa: E402
+import level_vehicles  # noqa: E402  (the cruise ship's model)
 from level_layout import WORLD_HALF, SEA_LEVEL, SEA_BED, COAST_X, ROAD_WIDTH, PLACES  # noqa: E402
 from scenekit import obj  # noqa: E402
 
@@ -302,7 +303,7 @@ def prison(prison_mesh):
                _boxes("Wall", wm.prison_walls()) + _boxes("Block", [((292, 6, 412), (50, 12, 20))]))
 
 
-def port(port_mesh, boxes, ship_mesh):
+def port(port_mesh, boxes):
     sx, sy, sz = PLACES["CruiseShip"]
     c, s = wm.ship_collider()
     return obj("Port", children=[
@@ -314,9 +315,9 @@ def port(port_mesh, boxes, ship_mesh):
                                               for z in range(-WORLD_HALF, WORLD_HALF, 100)])),
         obj("QuayFoam", {"MeshRenderer": _renderer(_write(water_meshes.quay_foam_mesh(), "quay_foam"), ["Foam"],
                                                    shadows=False)}),
-        obj("CruiseShipProp", {"MeshRenderer": _renderer(ship_mesh, wm.SHIP_SLOTS),
-                               "BoxCollider": {"center": list(c), "size": list(s)}},
-            position=(sx, sy, sz), rotation=(0, 0, 0)),
+        # The drivable ship's model, which takes this one's place in the hand-over.
+        obj("CruiseShipProp", {"BoxCollider": {"center": list(c), "size": list(s)}},
+            [level_vehicles.ship_model_object()], position=(sx, sy, sz), rotation=(0, 0, 0)),
     ])
 
 
@@ -794,7 +795,7 @@ def world():
             civilians(rng),
         ]),
         prison(_write(wm.prison_mesh(), "prison")),
-        port(_write(port_mesh, "port"), port_boxes, _write(wm.cruise_ship_mesh(), "cruise_ship")),
+        port(_write(port_mesh, "port"), port_boxes),
         depot(_write(depot_mesh, "depot"), depot_boxes, _write(wm.ramp_mesh(), "ramp")),
         army_base(_write(base_mesh, "army_base"), base_boxes, _write(wm.checkpost_hut_mesh(), "checkpost_hut"),
                   _write(wm.barrier_boom_mesh(), "barrier_boom"), soldiers(rng)),

@@ -880,33 +880,8 @@ def port_mesh(rng):
     return m, boxes
 
 
-SHIP_SLOTS = ["HullDark", "HullWhite", "Deck", "Cabin", "ShipGlass", "Funnel", "FunnelTop", "Lifeboat"]
+# The box the berth's ship stands in (its model is the drivable ship's, level_vehicles).
 SHIP_LENGTH, SHIP_BEAM = 120.0, 20.0
-
-
-def cruise_ship_mesh():
-    """Bow toward +z, waterline at the origin."""
-    m = Mesh(SHIP_SLOTS)
-    L, B = SHIP_LENGTH, SHIP_BEAM
-    m.box("HullDark", (0, -2.0, -4), (B, 6, L - 8))
-    m.box("HullWhite", (0, 3.0, -4), (B, 4, L - 8))
-    # The bow: tapering blocks.
-    for k in range(4):
-        w = B * (1 - (k + 1) / 5)
-        m.box("HullDark", (0, -2.0, L / 2 - 8 + k * 2.5 + 1.25), (w, 6, 2.5))
-        m.box("HullWhite", (0, 3.0, L / 2 - 8 + k * 2.5 + 1.25), (w, 4, 2.5))
-    m.slab("Deck", -B / 2, -L / 2, B / 2, L / 2 - 8, 5.02)
-    for d in range(4):
-        w, ln = B - 3 - d * 2, L - 30 - d * 12
-        y = 5 + d * 3.2 + 1.6
-        m.box("Cabin", (0, y, -8 - d * 2), (w, 3.2, ln))
-        m.box("ShipGlass", (0, y + 0.2, -8 - d * 2), (w + 0.06, 1.1, ln - 2))
-    m.box("ShipGlass", (0, 19, 20), (10, 2, 4))
-    m.prism("Funnel", (0, 17.8, -30), 3.2, 8, sides=10, top_slot="FunnelTop")
-    for z in range(-40, 30, 10):
-        for sx in (-1, 1):
-            m.box("Lifeboat", (sx * (B / 2 - 1.0), 9.5, z), (1.6, 1.4, 6))
-    return m
 
 
 def ship_collider():
