@@ -210,6 +210,12 @@ struct Renderer::Impl {
     bool fastShadows = false;  // this frame's shadows are the fast tier's
     Vec3 nearScale{1, 1, 1}, nearOffset{0, 0, 0};
     float nearInner = 0;
+    // The fast tier draws its coarse map every other frame (see shadowPass): the one
+    // in the texture, the frame it was drawn in and what it was drawn for.
+    Mat4 coarseDrawn{1};
+    uint64_t coarseFrame = 0;
+    Vec3 coarseLight{0, 0, 0}, coarseCentre{0, 0, 0};
+    float coarseRadius = 0;
     bool software = false;  // the driver (GL_RENDERER) rasterises on the CPU
     float anisotropy = 1;   // the textures' anisotropic filtering, 1: trilinear only
     GLuint variationTex = 0;  // see variationPixels; 0 on the Fast tier
@@ -483,14 +489,16 @@ struct Renderer::Impl {
         makeDepthTarget(shadowTex, shadowFbo, size, size, GL_NEAREST);
     }
 
-    void ensureCascadeMaps(int size) {
-        if (cascadeTex && cascadeSize == size) return;
+    // True when the maps were made (again): nothing drawn in them yet.
+    bool ensureCascadeMaps(int size) {
+        if (cascadeTex && cascadeSize == size) return false;
         cascadeSize = size;
         // One comparison with the nearest texel: a software rasteriser spends about a
         // fifth of the frame on a filtered comparison's four reads (measured at
         // 1280x720, mission 1). The fine map's texels are 3 cm on the ground round the
         // camera, so the edge's steps are about a pixel where the shadows are near.
         makeDepthTarget(cascadeTex, cascadeFbo, 2 * size, size, GL_NEAREST);
+        return true;
     }
 
     void bindInstances(size_t firstInstance) {
@@ -628,7 +636,24 @@ struct Renderer::Impl {
         fineCasters.clear();
         fastShadows = fast;
         if (fast) {
-            ensureCascadeMaps(mapSize);
+            const bool fresh = ensureCascadeMaps(mapSize);
+            // The coarse map reaches past the fine one to the far shadows, where a
+            // caster moves a few centimetres between two frames: it is drawn every
+            // other frame and read with the matrix it was drawn with, which halves the
+            // shadow pass of a software rasteriser. Drawn again at once for a new
+            // light, a camera that jumped or a frame that does not follow the last one.
+            const bool coarseDue = fresh || (frameNo & 1) || coarseFrame + 1 != frameNo || coarseLight != dir ||
+                                   coarseRadius != f.shadowRadius ||
+                                   glm::length(coarseCentre - f.shadowCentre) > 0.05f * f.shadowRadius;
+            if (coarseDue) {
+                coarseDrawn = coarse;
+                coarseLight = dir;
+                coarseCentre = f.shadowCentre;
+                coarseRadius = f.shadowRadius;
+            } else {
+                shadowMatrix = bias * coarseDrawn;
+            }
+            coarseFrame = frameNo;
             float r = std::clamp(nearRadius, 1.0f, f.shadowRadius);
             Mat4 fine = lightViewProjection(main->position + main->forward * r, r, dir, mapSize);
             // Same light axes, so the map from coarse to fine coordinates is a scale
@@ -638,10 +663,11 @@ struct Renderer::Impl {
             nearOffset = Vec3(m[3]);
             nearInner = 0.5f - 1.0f / float(mapSize);
             castersInside(coarseCasters, fine, fineCasters);
+            if (!coarseDue) coarseCasters.clear();
             uploadCasters();
             glBindFramebuffer(GL_FRAMEBUFFER, cascadeFbo);
             drawCasters(fineCasters, 0, fine, 0, mapSize, true);
-            drawCasters(coarseCasters, fineCasters.size(), coarse, mapSize, mapSize, true);
+            if (coarseDue) drawCasters(coarseCasters, fineCasters.size(), coarse, mapSize, mapSize, true);
         } else {
             uploadCasters();
             ensureShadowMap(mapSize);
