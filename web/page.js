@@ -141,7 +141,14 @@ const Module = (window.Module = {
   instantiateWasm(imports, receive) {
     fetchWithProgress("transport-cadet.wasm", "wasm")
       .then((bytes) => WebAssembly.instantiate(bytes, imports))
-      .then((r) => receive(r.instance, r.module))
+      .then((r) => {
+        // The wasm memory (made by the module or handed to it): its size is what the
+        // game has taken so far, as it never gives memory back.
+        const all = [...Object.values(r.instance.exports), ...Object.values(imports).flatMap((m) => Object.values(m))];
+        const memory = all.find((v) => v instanceof WebAssembly.Memory);
+        if (memory) window.transportCadet.memoryBytes = () => memory.buffer.byteLength;
+        receive(r.instance, r.module);
+      })
       .catch((e) => showMessage("The game could not be loaded: " + e.message));
     return {};
   },

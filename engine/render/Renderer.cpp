@@ -8,6 +8,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <unordered_map>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -894,8 +897,7 @@ bool Renderer::init(std::string& error) {
         p.p.id = link(p.vs, p.fs, p.defines.c_str(), error);
         if (!p.p.id) return false;
     }
-    const GLubyte* name = glGetString(GL_RENDERER);
-    I.software = isSoftwareRasteriser(name ? reinterpret_cast<const char*>(name) : "");
+    I.software = isSoftwareRasteriser(driverName());
     glGetIntegerv(GL_MAX_SAMPLES, &I.maxSamples);
     // The mesh variants last: ready() asks for the first one.
     const bool full = lookTier() == LookTier::Full;
@@ -977,9 +979,35 @@ bool Renderer::parseAntialias(const std::string& word, Antialias& out) {
 bool Renderer::isSoftwareRasteriser(const std::string& glRenderer) {
     std::string lower = glRenderer;
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* software : {"llvmpipe", "softpipe", "swrast"})
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "swiftshader"})
         if (lower.find(software) != std::string::npos) return true;
     return false;
+}
+
+#ifdef __EMSCRIPTEN__
+// A browser calls every GPU "WebKit WebGL" (GL_RENDERER); the name of the driver
+// under it is the unmasked renderer, where the browser tells it.
+EM_JS(void, tc_web_unmasked_renderer, (char* out, int size), {
+    let name = "";
+    try {
+        const info = GLctx.getExtension("WEBGL_debug_renderer_info");
+        if (info) name = GLctx.getParameter(info.UNMASKED_RENDERER_WEBGL) || "";
+        if (!name) name = GLctx.getParameter(GLctx.RENDERER) || "";
+    } catch (e) {
+    }
+    stringToUTF8(name, out, size);
+});
+#endif
+
+std::string Renderer::driverName() {
+#ifdef __EMSCRIPTEN__
+    char name[256] = {};
+    tc_web_unmasked_renderer(name, int(sizeof name));
+    return name;
+#else
+    const GLubyte* name = glGetString(GL_RENDERER);
+    return name ? reinterpret_cast<const char*>(name) : "";
+#endif
 }
 
 namespace {

@@ -68,6 +68,9 @@ public:
     static bool parseShadowQuality(const std::string& word, ShadowQuality& out);
     // Whether the driver that calls itself glRenderer draws on the CPU.
     static bool isSoftwareRasteriser(const std::string& glRenderer);
+    // The current context's driver: GL_RENDERER, or in a browser the unmasked renderer
+    // under its "WebKit WebGL".
+    static std::string driverName();
 
     // How much of the look's extra work is done (the water's waves, the smoothing of
     // edges). Full on a graphics card; Fast, the cheaper form of each, on a software

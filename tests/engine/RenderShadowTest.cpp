@@ -36,6 +36,10 @@ TEST(ShadowTier, FollowsTheDriverNameUnlessASettingForcesIt) {
         {Quality::Auto, "softpipe", Quality::Fast},
         {Quality::Auto, "Mesa Software Rasterizer swrast", Quality::Fast},
         {Quality::Auto, "LLVMPIPE", Quality::Fast},
+        // a browser's unmasked renderer (headless chromium without a GPU)
+        {Quality::Auto, "ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)",
+         Quality::Fast},
+        {Quality::Auto, "ANGLE (Intel, Mesa Intel(R) UHD Graphics 620 (KBL GT2), OpenGL 4.6)", Quality::Full},
         {Quality::Auto, "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", Quality::Full},
         {Quality::Auto, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", Quality::Full},
         {Quality::Auto, "", Quality::Full},

@@ -74,6 +74,9 @@ describe("the page in a real browser", () => {
       const d = await dump(r.page);
       assert.equal(d.scene, "Main_Menu");
       assert.deepEqual([d.screen.width, d.screen.height], size.slice(0, 2));
+      // SwiftShader is a software rasteriser: the page picks the tier llvmpipe gets.
+      assert.ok(r.lines.includes("sun shadows: fast filter"), r.lines.join("\n"));
+      assert.ok(r.lines.includes("look: fast tier, edges as drawn"), r.lines.join("\n"));
       assert.deepEqual(r.errors, []);
     } finally {
       await browser.close();
