@@ -39,11 +39,12 @@ export function removeProfile(dir) {
   rmSync(dir, { recursive: true, force: true });
 }
 
-export async function launch({ profile, width = 1280, height = 720, touch = false, scale = 1 } = {}) {
+// autoplay: false leaves the browser's rule that sound starts only after a touch or key.
+export async function launch({ profile, width = 1280, height = 720, touch = false, scale = 1, autoplay = true } = {}) {
   const args = [
     "--headless=new", "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--enable-webgl",
     "--ignore-gpu-blocklist", "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--no-first-run", "--no-default-browser-check", "--disable-quic", "--autoplay-policy=no-user-gesture-required",
+    "--no-first-run", "--no-default-browser-check", "--disable-quic", ...(autoplay ? ["--autoplay-policy=no-user-gesture-required"] : []),
     "--disable-background-timer-throttling", ...(process.env.TC_BROWSER_LOG ? ["--enable-logging=stderr", "--v=0"] : []), "--disable-renderer-backgrounding", `--window-size=${width},${height}`,
   ];
   // Chromium refuses to start as root with its sandbox on; users are not root.
@@ -61,8 +62,10 @@ export async function launch({ profile, width = 1280, height = 720, touch = fals
 }
 
 // Opens the page; every console line and page error is kept on the returned record.
-export async function open(browser, url, { log = false } = {}) {
+// init: a function run in the page before its own scripts, at each load.
+export async function open(browser, url, { log = false, init = null, initArg } = {}) {
   const page = (await browser.pages())[0] || (await browser.newPage());
+  if (init) await page.evaluateOnNewDocument(init, initArg);
   const record = { page, lines: [], errors: [] };
   page.on("console", (m) => {
     record.lines.push(m.text());
