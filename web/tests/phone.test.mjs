@@ -44,6 +44,17 @@ async function waitForScreen(page, width, height, timeout = 30000) {
   }
 }
 
+// The first object of the dump that `match` accepts, waiting for one.
+async function waitForObject(page, match, timeout = 60000) {
+  const start = Date.now();
+  for (;;) {
+    const hit = (await dump(page)).objects.find((o) => o.activeInScene && match(o));
+    if (hit) return hit;
+    if (Date.now() - start > timeout) throw new Error("no such object in " + timeout + " ms");
+    await sleep(250);
+  }
+}
+
 describe("the page on a phone's browser", () => {
   test("draws sharp at a pixel ratio of 2, its taps land, and it follows rotation", async () => {
     await withBrowser({ width: 800, height: 360, touch: true, scale: 2 }, async (browser) => {
@@ -192,6 +203,79 @@ describe("the page on a phone's browser", () => {
       const kept = await idb(false);
       assert.ok(kept.some((f) => f.startsWith("prefs.sqlite.damaged-")), kept.join(" "));
       assert.ok(!r.lines.some((l) => l.startsWith("preferences: ")), r.lines.join("\n"));
+      assert.deepEqual(r.errors, []);
+    });
+  });
+  test("after a first visit the game starts offline from its service worker", async () => {
+    // A server of its own, stopped for the second visit.
+    const own = await startServer();
+    await withBrowser({}, async (browser) => {
+      const r = await open(browser, own.url + "?scene=Main_Menu&windowed&no-ads");
+      await waitForLine(r, /^sound music_menu/);
+      // Every file of the game in the worker's cache.
+      await r.page.waitForFunction(async () => {
+        if (!navigator.serviceWorker.controller) return false;
+        const names = await caches.keys();
+        const cache = names.length && (await caches.open(names[0]));
+        return !!cache && (await cache.keys()).length >= 11;
+      }, { timeout: 60000, polling: 500 });
+
+      own.server.closeAllConnections();
+      await new Promise((res) => own.server.close(res));
+      await r.page.setOfflineMode(true);
+      r.lines.length = 0;
+      await r.page.reload({ waitUntil: "load" });
+      await waitForLine(r, /^sound music_menu/);
+      const d = await dump(r.page);
+      assert.equal(d.scene, "Main_Menu");
+      assert.deepEqual(r.errors, []);
+    });
+  });
+  test("two fingers at once: GAS held while steering, the truck drives round a bend", async () => {
+    await withBrowser({ touch: true }, async (browser) => {
+      const r = await open(browser, url + "?scene=Main_Menu&no-offline&windowed&no-ads");
+      await waitForLine(r, /^sound /);
+      await tapElement(r.page, "/UI/MainMenu/Play");
+      await waitForLine(r, "sound music_selection");
+      await tapElement(r.page, "/UI/LevelSelection/Level1/Number");
+      await waitForLine(r, /^scene Level1 on screen/);
+      // The mission's objective first: its OK starts the driving.
+      const ok = await waitForObject(r.page, (o) => /\/Objective\/.*OK$|\/Objective\/OK$/.test(o.path) && o.screenRect);
+      await tapElement(r.page, ok.path);
+      const gas = await elementOnPage(r.page, "/UI/Tailcontrol/Accelerator");
+      const left = await elementOnPage(r.page, "/UI/Tailcontrol/Left");
+      // Every car the buttons could drive (the traffic has no car controller).
+      const cars = async () => {
+        const d = await dump(r.page);
+        const list = d.objects.filter((o) => o.activeInScene && o.components.some((c) => c.type === "CarController"));
+        return { d, at: new Map(list.map((o) => [o.path, { position: o.position, heading: o.rotation[1] }])) };
+      };
+      await sleep(500);
+      const start = await cars();
+
+      // Both fingers down together (CDP lists every point held), kept down for 4 s.
+      const cdp = await r.page.target().createCDPSession();
+      const point = (e, id) => ({ x: e.centre.x, y: e.centre.y, id, radiusX: 4, radiusY: 4, force: 1 });
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [point(gas, 1)] });
+      await sleep(200);
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [point(gas, 1), point(left, 2)] });
+      await sleep(4000);
+      const held = await cars();
+      const tilt = (d, name) => d.objects.find((o) => o.path === `/UI/Tailcontrol/${name}/Graphic`).localRotation;
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+
+      // Both controls show themselves held at the same moment...
+      assert.ok(Math.abs(tilt(held.d, "Accelerator")[0]) > 20, `GAS not held: ${tilt(held.d, "Accelerator")}`);
+      assert.ok(Math.abs(tilt(held.d, "Left")[1]) > 20, `LEFT not held: ${tilt(held.d, "Left")}`);
+      // ...and the car they drive both went forward and turned.
+      const driven = [...held.at].map(([path, now]) => {
+        const was = start.at.get(path) || now;
+        const turned = Math.abs(now.heading - was.heading) % 360;
+        return { path, moved: Math.hypot(now.position[0] - was.position[0], now.position[2] - was.position[2]),
+                 turned: Math.min(turned, 360 - turned) };
+      }).sort((a, b) => b.moved - a.moved)[0];
+      assert.ok(driven && driven.moved > 2, `no car moved: ${JSON.stringify(driven)}`);
+      assert.ok(driven.turned > 5, `${driven.path} went straight: ${JSON.stringify(driven)}`);
       assert.deepEqual(r.errors, []);
     });
   });
