@@ -55,6 +55,40 @@ async function waitForObject(page, match, timeout = 60000) {
   }
 }
 
+// Through the menu by touch to mission 1, past its objective: the driving controls show.
+async function startMission1(browser, options) {
+  const r = await open(browser, url + "?scene=Main_Menu&no-offline&windowed&no-ads", options);
+  await waitForLine(r, /^sound /);
+  await tapElement(r.page, "/UI/MainMenu/Play");
+  await waitForLine(r, "sound music_selection");
+  await tapElement(r.page, "/UI/LevelSelection/Level1/Number");
+  await waitForLine(r, /^scene Level1 on screen/);
+  const ok = await waitForObject(r.page, (o) => /\/Objective\/(.*\/)?OK$/.test(o.path) && o.screenRect);
+  await tapElement(r.page, ok.path);
+  await elementOnPage(r.page, "/UI/Tailcontrol/Accelerator");
+  return r;
+}
+
+// Every car that can be driven (the traffic has no car controller): where it is and
+// its heading, from the dump.
+async function carsNow(page) {
+  const d = await dump(page);
+  const list = d.objects.filter((o) => o.activeInScene && o.components.some((c) => c.type === "CarController"));
+  return { d, at: new Map(list.map((o) => [o.path, { position: o.position, heading: o.rotation[1] }])) };
+}
+
+// The car that moved most went forward more than 2 m and turned more than 5 degrees.
+function assertDroveRound(start, now) {
+  const driven = [...now.at].map(([path, p]) => {
+    const was = start.at.get(path) || p;
+    const turned = Math.abs(p.heading - was.heading) % 360;
+    return { path, moved: Math.hypot(p.position[0] - was.position[0], p.position[2] - was.position[2]),
+             turned: Math.min(turned, 360 - turned) };
+  }).sort((a, b) => b.moved - a.moved)[0];
+  assert.ok(driven && driven.moved > 2, `no car moved: ${JSON.stringify(driven)}`);
+  assert.ok(driven.turned > 5, `${driven.path} went straight: ${JSON.stringify(driven)}`);
+}
+
 describe("the page on a phone's browser", () => {
   test("draws sharp at a pixel ratio of 2, its taps land, and it follows rotation", async () => {
     await withBrowser({ width: 800, height: 360, touch: true, scale: 2 }, async (browser) => {
@@ -233,23 +267,10 @@ describe("the page on a phone's browser", () => {
   });
   test("two fingers at once: GAS held while steering, the truck drives round a bend", async () => {
     await withBrowser({ touch: true }, async (browser) => {
-      const r = await open(browser, url + "?scene=Main_Menu&no-offline&windowed&no-ads");
-      await waitForLine(r, /^sound /);
-      await tapElement(r.page, "/UI/MainMenu/Play");
-      await waitForLine(r, "sound music_selection");
-      await tapElement(r.page, "/UI/LevelSelection/Level1/Number");
-      await waitForLine(r, /^scene Level1 on screen/);
-      // The mission's objective first: its OK starts the driving.
-      const ok = await waitForObject(r.page, (o) => /\/Objective\/.*OK$|\/Objective\/OK$/.test(o.path) && o.screenRect);
-      await tapElement(r.page, ok.path);
+      const r = await startMission1(browser);
       const gas = await elementOnPage(r.page, "/UI/Tailcontrol/Accelerator");
       const left = await elementOnPage(r.page, "/UI/Tailcontrol/Left");
-      // Every car the buttons could drive (the traffic has no car controller).
-      const cars = async () => {
-        const d = await dump(r.page);
-        const list = d.objects.filter((o) => o.activeInScene && o.components.some((c) => c.type === "CarController"));
-        return { d, at: new Map(list.map((o) => [o.path, { position: o.position, heading: o.rotation[1] }])) };
-      };
+      const cars = () => carsNow(r.page);
       await sleep(500);
       const start = await cars();
 
@@ -268,14 +289,38 @@ describe("the page on a phone's browser", () => {
       assert.ok(Math.abs(tilt(held.d, "Accelerator")[0]) > 20, `GAS not held: ${tilt(held.d, "Accelerator")}`);
       assert.ok(Math.abs(tilt(held.d, "Left")[1]) > 20, `LEFT not held: ${tilt(held.d, "Left")}`);
       // ...and the car they drive both went forward and turned.
-      const driven = [...held.at].map(([path, now]) => {
-        const was = start.at.get(path) || now;
-        const turned = Math.abs(now.heading - was.heading) % 360;
-        return { path, moved: Math.hypot(now.position[0] - was.position[0], now.position[2] - was.position[2]),
-                 turned: Math.min(turned, 360 - turned) };
-      }).sort((a, b) => b.moved - a.moved)[0];
-      assert.ok(driven && driven.moved > 2, `no car moved: ${JSON.stringify(driven)}`);
-      assert.ok(driven.turned > 5, `${driven.path} went straight: ${JSON.stringify(driven)}`);
+      assertDroveRound(start, held);
+      assert.deepEqual(r.errors, []);
+    });
+  });
+  test("a gamepad through the browser drives: the right trigger and the d-pad", async () => {
+    // A standard pad as the browser's Gamepad API would give it, there from the start.
+    const fakePad = () => {
+      const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+      const pad = { id: "Test pad (STANDARD GAMEPAD)", index: 0, connected: true, mapping: "standard",
+                    timestamp: 1, axes: [0, 0, 0, 0], buttons };
+      window.tcPad = pad;
+      navigator.getGamepads = () => {
+        pad.timestamp += 1;
+        return [pad, null, null, null];
+      };
+    };
+    await withBrowser({ touch: true }, async (browser) => {
+      const r = await startMission1(browser, { init: fakePad });
+      assert.ok(r.lines.some((l) => l.startsWith("game controller connected: ")), r.lines.join("\n"));
+      await sleep(500);
+      const start = await carsNow(r.page);
+      await r.page.evaluate(() => {
+        tcPad.buttons[7] = { pressed: true, touched: true, value: 1 }; // right trigger
+        tcPad.buttons[14] = { pressed: true, touched: true, value: 1 }; // d-pad left
+      });
+      await sleep(4000);
+      const driven = await carsNow(r.page);
+      await r.page.evaluate(() => {
+        tcPad.buttons[7] = { pressed: false, touched: false, value: 0 };
+        tcPad.buttons[14] = { pressed: false, touched: false, value: 0 };
+      });
+      assertDroveRound(start, driven);
       assert.deepEqual(r.errors, []);
     });
   });
