@@ -15,6 +15,8 @@ void Joint::onDeactivate() {
 TC_COMPONENT(Joint, {
     t.field("connectedBody", &Joint::connectedBody);
     t.field("anchor", &Joint::anchor);
+    t.field("maxSwing", &Joint::maxSwing);
+    t.field("maxTilt", &Joint::maxTilt);
 })
 
 }  // namespace tc

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "engine/core/Input.h"
@@ -14,7 +16,9 @@
 #include "packages/vehicle/CarSound.h"
 #include "packages/vehicle/Drivetrain.h"
 #include "packages/vehicle/Handling.h"
+#include "engine/platform/SdlInput.h"
 #include "tests/support/TestEngine.h"
+#include "tests/support/VirtualPad.h"
 
 using namespace tc;
 
@@ -400,4 +404,158 @@ TEST(VehicleCollision, WallsTurnAwayAGlancingHitAndBounceAHeadOnOne) {
             EXPECT_GT(r.slowestStep, 0.3f * r.before);
         }
     }
+}
+
+// A game controller plugged in through SDL (its virtual joystick) drives the content's
+// car analog all the way: SDL's events, the game's input, the car's pedal and wheel,
+// the car's motion. Half a trigger is half the pedal, a third of the stick a third of
+// the lock; unplugged, the pad holds nothing.
+TEST(VehicleGamepad, APadsTriggerAndStickDriveTheCarPartWay) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    ASSERT_TRUE(SdlInput::init());
+    struct Run {
+        float throttle = 0, steer = 0, kmh = 0, yawRate = 0;
+    };
+    auto drive = [&](float pull, float stick) {
+        Run r;
+        tctest::TestEngine e;
+        SceneObject* vehicle = nullptr;
+        e.engine.scenes().replace(contentVehicle("car")(&vehicle));
+        if (!vehicle) {
+            ADD_FAILURE() << "no car";
+            return r;
+        }
+        auto& car = *vehicle->getComponent<CarController>();
+        auto& body = *vehicle->getComponent<Rigidbody>();
+        tctest::VirtualPad pad;
+        EXPECT_GE(pad.device, 0) << SDL_GetError();
+        tctest::pumpSdlEvents();
+        EXPECT_EQ(SdlInput::controllerCount(), 1);
+        e.engine.runSeconds(1, 0.02);
+        pad.trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, pull);
+        pad.axis(SDL_CONTROLLER_AXIS_LEFTX, Sint16(stick * 32767));
+        for (int i = 0; i < 150; ++i) {
+            tctest::pumpSdlEvents();
+            e.engine.runFrames(1, 0.02);
+        }
+        r = {car.throttle(), car.steer(), car.speedKmh(), body.angularVelocity().y};
+        pad.unplug();
+        tctest::pumpSdlEvents();
+        e.engine.runFrames(25, 0.02);  // the wheel comes back to the middle as a key's would
+        EXPECT_EQ(SdlInput::controllerCount(), 0);
+        EXPECT_EQ(car.throttle(), 0) << "an unplugged pad holds the pedal";
+        EXPECT_EQ(car.steer(), 0) << "an unplugged pad holds the wheel";
+        return r;
+    };
+    const Run full = drive(1, 0), half = drive(0.5f, 0), gentle = drive(0.5f, 0.5f), lock = drive(0.5f, 1);
+    EXPECT_FLOAT_EQ(full.throttle, 1);
+    EXPECT_GT(half.throttle, 0.4f);
+    EXPECT_LT(half.throttle, 0.6f);
+    EXPECT_GT(half.kmh, 0.3f * full.kmh);
+    EXPECT_LT(half.kmh, 0.85f * full.kmh) << "half a trigger drives like a full one";
+    EXPECT_EQ(half.steer, 0);
+    // Half the stick past its dead zone: a third of the lock.
+    EXPECT_GT(gentle.steer, 0.2f);
+    EXPECT_LT(gentle.steer, 0.45f);
+    EXPECT_FLOAT_EQ(lock.steer, 1);
+    // The stick turns the car to the right (a positive turn about the vertical), part
+    // of the way for part of the stick.
+    EXPECT_GT(gentle.yawRate, 0.05f);
+    EXPECT_LT(gentle.yawRate, 0.7f * lock.yawRate);
+    SdlInput::shutdown();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    Input::reset();
+}
+
+namespace {
+
+// The carrier of the content on flat ground with a wall across its path `behind`
+// metres behind the tractor's origin (none when 0).
+struct CarrierRig {
+    tctest::TestEngine e;
+    SceneObject* carrier = nullptr;
+    SceneObject* trailer = nullptr;
+    Joint* joint = nullptr;
+    CarController* car = nullptr;
+    explicit CarrierRig(float behind = 0) {
+        const std::string wall = behind > 0 ? R"({"name": "Wall", "position": [0, 2, )" + std::to_string(-2500 - behind) +
+                                                  R"(], "components": {"BoxCollider": {"size": [60, 4, 1]}}}, )"
+                                            : std::string();
+        MeshFactory::installMaker(kContent);
+        SceneLoader loader(kContent);
+        std::vector<SceneIssue> issues;
+        auto scene = loader.loadText(Handling::groundSceneText("templates/vehicles/carrier.json", wall + kContentRefs),
+                                     "carrier", "Wall", -1, issues);
+        for (auto& i : issues) ADD_FAILURE() << i.text();
+        if (!scene) return;
+        carrier = scene->findByPath("/Vehicle");
+        e.engine.scenes().replace(std::move(scene));
+        if (!carrier) return;
+        trailer = carrier->child(4);
+        joint = trailer ? trailer->getComponent<Joint>() : nullptr;
+        car = carrier->getComponent<CarController>();
+        if (car) car->keyboard = false;
+    }
+    bool ready() const { return carrier && trailer && joint && car; }
+    float hitchGap() const {
+        return glm::length(trailer->transform().transformPoint(joint->anchor) - carrier->transform().transformPoint(joint->anchor));
+    }
+    float hitchAngle() const {
+        auto heading = [](const SceneObject& o) {
+            Vec3 f = o.transform().forward();
+            return glm::degrees(std::atan2(f.x, f.z));
+        };
+        return std::abs(std::fmod(heading(*carrier) - heading(*trailer) + 540, 360.0f) - 180);
+    }
+};
+
+}  // namespace
+
+// Backing the carrier into a wall: the trailer meets it first, stops against it
+// without sinking in or shaking, and stays on its hitch while the tractor pushes.
+TEST(VehicleCollision, TheCarriersTrailerBacksIntoAWallAndRestsAgainstIt) {
+    CarrierRig r(30);
+    ASSERT_TRUE(r.ready());
+    r.e.engine.runSeconds(1.5, 0.02);
+    float fastest = 0, widestGap = 0, stoppedAt = 0;
+    std::vector<float> lastSecond;
+    for (int i = 0; i < 500; ++i) {
+        r.car->setInput(-1, 0, false);
+        r.e.engine.frame(0.02);
+        widestGap = std::max(widestGap, r.hitchGap());
+        fastest = std::max(fastest, -r.car->speedKmh());
+        if (i == 300) stoppedAt = r.carrier->transform().position().z;
+        if (i >= 450) lastSecond.push_back(r.trailer->transform().position().z);
+    }
+    // It backed up to about 20 km/h and the wall stopped it, full reverse still held.
+    EXPECT_GT(fastest, 12);
+    EXPECT_LT(std::abs(r.car->speedKmh()), 1);
+    // Pushing on does not work it into the wall, nor shake it there.
+    EXPECT_LT(std::abs(r.carrier->transform().position().z - stoppedAt), 0.05f);
+    const auto [lo, hi] = std::minmax_element(lastSecond.begin(), lastSecond.end());
+    EXPECT_LT(*hi - *lo, 0.02f) << "the trailer shakes against the wall";
+    EXPECT_LT(widestGap, 0.2f);
+    EXPECT_LT(r.hitchAngle(), 5.0f);
+}
+
+// Reversing on full lock folds the trailer round the hitch, but no further than the
+// hitch allows: the trailer never swings into the tractor's cab.
+TEST(VehicleCollision, AJackKnifeStopsAtTheHitchsLimit) {
+    CarrierRig r;
+    ASSERT_TRUE(r.ready());
+    ASSERT_GT(r.joint->maxSwing, 0);
+    r.e.engine.runSeconds(1.5, 0.02);
+    float most = 0, widestGap = 0;
+    for (int i = 0; i < 900; ++i) {
+        // Backwards at a walking pace or so, the wheel hard over.
+        const float kmh = -r.car->speedKmh();
+        r.car->setInput(kmh < 8 ? -1.0f : 0.0f, 1, false);
+        r.e.engine.frame(0.02);
+        most = std::max(most, r.hitchAngle());
+        widestGap = std::max(widestGap, r.hitchGap());
+    }
+    EXPECT_GT(most, 30) << "the trailer does not fold at all";
+    EXPECT_LT(most, r.joint->maxSwing + 4);
+    EXPECT_LT(widestGap, 0.25f);
 }

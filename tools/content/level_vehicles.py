@@ -460,7 +460,7 @@ def carrier():
     trailer = obj("Trailer", {
         "Rigidbody": {"mass": 9000, "drag": 0, "angularDrag": 0.1, "centerOfMass": [0, 1.6, -4.0]},
         "CarController": dict(TRAILER_DRIVE, towedBy=".."),
-        "Joint": {"connectedBody": "..", "anchor": list(CARRIER_HITCH)},
+        "Joint": {"connectedBody": "..", "anchor": list(CARRIER_HITCH), "maxSwing": 75, "maxTilt": 12},
         "BrakeLamps": {"lamps": "BrakeLamps"},
     }, [obj("Body", dict(renderer(mesh_name("carrier_trailer"), truck_materials()), **paint_components())),
         collider("TrailerCollider", (2.5, 3.6, 14.2), (0, 2.9, -3.5)),
