@@ -14,9 +14,10 @@ public:
     float depth = 0;
     bool clearDepthOnly = false;  // draws over the cameras before it
     Vec4 viewport{0, 0, 1, 1};    // x, y, w, h as fractions of the screen
-    // What lies between the camera and this object (its renderers' bounds) is drawn
-    // thinned out by a screen-door pattern, so the object stays in sight behind a
-    // lamp post or a crane. Empty: nothing is thinned.
+    // What lies between the camera and this object (its renderers' bounds) and casts
+    // a shadow is drawn thinned out by a screen-door pattern, so the object stays in
+    // sight behind a lamp post or a crane (markers without a shadow, such as the
+    // guiding arrow, stay whole). Empty: nothing is thinned.
     Ref<SceneObject> keepInView;
 };
 

@@ -219,7 +219,9 @@ void RenderFrame::build(Scene& scene, int width, int height) {
                 const Material* m = s < mr.materials.size() && mr.materials[s] ? mr.materials[s].get() : &defaultMaterial();
                 if (s < mr.materials.size() && mr.materials[s]) keepTexture(mr.materials[s]->texture);
                 DrawItem d{mr.mesh.get(), s, m, &mr, p.model, m->transparent ? toCentre : toBox, mr.castShadows};
-                d.seeThrough = v.seeThrough.on && glm::all(glm::lessThan(p.centre - p.halfExtent, coneHi)) &&
+                // Only what casts a shadow, the solid scenery: a guiding arrow or a
+                // mark on the road in front of the object stays as it is.
+                d.seeThrough = v.seeThrough.on && mr.castShadows && glm::all(glm::lessThan(p.centre - p.halfExtent, coneHi)) &&
                                glm::all(glm::greaterThan(p.centre + p.halfExtent, coneLo)) &&
                                !(&mr.object() == keep || mr.object().isDescendantOf(keep));
                 (m->transparent ? v.transparent : v.opaque).push_back(d);

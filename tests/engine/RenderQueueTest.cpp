@@ -440,6 +440,8 @@ TEST_F(RenderQueue, WhatStandsBetweenTheCameraAndTheObjectItKeepsInViewIsSeenThr
     vehicle.object().transform().setLocalScale({2, 2, 4});
     add("Cab", {0, 0, 0}, {}, &vehicle.object()).object().transform().setLocalPosition({0, 0.3f, 0.3f});
     add("Post", {0, 2, -5}).object().transform().setLocalScale({0.3f, 4, 0.3f});
+    auto& arrow = add("Arrow", {0, 2.2f, -6});  // a marker between, drawn without a shadow
+    arrow.castShadows = false;
     add("Beside", {6, 2, -5});
     add("Behind", {0, 1, 8});
     auto marked = [](const RenderFrame& f) {
