@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/Platform.h"
+
 // Every command-line option of transport-cadet, parsed once in main. Options that a
 // mode does not use are simply ignored by it.
 struct AppOptions {
@@ -35,6 +37,7 @@ struct AppOptions {
     int windowWidth = 0, windowHeight = 0;  // window mode: the window's size; 0 = the default
     int screenWidth = 0, screenHeight = 0;  // headless: the screen laid out for; 0 = the default
     float dpi = 0;                          // the screen's pixels per inch; 0 = as the platform tells
+    std::optional<tc::ScreenInsets> safeInsets;  // the device's covered edges; none = as the platform tells
     bool noAds = false;
     bool echoLog = false;            // window mode: the log on standard error too
     bool vsync = true;               // window mode: wait for the display between frames

@@ -111,6 +111,7 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         tc::WindowPlatform* platform = desktop.get();
         tc::Platform::setBackend(std::move(desktop));
         if (options.dpi > 0) tc::Platform::setScreenDpi(options.dpi);
+        if (options.safeInsets) tc::Platform::setSafeInsets(*options.safeInsets);
         // Pads SDL's own list does not know: a mapping file beside the saves.
         tc::SdlInput::init(options.dataDir.empty() ? std::string() : options.dataDir + "/gamecontrollerdb.txt");
         if (!tc::UiBackend::init(window.sdl(), window.glContext()))

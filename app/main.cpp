@@ -42,6 +42,21 @@ bool parseWindowSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
+// "0,0,0,0" (left, top, right, bottom pixels) into insets; false for anything else or
+// an inset out of range.
+bool parseInsets(const std::string& text, tc::ScreenInsets& insets) {
+    unsigned v[4] = {0, 0, 0, 0};
+    char c[3] = {0, 0, 0}, rest = 0;
+    if (std::sscanf(text.c_str(), "%5u%c%5u%c%5u%c%5u%c", &v[0], &c[0], &v[1], &c[1], &v[2], &c[2], &v[3], &rest) != 7)
+        return false;
+    for (char sep : c)
+        if (sep != ',') return false;
+    for (unsigned x : v)
+        if (x > 4096) return false;
+    insets = {float(v[0]), float(v[1]), float(v[2]), float(v[3])};
+    return true;
+}
+
 }  // namespace
 
 namespace {
@@ -81,6 +96,10 @@ int run(int argc, char** argv) {
     app.add_option("--screen", screenSize, "Headless: the screen's size in pixels, WIDTHxHEIGHT (default 1280x720)");
     app.add_option("--dpi", o.dpi, "Lay out for a touch screen of this many pixels per inch, as on a phone (default: a touch screen's as the platform tells; none for a desktop monitor)")
         ->check(CLI::Range(20.0, 2000.0));
+    std::string safeInsets;
+    app.add_option("--safe-insets", safeInsets,
+                   "Pixels along the left, top, right and bottom edges that the device covers (a notch, a home bar), "
+                   "L,T,R,B (default: as the platform tells; none on a desktop)");
     app.add_flag("--no-ads", o.noAds, "Show no ads");
     app.add_flag("!--no-vsync", o.vsync, "Window mode: do not wait for the display between frames (to measure the frame rate)");
     app.add_flag("--log", o.echoLog, "Window mode: write the game's log to standard error too (headless always does)");
@@ -110,6 +129,15 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "--screen wants WIDTHxHEIGHT, each from 160 to 16384 (for example 2400x1080), not \"%s\"\n",
                      screenSize.c_str());
         return 1;
+    }
+    if (!safeInsets.empty()) {
+        tc::ScreenInsets insets;
+        if (!parseInsets(safeInsets, insets)) {
+            std::fprintf(stderr, "--safe-insets wants LEFT,TOP,RIGHT,BOTTOM pixels, each from 0 to 4096 (for example 132,0,0,0), not \"%s\"\n",
+                         safeInsets.c_str());
+            return 1;
+        }
+        o.safeInsets = insets;
     }
     for (size_t i = 0; i < shotFiles.size(); ++i) o.screenshots.push_back({shotFiles[i], shotTimes[i]});
     o.seed = launchSeed(seedOption->count() > 0, o.seed, o.headless, !o.autoplay.empty(),
@@ -147,6 +175,7 @@ int run(int argc, char** argv) {
 #endif
     if (o.screenWidth > 0) tc::Platform::setScreenSize(o.screenWidth, o.screenHeight);
     if (o.dpi > 0) tc::Platform::setScreenDpi(o.dpi);
+    if (o.safeInsets) tc::Platform::setSafeInsets(*o.safeInsets);
     engine.scenes().setBuildList({"Splash", "Main_Menu", "Level1"});
     // A scene that does not load leaves the current one running; the player is told.
     tc::SceneLoader(o.content)

@@ -11,6 +11,7 @@
 #include "engine/core/Assets.h"
 #include "engine/core/Registry.h"
 #include "engine/ui/Gui.h"
+#include "engine/ui/UiScreen.h"
 
 namespace game {
 
@@ -32,9 +33,11 @@ void RadarSystem::onFrame() {
     if (!Player) Player = &object();
     if (Scale <= 0) Scale = 1;
 
-    const int w = tc::Platform::screenWidth(), h = tc::Platform::screenHeight();
-    const float fw = float(w), fh = float(h);
-    const float half = float(w / 2);
+    // Placed in the safe rectangle: beside the banner's strip and clear of a notch (the
+    // whole screen where neither is).
+    const tc::Rect safe = tc::UiScreen::current().safe;
+    const float fw = safe.width, fh = safe.height;
+    const float half = std::floor(fw * 0.5f);
     tc::Vec2 corner;
     switch (PositionAlignment) {
         case AlignmentOfRadar::None: corner = {0, 0}; break;
@@ -46,7 +49,7 @@ void RadarSystem::onFrame() {
         case AlignmentOfRadar::MiddleBot: corner = {half - Size * 0.5f, fh - Size}; break;
         default: return;  // an unknown placement keeps the last position
     }
-    inposition = corner + PositionOffset;
+    inposition = tc::Vec2{safe.x, safe.y} + corner + PositionOffset;
 }
 
 tc::Vec2 RadarSystem::ConvertToNavPosition(const tc::Vec3& pos) const {

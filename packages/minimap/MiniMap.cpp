@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/Registry.h"
+#include "engine/ui/UiScreen.h"
 
 namespace tc {
 
@@ -120,8 +121,10 @@ SceneObject* MiniMap::followTarget() const { return target_.get(); }
 Rect MiniMap::screenRect() const {
     float k = uiScale();
     float size = screenSize * k, m = margin * k;
-    float x = m + clamp01(anchor.x) * (Gui::screenWidth() - 2 * m - size);
-    float y = m + clamp01(anchor.y) * (Gui::screenHeight() - 2 * m - size);
+    // In the safe rectangle: beside the banner's strip and clear of a notch.
+    const Rect safe = UiScreen::current().safe;
+    float x = safe.x + m + clamp01(anchor.x) * (safe.width - 2 * m - size);
+    float y = safe.y + m + clamp01(anchor.y) * (safe.height - 2 * m - size);
     return {x, y, size, size};
 }
 

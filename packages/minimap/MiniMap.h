@@ -21,8 +21,8 @@ public:
     float worldSize = 300;       // world units across the map
     float screenSize = 180;      // canvas units
     bool rotateWithTarget = true;
-    Vec2 anchor{1, 0};           // (0, 0) top left of the screen .. (1, 1) bottom right
-    float margin = 12;           // canvas units from the screen edges
+    Vec2 anchor{1, 0};           // (0, 0) top left of the safe rectangle .. (1, 1) bottom right
+    float margin = 12;           // canvas units from its edges (the screen's, less a banner or notch)
     float gridSpacing = 50;      // world units between grid lines; 0 draws none
     std::string roadTag = "Road";
     std::string waterTag = "MapWater";   // the sea

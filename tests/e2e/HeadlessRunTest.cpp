@@ -209,21 +209,27 @@ TEST(SceneCheckTool, PassesAGoodContentFolderAndFailsABrokenScene) {
 
 }  // namespace
 
-// The real menu laid out for a phone held either way: the dump tells the screen, the
-// banner's strip once it shows, and where each element lies on that screen.
+// The real menu laid out for a phone held either way (and one with a notch on its left):
+// the dump tells the screen, the banner's strip once it shows, and where each element
+// lies on that screen.
 TEST(HeadlessRun, ScreenSizeAndDensityGiveTheDumpsScreenRectsAndBanner) {
     struct Case {
         const char* screen;
         int width, height;
+        const char* insets;
+        int left;  // the safe rectangle's left edge
     };
-    for (const Case& c : {Case{"2400x1080", 2400, 1080}, Case{"1080x2400", 1080, 2400}}) {
-        SCOPED_TRACE(c.screen);
-        const std::string dump = ::testing::TempDir() + "screen_" + c.screen + ".jsonl";
-        const std::string script = writeScript(std::string("screen_") + c.screen + ".script",
+    for (const Case& c : {Case{"2400x1080", 2400, 1080, "", 0}, Case{"1080x2400", 1080, 2400, "", 0},
+                          Case{"2400x1080", 2400, 1080, "132,0,0,0", 132}}) {
+        SCOPED_TRACE(std::string(c.screen) + " " + c.insets);
+        const std::string tag = std::string(c.screen) + (c.left ? "_notch" : "");
+        const std::string dump = ::testing::TempDir() + "screen_" + tag + ".jsonl";
+        const std::string script = writeScript("screen_" + tag + ".script",
                                                "dump before-banner\nwait 3.5\ndump with-banner\n");
-        Outcome o = run("transport-cadet", {"--headless", "--scene", "Main_Menu", "--screen", c.screen, "--dpi", "400",
-                                            "--data-dir", freshDataDir(std::string("screen_") + c.screen), "--script",
-                                            script, "--dump", dump});
+        std::vector<std::string> args = {"--headless", "--scene", "Main_Menu", "--screen", c.screen, "--dpi", "400",
+                                         "--data-dir", freshDataDir("screen_" + tag), "--script", script, "--dump", dump};
+        if (*c.insets) args.insert(args.end(), {"--safe-insets", c.insets});
+        Outcome o = run("transport-cadet", args);
         ASSERT_EQ(o.status, 0) << o.out;
         auto lines = dumpRecords(dump);
         ASSERT_EQ(lines.size(), 3u);
@@ -243,13 +249,18 @@ TEST(HeadlessRun, ScreenSizeAndDensityGiveTheDumpsScreenRectsAndBanner) {
         EXPECT_NEAR(banner[3].get<double>(), 125, 0.01);
         EXPECT_NEAR(banner[1].get<double>() + banner[3].get<double>(), c.height, 0.01);
         EXPECT_NEAR(after["screen"]["view"][3].get<double>(), c.height - 125, 0.01) << "the view sits beside it";
+        // The safe rectangle: the view less what the device covers.
+        const json& safe = after["screen"]["safe"];
+        ASSERT_TRUE(safe.is_array()) << after["screen"];
+        EXPECT_NEAR(safe[0].get<double>(), c.left, 0.01);
+        EXPECT_NEAR(safe[2].get<double>(), c.width - c.left, 0.01);
 
         // Every button on screen, above the strip; an inactive one has none.
         const json* play = objectIn(after, "/UI/MainMenu/Play");
         ASSERT_TRUE(play);
         const json& r = (*play)["screenRect"];
         ASSERT_TRUE(r.is_array()) << *play;
-        EXPECT_GE(r[0].get<double>(), 0);
+        EXPECT_GE(r[0].get<double>(), c.left) << "clear of the notch";
         EXPECT_GE(r[1].get<double>(), 0);
         EXPECT_LE(r[0].get<double>() + r[2].get<double>(), c.width);
         EXPECT_LE(r[1].get<double>() + r[3].get<double>(), banner[1].get<double>());
@@ -268,5 +279,11 @@ TEST(HeadlessRun, ScreenSizeOutOfRangeIsRefused) {
                                             "--data-dir", freshDataDir("screen_bad")});
         EXPECT_EQ(o.status, 1) << bad;
         EXPECT_NE(o.out.find("--screen wants WIDTHxHEIGHT"), std::string::npos) << bad << ": " << o.out;
+    }
+    for (const char* bad : {"1,2,3", "1,2,3,4,5", "1;2;3;4", "-1,0,0,0", "0,0,0,5000", "a,0,0,0", "1,2,3,4x"}) {
+        Outcome o = run("transport-cadet", {"--headless", "--scene", "Main_Menu", "--safe-insets", bad, "--frames", "1",
+                                            "--data-dir", freshDataDir("insets_bad")});
+        EXPECT_EQ(o.status, 1) << bad;
+        EXPECT_NE(o.out.find("--safe-insets wants LEFT,TOP,RIGHT,BOTTOM"), std::string::npos) << bad << ": " << o.out;
     }
 }

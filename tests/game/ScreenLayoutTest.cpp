@@ -45,18 +45,22 @@ struct ScreenShape {
     int width, height;
     float dpi;        // 0: not told (a desktop window)
     float fingerMm;   // the least a control measures across its smaller side (0: not checked)
+    ScreenInsets insets{};  // what the device covers (a notch, a home bar)
 };
 
 // From 4:3 to 21:9 held sideways, from 9:16 to 9:21 upright, phones with their density.
 // Where the density is known a control is made for a finger: about 9 mm. The small
 // 720x1280 phone cannot give every layout 9 mm controls and still hold it (the canvas
-// keeps its least size there), so less is asked of it.
+// keeps its least size there), so less is asked of it. Notched phones: the notch on
+// either side held sideways, at the top upright.
 const ScreenShape kLandscape[] = {
     {1280, 720, 0, 0},        {1920, 1080, 0, 0},       {1024, 768, 0, 0},   {2400, 1080, 400, 8.5f},
     {2520, 1080, 400, 8.5f},  {1280, 548, 0, 0},        {2048, 1536, 264, 8.5f}, {1600, 720, 270, 8.5f},
+    {2400, 1080, 400, 8.5f, {132, 0, 0, 0}}, {2400, 1080, 400, 8.5f, {0, 0, 132, 48}},
 };
 const ScreenShape kPortrait[] = {
     {800, 1280, 0, 0}, {1080, 2400, 400, 8.5f}, {1080, 2520, 400, 8.5f}, {720, 1280, 320, 7.5f}, {1080, 1920, 0, 0},
+    {1080, 2400, 400, 8.5f, {0, 132, 0, 48}},
 };
 
 bool inside(const Rect& a, const Rect& b, float slack = 1.0f) {
@@ -159,8 +163,8 @@ std::vector<std::string> problems(Scene& scene, const std::vector<std::pair<std:
                 out.push_back(c.object->path() + " " + str(c.rect) + " is " + std::to_string(mm).substr(0, 4) +
                               " mm across, too small for a finger");
         }
-        if (!inside(c.rect, screen.view))
-            out.push_back(c.object->path() + " " + str(c.rect) + " is not all on screen " + str(screen.view));
+        if (!inside(c.rect, screen.safe))
+            out.push_back(c.object->path() + " " + str(c.rect) + " is not all on the safe screen " + str(screen.safe));
         if (screen.banner && overlap(c.rect, *screen.banner) > 0)
             out.push_back(c.object->path() + " " + str(c.rect) + " lies under the banner " + str(*screen.banner));
         for (const auto& [name, r] : obstacles)
@@ -176,8 +180,8 @@ std::vector<std::string> problems(Scene& scene, const std::vector<std::pair<std:
                               " overlap");
         }
     for (const Placed& t : texts) {
-        if (!inside(t.rect, screen.view))
-            out.push_back("text " + t.object->path() + " " + str(t.rect) + " is cut off " + str(screen.view));
+        if (!inside(t.rect, screen.safe))
+            out.push_back("text " + t.object->path() + " " + str(t.rect) + " is cut off " + str(screen.safe));
         if (insideControl(t.object)) continue;
         for (const Placed& c : controls)
             if (c.order < t.order || !isAncestor(c.object, t.object))
@@ -242,6 +246,7 @@ struct ScreenRun {
         auto check = [&](const ScreenShape& s) {
             Platform::setScreenSize(s.width, s.height);
             Platform::setScreenDpi(s.dpi);
+            Platform::setSafeInsets(s.insets);
             for (RadarStart& r : radars) {
                 r.radar->Size = r.size;
                 r.radar->Scale = r.scale;
@@ -257,15 +262,26 @@ struct ScreenRun {
                         obstacles.emplace_back(path, e->screenRect());
             if (auto r = guiBox({"radar_bg"})) obstacles.emplace_back("radar", *r);
             if (auto r = guiBox({MiniMap::kFrame})) obstacles.emplace_back("mini-map", *r);
-            for (const std::string& p : problems(scene(), obstacles, s.fingerMm))
+            std::vector<std::string> found = problems(scene(), obstacles, s.fingerMm);
+            // The radar and the mini-map are drawn by the GUI pass, beside the banner
+            // and clear of a notch like the rest.
+            const Rect safe = layout.screen().safe;
+            for (const auto& [name, r] : obstacles)
+                if ((name == "radar" || name == "mini-map") && !inside(r, safe))
+                    found.push_back("the " + name + " " + str(r) + " is not all on the safe screen " + str(safe));
+            const ScreenInsets& in = s.insets;
+            const bool notched = in.left > 0 || in.top > 0 || in.right > 0 || in.bottom > 0;
+            for (const std::string& p : found)
                 all.push_back(label + " at " + std::to_string(s.width) + "x" + std::to_string(s.height) +
-                              (s.dpi > 0 ? " (" + std::to_string(int(s.dpi)) + " dpi)" : "") + ": " + p);
+                              (s.dpi > 0 ? " (" + std::to_string(int(s.dpi)) + " dpi)" : "") +
+                              (notched ? " insets " + str(Rect{in.left, in.top, in.right, in.bottom}) : "") + ": " + p);
         };
         for (const ScreenShape& s : kLandscape) check(s);
         if (!landscapeOnly)
             for (const ScreenShape& s : kPortrait) check(s);
         Platform::setScreenSize(1280, 720);
         Platform::setScreenDpi(0);
+        Platform::setSafeInsets({});
         return all;
     }
 };
