@@ -201,6 +201,7 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
                 window.handleEvent(e);
                 tc::SdlInput::handleEvent(e);
             }
+            tc::SdlInput::pollAxes();
             if (!running) return;
             const std::optional<double> dt = clock.next(SDL_GetPerformanceCounter(), window.minimized(), fixedDt);
             if (!dt) {

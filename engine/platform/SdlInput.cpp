@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -26,6 +27,8 @@ struct SdlInputState {
     std::map<std::string, std::set<std::string>> holders;
     std::map<SDL_FingerID, int> fingers;  // finger -> pointer id
     std::map<SDL_JoystickID, SDL_GameController*> controllers;
+    // The last value each controller's axes were handled at (see pollAxes).
+    std::map<SDL_JoystickID, std::array<Sint16, SDL_CONTROLLER_AXIS_MAX>> axesSeen;
     SDL_JoystickID stickOwner = -1;
     Vec2 stick{0, 0};
     bool mouseDown = false;
@@ -153,6 +156,7 @@ void closeController(SDL_JoystickID id) {
     if (it == st().controllers.end()) return;
     SDL_GameControllerClose(it->second);
     st().controllers.erase(it);
+    st().axesSeen.erase(id);
     releaseSource("pad" + std::to_string(id) + ":");
     if (st().stickOwner == id) {
         st().stick = {0, 0};
@@ -278,6 +282,7 @@ void SdlInput::handleEvent(const SDL_Event& e) {
             break;
         }
         case SDL_CONTROLLERAXISMOTION: {
+            if (e.caxis.axis < SDL_CONTROLLER_AXIS_MAX) s.axesSeen[e.caxis.which][e.caxis.axis] = e.caxis.value;
             const float v = std::max(-1.0f, float(e.caxis.value) / 32767.0f);
             const std::string src = "pad" + std::to_string(e.caxis.which) + ":a" + std::to_string(e.caxis.axis);
             switch (e.caxis.axis) {
@@ -312,6 +317,23 @@ void SdlInput::handleEvent(const SDL_Event& e) {
             break;
         }
         default: break;
+    }
+}
+
+void SdlInput::pollAxes() {
+    auto& s = st();
+    for (auto& [id, c] : s.controllers) {
+        auto& seen = s.axesSeen[id];  // zeros at first: an axis already moved is handled
+        for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a) {
+            const Sint16 now = SDL_GameControllerGetAxis(c, SDL_GameControllerAxis(a));
+            if (now == seen[a]) continue;
+            SDL_Event e{};
+            e.type = SDL_CONTROLLERAXISMOTION;
+            e.caxis.which = id;
+            e.caxis.axis = Uint8(a);
+            e.caxis.value = now;
+            handleEvent(e);
+        }
     }
 }
 

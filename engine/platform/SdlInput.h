@@ -21,6 +21,11 @@ public:
     static bool init(const std::string& mappingFile = "");
     static void shutdown();
     static void handleEvent(const SDL_Event& e);
+    // Once a frame after the events: handles every controller axis whose value differs
+    // from the one last handled. SDL takes an axis's first reported value as its resting
+    // one and sends no event for it; a driver that reports axes only when they change
+    // (the browser's) would so lose a stick's first move, a full one until it is let go.
+    static void pollAxes();
 
     // Left stick of the first controller, -1..1 each, y up, 0 inside the dead zone.
     static Vec2 leftStick();

@@ -293,7 +293,7 @@ describe("the page on a phone's browser", () => {
       assert.deepEqual(r.errors, []);
     });
   });
-  test("a gamepad through the browser drives: the right trigger and the d-pad", async () => {
+  test("a gamepad through the browser drives: the right trigger and the left stick", async () => {
     // A standard pad as the browser's Gamepad API would give it, there from the start.
     const fakePad = () => {
       const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
@@ -312,13 +312,15 @@ describe("the page on a phone's browser", () => {
       const start = await carsNow(r.page);
       await r.page.evaluate(() => {
         tcPad.buttons[7] = { pressed: true, touched: true, value: 1 }; // right trigger
-        tcPad.buttons[14] = { pressed: true, touched: true, value: 1 }; // d-pad left
+        // The stick part way to the left, in one move from rest: the browser reports an
+        // axis only when it changes, and this first change is the one that must steer.
+        tcPad.axes[0] = -0.7;
       });
       await sleep(4000);
       const driven = await carsNow(r.page);
       await r.page.evaluate(() => {
         tcPad.buttons[7] = { pressed: false, touched: false, value: 0 };
-        tcPad.buttons[14] = { pressed: false, touched: false, value: 0 };
+        tcPad.axes[0] = 0;
       });
       assertDroveRound(start, driven);
       assert.deepEqual(r.errors, []);
