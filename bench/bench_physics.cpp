@@ -1,19 +1,26 @@
 // Cost of one physics step through the engine's physics world (transform syncing,
 // events, car controllers) against the same bodies stepped on bare Bullet in the
-// same run, two ways:
+// same run, three ways:
 // - like for like: at the game's own substep count, Bullet given the shortcuts the
 //   engine's step takes (the same dynamics world with its narrowed walks and islands,
 //   the dispatcher that narrowphases trigger pairs in the last substep only, the
-//   box-box trigger test, the collision groups, the broadphase's prediction, and wheel
-//   rays cast once per step and met as planes in the later substeps), so that the
-//   ratio is the cost of the engine's layer;
-// - the first comparison: four substeps, Bullet without any of those shortcuts (what
-//   the ratio there measures is mostly the shortcuts).
+//   box-box trigger test, the collision groups, the broadphase's prediction), and the
+//   cars driven as the game drives them: once per step a ray per wheel with Bullet's
+//   own ray test, the car controller's spring, tyre, drivetrain and drag formulas, and
+//   the forces they give held over the substeps on the btRigidBody, so that the ratio
+//   is the cost of the engine's layer;
+// - the same, but the bare cars are Bullet's raycast vehicle (rays cast in the first
+//   substep and met as planes in the later ones): a different car model, so the ratio
+//   there is partly the difference of the models;
+// - the first comparison: four substeps, Bullet without any of those shortcuts and
+//   with the raycast vehicle casting in every substep (what the ratio there measures
+//   is mostly the shortcuts).
 //
 //   bench_physics [Google Benchmark flags]
 //   bench_physics --count CASE STEPS    steps one case, counting only the steps under
 //                                       valgrind --tool=callgrind --instr-atstart=no;
-//                                       CASE: engine, bare-same, engine-4, bare-4
+//                                       CASE: engine, bare-same, bare-same-rv,
+//                                       engine-4, bare-4
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 #include <valgrind/callgrind.h>
@@ -35,6 +42,7 @@
 #include "engine/physics/StepDispatcher.h"
 #include "engine/physics/StepWorld.h"
 #include "packages/vehicle/CarController.h"
+#include "packages/vehicle/Drivetrain.h"
 #include "tests/support/TestEngine.h"
 
 using namespace tc;
@@ -179,9 +187,71 @@ struct BareWheelRaycaster : btVehicleRaycaster {
     }
 };
 
+
+// A car as the game's car controller drives it (its defaults, keyboard off, the
+// bench's input), on a bare btRigidBody: the same formulas, Bullet's own ray test.
+// Skid marks and the wheels' reported state are left out (no scene to draw them in).
+struct BareCar {
+    // The bench's wheels, as EngineScene places them.
+    static constexpr float kRadius = 0.4f, kRest = 0.3f, kStiffness = 30, kDamping = 4.4f, kFriction = 0.9f;
+    static constexpr float kMotorTorque = 250, kBrakeTorque = 4000, kMaxSteer = 32, kTopSpeed = 90;
+    static constexpr float kDragArea = 0.7f, kRollingResistance = 0.012f;
+    btRigidBody* body = nullptr;
+    Gearbox gearbox;
+    Gearbox::Setup setup{{3.4f, 2.0f, 1.35f, 1.0f, 0.8f}, 3.9f, 900, 6000, 0.3f};
+    float steerAngle = 0;
+    float spin[4] = {0, 0, 0, 0};
+
+    static Vec3 local(int w) { return {w % 2 ? 0.8f : -0.8f, 0, w < 2 ? 1.3f : -1.3f}; }
+};
+
+// Forces gathered in a step and applied before each substep, as the engine holds them.
+struct BarePushes {
+    struct Push {
+        btVector3 force{0, 0, 0}, torque{0, 0, 0};
+        bool any = false;
+    };
+    std::vector<Push> pushes;  // by the body's user index
+    std::vector<btRigidBody*> pushed;
+
+    void add(btRigidBody* b, const btVector3& f, const btVector3& at) {
+        const int i = b->getUserIndex();
+        if (i < 0 || size_t(i) >= pushes.size()) return;
+        Push& p = pushes[size_t(i)];
+        if (!p.any) pushed.push_back(b);
+        p.any = true;
+        p.force += f;
+        p.torque += (at - b->getCenterOfMassPosition()).cross(f);
+    }
+    void add(btRigidBody* b, const btVector3& f) {
+        const int i = b->getUserIndex();
+        if (i < 0 || size_t(i) >= pushes.size()) return;
+        Push& p = pushes[size_t(i)];
+        if (!p.any) pushed.push_back(b);
+        p.any = true;
+        p.force += f;
+    }
+    void apply() {
+        for (btRigidBody* b : pushed) {
+            const Push& p = pushes[size_t(b->getUserIndex())];
+            b->applyCentralForce(p.force);
+            b->applyTorque(p.torque);
+        }
+    }
+    void clear() {
+        for (btRigidBody* b : pushed) pushes[size_t(b->getUserIndex())] = Push{};
+        pushed.clear();
+    }
+};
+
+inline Vec3 v3(const btVector3& v) { return {float(v.x()), float(v.y()), float(v.z())}; }
+inline btVector3 bt3(const Vec3& v) { return {v.x, v.y, v.z}; }
+
 struct BareScene {
-    // shortcuts: the engine's step's approximations (see the top of the file).
+    // shortcuts: the engine's step's approximations (see the top of the file);
+    // gameCars: the cars are the game's car model, otherwise Bullet's raycast vehicle.
     const bool shortcuts;
+    const bool gameCars;
     const int substeps;
     btDefaultCollisionConfiguration config;
     StepDispatcher dispatcher{&config};
@@ -197,6 +267,8 @@ struct BareScene {
     std::vector<std::unique_ptr<btCollisionObject>> objects;
     std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
     std::vector<std::unique_ptr<BareWheelRaycaster>> raycasters;
+    std::vector<BareCar> cars;
+    BarePushes pushes;
     btRaycastVehicle::btVehicleTuning tuning;
     long step = 0;
 
@@ -207,7 +279,11 @@ struct BareScene {
         info.m_startWorldTransform.setOrigin(at);
         auto b = std::make_unique<btRigidBody>(info);
         btRigidBody* raw = b.get();
-        if (mass > 0) raw->setActivationState(DISABLE_DEACTIVATION);
+        if (mass > 0) {
+            raw->setActivationState(DISABLE_DEACTIVATION);
+            raw->setUserIndex(int(pushes.pushes.size()));
+            pushes.pushes.emplace_back();
+        }
         if (shortcuts) {
             const int group = mass > 0 ? kDynamic : kStatic;
             world.addRigidBody(raw, group, maskFor(group));
@@ -229,8 +305,9 @@ struct BareScene {
         return std::make_unique<btDiscreteDynamicsWorld>(d, b, s, c);
     }
 
-    BareScene(bool withShortcuts, int substepCount)
+    BareScene(bool withShortcuts, int substepCount, bool gameCarModel)
         : shortcuts(withShortcuts),
+          gameCars(gameCarModel),
           substeps(substepCount),
           owned(makeWorld(withShortcuts, &dispatcher, &broadphase, &solver, &config)),
           world(*owned) {
@@ -278,6 +355,11 @@ struct BareScene {
             compound->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.45f, 0)), chassisBox);
             Vec3 p = carPos(i);
             btRigidBody* chassis = body(compound, 1500, btVector3(p.x, p.y, p.z));
+            if (gameCars) {
+                cars.push_back(BareCar{});
+                cars.back().body = chassis;
+                continue;
+            }
             auto caster = std::make_unique<BareWheelRaycaster>();
             caster->world = &world;
             caster->self = chassis;
@@ -308,7 +390,142 @@ struct BareScene {
         for (auto& o : objects) world.removeCollisionObject(o.get());
     }
 
+
+    // Bullet's ray test as the engine's raycast makes it: the closest hit, not the
+    // car itself, not a trigger.
+    bool rayTest(const btVector3& from, const btVector3& to, const btCollisionObject* self, btVector3& point,
+                 btVector3& normal, float& fraction, const btCollisionObject*& object) {
+        BareWheelRaycaster::Closest cb(from, to, self);
+        world.rayTest(from, to, cb);
+        if (!cb.hasHit()) return false;
+        point = cb.m_hitPointWorld;
+        normal = cb.m_hitNormalWorld.normalized();
+        fraction = float(cb.m_closestHitFraction);
+        object = cb.m_collisionObject;
+        return true;
+    }
+
+    // One step of a car, the car controller's formulas with its defaults.
+    void drive(BareCar& car, float throttle, float steer) {
+        constexpr float kTwoPi = 6.28318530718f, kGravity = 9.81f, kAirDensity = 1.2f;
+        const float dt = kStep;
+        btRigidBody* rb = car.body;
+        const btTransform& xf = rb->getWorldTransform();
+        const btQuaternion bq = xf.getRotation();
+        const Quat q(float(bq.w()), float(bq.x()), float(bq.y()), float(bq.z()));
+        const Vec3 up = q * Vec3(0, 1, 0), fwd = q * kForward;
+        const float mass = 1500;
+        const Vec3 velocity = v3(rb->getLinearVelocity());
+        const float kmh = glm::dot(velocity, fwd) * 3.6f;
+        const Vec3 com = v3(rb->getCenterOfMassPosition());
+        auto pointVelocity = [](const btRigidBody& b, const Vec3& p) {
+            return v3(b.getVelocityInLocalPoint(bt3(p) - b.getCenterOfMassPosition()));
+        };
+
+        const float wanted = steer * BareCar::kMaxSteer / (1 + std::abs(kmh) / 60);
+        const float stepMax = 120 * dt;
+        car.steerAngle += std::clamp(wanted - car.steerAngle, -stepMax, stepMax);
+
+        float pedal = 0, brake = 0;
+        bool reverse = car.gearbox.gear() < 0;
+        if (throttle > 0) {
+            if (kmh < -1)
+                brake = BareCar::kBrakeTorque * throttle;
+            else
+                pedal = throttle, reverse = false;
+        } else if (throttle < 0) {
+            if (kmh > 1)
+                brake = BareCar::kBrakeTorque * -throttle;
+            else
+                pedal = -throttle, reverse = true;
+        } else {
+            brake = std::abs(kmh) < 2 ? BareCar::kBrakeTorque * 0.5f : 0;
+        }
+        const float wheelRpm = (car.spin[2] + car.spin[3]) / 2 * 60 / kTwoPi;
+        car.gearbox.update(car.setup, wheelRpm, pedal, reverse, dt);
+        float engineTorque = BareCar::kMotorTorque * engineTorqueCurve(car.gearbox.rpm(), car.setup.maxRpm) * pedal;
+        const float limit = car.gearbox.gear() < 0 ? BareCar::kTopSpeed * 0.3f : BareCar::kTopSpeed;
+        engineTorque *= clamp01((limit - std::abs(kmh)) / 3);
+        const float axleTorque = engineTorque * car.gearbox.ratio(car.setup) * 0.9f;
+
+        struct Contact {
+            bool hit = false;
+            Vec3 point, normal;
+            btRigidBody* ground = nullptr;
+            float load = 0;
+        } contacts[4];
+        float totalLoad = 0;
+        for (int i = 0; i < 4; ++i) {
+            const Vec3 mount = v3(xf * bt3(BareCar::local(i))) + up * BareCar::kRest;
+            const float reach = BareCar::kRest + BareCar::kRadius;
+            btVector3 point, normal;
+            float fraction = 0;
+            const btCollisionObject* object = nullptr;
+            if (!rayTest(bt3(mount), bt3(mount - up * reach), rb, point, normal, fraction, object)) continue;
+            Contact& c = contacts[i];
+            const float length = std::max(0.0f, fraction * reach - BareCar::kRadius);
+            const float compression = BareCar::kRest - length;
+            btRigidBody* ground = const_cast<btRigidBody*>(btRigidBody::upcast(object));
+            if (ground && ground->isStaticOrKinematicObject()) ground = nullptr;
+            c.point = v3(point);
+            Vec3 closing = pointVelocity(*rb, c.point);
+            if (ground) closing -= pointVelocity(*ground, c.point);
+            const float rate = -glm::dot(closing, up);
+            float force = mass * (BareCar::kStiffness * compression + BareCar::kDamping * rate);
+            force = std::clamp(force, 0.0f, mass * kGravity * 6);
+            c.hit = true;
+            c.normal = v3(normal);
+            c.load = force;
+            c.ground = ground;
+            totalLoad += force;
+        }
+
+        auto onPlane = [](const Vec3& v, const Vec3& n) {
+            Vec3 p = v - n * glm::dot(v, n);
+            float l = glm::length(p);
+            return l > 1e-5f ? p / l : v;
+        };
+        const float staticLoad = mass * kGravity / 4;
+        const Quat steerTurn = quatFromEuler({0, car.steerAngle, 0});
+        for (int i = 0; i < 4; ++i) {
+            const Contact& c = contacts[i];
+            const bool steered = i < 2, powered = i >= 2;
+            if (!c.hit) {
+                car.spin[i] *= 0.98f;
+                continue;
+            }
+            pushes.add(rb, bt3(up * c.load), bt3(c.point));
+            if (c.ground) pushes.add(c.ground, bt3(-up * c.load), bt3(c.point));
+            const Quat heading = steered ? q * steerTurn : q;
+            const Vec3 f = onPlane(heading * kForward, c.normal);
+            const Vec3 side = onPlane(heading * Vec3(1, 0, 0), c.normal);
+            Vec3 v = pointVelocity(*rb, c.point);
+            if (c.ground) v -= pointVelocity(*c.ground, c.point);
+            const float vLong = glm::dot(v, f), vLat = glm::dot(v, side);
+            const float share = totalLoad > 0 ? c.load / totalLoad : 0.25f;
+            const float hold = mass * share / (dt * 2.0f);
+            const float mu = BareCar::kFriction * std::clamp(1 - 0.1f * (c.load / staticLoad - 1), 0.7f, 1.1f);
+            const float peak = mu * c.load;
+            const float alpha = std::atan2(std::abs(vLat), std::max(std::abs(vLong), 0.5f));
+            float fy = std::min(peak * tyreGripCurve(alpha), hold * std::abs(vLat));
+            const float room = std::sqrt(std::max(0.0f, peak * peak - fy * fy));
+            const float driveForce = powered ? axleTorque / BareCar::kRadius / 2 : 0;
+            const float resist = brake / BareCar::kRadius / 4 + BareCar::kRollingResistance * c.load;
+            float fx = driveForce + std::clamp(-vLong * hold, -resist, resist);
+            if (std::abs(fx) > room) fx = fx > 0 ? room : -room;
+            fy = vLat > 0 ? -fy : fy;
+            car.spin[i] = vLong / BareCar::kRadius;
+            const Vec3 force = f * fx + side * fy;
+            const Vec3 at = c.point + up * (0.5f * glm::dot(com - c.point, up));
+            pushes.add(rb, bt3(force), bt3(at));
+            if (c.ground) pushes.add(c.ground, bt3(-force), bt3(c.point));
+        }
+        const float speed = glm::length(velocity);
+        if (speed > 0.1f) pushes.add(rb, bt3(-velocity * (0.5f * kAirDensity * BareCar::kDragArea * speed)));
+    }
+
     void stepOnce() {
+        for (size_t i = 0; i < cars.size(); ++i) drive(cars[i], 0.5f, carSteer(int(i), step));
         for (size_t i = 0; i < vehicles.size(); ++i) {
             btRaycastVehicle& v = *vehicles[i];
             float steer = carSteer(int(i), step) * 0.5f;
@@ -324,8 +541,10 @@ struct BareScene {
                 dispatcher.triggersDue = i == substeps - 1;
                 stepWorld->firstSubstep = firstSubstep;
             }
+            pushes.apply();
             world.stepSimulation(h, 0, h);
         }
+        pushes.clear();
         firstSubstep = true;
         if (stepWorld) stepWorld->firstSubstep = true;
         dispatcher.triggersDue = true;
@@ -333,7 +552,8 @@ struct BareScene {
     }
 };
 
-// Like for like: the game's substeps, bare Bullet with the same shortcuts.
+// Like for like: the game's substeps, bare Bullet with the same shortcuts and the
+// game's car model.
 void BM_StepThroughEngine(benchmark::State& state) {
     EngineScene scene(gameSubsteps());
     for (auto _ : state) scene.stepOnce();
@@ -342,7 +562,15 @@ void BM_StepThroughEngine(benchmark::State& state) {
 }
 
 void BM_StepBareBulletSameShortcuts(benchmark::State& state) {
-    BareScene scene(true, gameSubsteps());
+    BareScene scene(true, gameSubsteps(), true);
+    for (auto _ : state) scene.stepOnce();
+    state.counters["objects"] = double(scene.world.getNumCollisionObjects());
+    state.counters["substeps"] = gameSubsteps();
+}
+
+// The same with Bullet's raycast vehicle for the bare cars.
+void BM_StepBareBulletSameShortcutsRaycastVehicle(benchmark::State& state) {
+    BareScene scene(true, gameSubsteps(), false);
     for (auto _ : state) scene.stepOnce();
     state.counters["objects"] = double(scene.world.getNumCollisionObjects());
     state.counters["substeps"] = gameSubsteps();
@@ -356,13 +584,14 @@ void BM_StepThroughEngine4Substeps(benchmark::State& state) {
 }
 
 void BM_StepBareBullet4SubstepsNoShortcuts(benchmark::State& state) {
-    BareScene scene(false, kFirstSubsteps);
+    BareScene scene(false, kFirstSubsteps, false);
     for (auto _ : state) scene.stepOnce();
     state.counters["objects"] = double(scene.world.getNumCollisionObjects());
 }
 
 BENCHMARK(BM_StepThroughEngine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepBareBulletSameShortcuts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepBareBulletSameShortcutsRaycastVehicle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepThroughEngine4Substeps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepBareBullet4SubstepsNoShortcuts)->Unit(benchmark::kMicrosecond);
 
@@ -370,7 +599,8 @@ BENCHMARK(BM_StepBareBullet4SubstepsNoShortcuts)->Unit(benchmark::kMicrosecond);
 // Where the first car is after the steps, so that the runs can be seen to move alike.
 Vec3 firstCar(EngineScene& s) { return s.cars.front()->transform().position(); }
 Vec3 firstCar(BareScene& s) {
-    const btVector3 p = s.vehicles.front()->getChassisWorldTransform().getOrigin();
+    const btVector3 p = s.cars.empty() ? s.vehicles.front()->getChassisWorldTransform().getOrigin()
+                                       : s.cars.front().body->getWorldTransform().getOrigin();
     return {float(p.x()), float(p.y()), float(p.z())};
 }
 
@@ -390,7 +620,11 @@ int countCase(const std::string& which, long steps) {
         return countSteps(s, steps);
     }
     if (which == "bare-same") {
-        BareScene s(true, gameSubsteps());
+        BareScene s(true, gameSubsteps(), true);
+        return countSteps(s, steps);
+    }
+    if (which == "bare-same-rv") {
+        BareScene s(true, gameSubsteps(), false);
         return countSteps(s, steps);
     }
     if (which == "engine-4") {
@@ -398,10 +632,10 @@ int countCase(const std::string& which, long steps) {
         return countSteps(s, steps);
     }
     if (which == "bare-4") {
-        BareScene s(false, kFirstSubsteps);
+        BareScene s(false, kFirstSubsteps, false);
         return countSteps(s, steps);
     }
-    std::fprintf(stderr, "bench_physics --count: no case %s (engine, bare-same, engine-4, bare-4)\n", which.c_str());
+    std::fprintf(stderr, "bench_physics --count: no case %s (engine, bare-same, bare-same-rv, engine-4, bare-4)\n", which.c_str());
     return 1;
 }
 
@@ -432,7 +666,11 @@ int main(int argc, char** argv) {
             std::printf("%s: %.3f\n", what, o->second / b->second);
     };
     ratio("BM_StepThroughEngine", "BM_StepBareBulletSameShortcuts",
-          "physics step, engine / bare Bullet with the same shortcuts at the game's substeps (target at most 1.10)");
+          "physics step, engine / bare Bullet with the same shortcuts and the game's car model at the game's substeps "
+          "(target at most 1.10)");
+    ratio("BM_StepThroughEngine", "BM_StepBareBulletSameShortcutsRaycastVehicle",
+          "physics step, engine / bare Bullet with the same shortcuts at the game's substeps, bare loop with Bullet's "
+          "raycast vehicle");
     ratio("BM_StepThroughEngine4Substeps", "BM_StepBareBullet4SubstepsNoShortcuts",
           "physics step at four substeps, engine with its shortcuts / bare Bullet without them");
     benchmark::Shutdown();
