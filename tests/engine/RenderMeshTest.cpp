@@ -305,3 +305,44 @@ TEST(RenderMesh, MeshesReadTogetherMatchOneAtATimeAndLeaveFailuresToTheUsualMake
 }
 
 }  // namespace
+
+// The generators give an empty material slot one hidden face so the slots line up. That
+// face must lie on the model: a stand-in point far away stretches the bounds that culling,
+// the shadow map's fit and the chase camera's view read. Every shipped model's bounds are
+// those of the triangles that cover something.
+TEST(RenderMesh, ShippedModelsAreBoundedByTheirVisibleTriangles) {
+    const std::filesystem::path content = TC_SOURCE_DIR "/content";
+    MeshFactory::installMaker(content.string());
+    Assets::clearKind(Mesh::kKind);
+    int checked = 0;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(content / "meshes")) {
+        if (entry.path().extension() != ".obj") continue;
+        const std::string name = std::filesystem::relative(entry.path(), content).generic_string();
+        auto mesh = Assets::find<Mesh>(name);
+        ASSERT_TRUE(mesh) << name;
+        Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+        for (auto& slot : mesh->submeshes) {
+            for (size_t i = 0; i + 2 < slot.size(); i += 3) {
+                const Vec3 a = mesh->vertices[slot[i]].position, b = mesh->vertices[slot[i + 1]].position,
+                           c = mesh->vertices[slot[i + 2]].position;
+                const Vec3 n = glm::cross(b - a, c - a);
+                if (glm::dot(n, n) < 1e-12f) continue;
+                for (const Vec3& p : {a, b, c}) {
+                    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+                    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+                }
+            }
+        }
+        const float tol = 1e-3f;
+        EXPECT_NEAR(mesh->boundsMin.x, lo.x, tol) << name;
+        EXPECT_NEAR(mesh->boundsMin.y, lo.y, tol) << name;
+        EXPECT_NEAR(mesh->boundsMin.z, lo.z, tol) << name;
+        EXPECT_NEAR(mesh->boundsMax.x, hi.x, tol) << name;
+        EXPECT_NEAR(mesh->boundsMax.y, hi.y, tol) << name;
+        EXPECT_NEAR(mesh->boundsMax.z, hi.z, tol) << name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0) << "no models under " << content;
+    MeshFactory::installMaker();
+    Assets::clearKind(Mesh::kKind);
+}

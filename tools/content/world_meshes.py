@@ -195,13 +195,18 @@ class Mesh:
         # The reader mirrors z into the game's frame and turns each face round again.
         out += ["v %.3f %.3f %.3f" % (p[0], p[1], -p[2]) for p in self.verts]
         out += ["vt %.4f %.4f" % (t[0], t[1]) for t in self.uvs]
+        # An empty slot still takes its place, so the materials list lines up: it gets one
+        # point of the mesh itself taken thrice, which covers no pixel and leaves the mesh's
+        # bounds (what culling, shadows and the chase camera read) the model's own.
+        inside = next((f[0] for s in self.slots for f in self.faces[s]), None)
         for s in self.slots:
             if not self.faces[s]:
-                # An empty slot still takes its place, so the materials list lines up.
-                a = self.vertex((0, -1000, 0))
-                out.append("v 0 -1000 0")
-                out.append("vt 0 0")
-                self.faces[s].append([a, a, a])
+                if inside is None:
+                    inside = self.vertex((0, 0, 0))
+                    p = self.verts[inside - 1]
+                    out.append("v %.3f %.3f %.3f" % (p[0], p[1], -p[2]))
+                    out.append("vt %.4f %.4f" % self.uvs[inside - 1])
+                self.faces[s].append([inside, inside, inside])
             out.append("usemtl " + s)
             for f in self.faces[s]:
                 out.append("f " + " ".join("%d/%d" % (i, i) for i in reversed(f)))
