@@ -143,6 +143,31 @@ describe("the page in a real browser", () => {
     }
   });
 
+  test("a mission's end vibrates the phone through the browser", async () => {
+    // Drawn, not headless: the page's platform (the one that reaches navigator.vibrate)
+    // belongs to the window. A fresh profile: the first completion shows no rating dialog.
+    const recordVibrations = () => {
+      window.tcVibrations = [];
+      navigator.vibrate = (pattern) => {
+        window.tcVibrations.push(pattern);
+        return true;
+      };
+    };
+    const profile = newProfile();
+    const browser = await launch({ profile });
+    try {
+      const r = await open(browser, url + "?autoplay=1&no-vsync&no-ads&no-offline&windowed", { init: recordVibrations });
+      assert.equal(await waitForExit(r, 280000), 0, r.lines.slice(-8).join("\n"));
+      assert.equal(tableRow(r.lines, 1).result, "completed");
+      assert.deepEqual(await r.page.evaluate(() => window.tcVibrations), [400]);
+      assert.ok(!r.lines.some((l) => l.startsWith("vibrate (")), r.lines.join("\n"));
+      assert.deepEqual(r.errors, []);
+    } finally {
+      await browser.close();
+      removeProfile(profile);
+    }
+  });
+
   test("bad input gets the desktop's answers", async () => {
     const profile = newProfile();
     const browser = await launch({ profile });
