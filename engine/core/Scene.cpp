@@ -71,6 +71,12 @@ SceneObject* Scene::findWithTag(const std::string& tag) const {
     return nullptr;
 }
 
+const std::vector<SceneObject*>& Scene::taggedObjects(const std::string& tag) const {
+    static const std::vector<SceneObject*> none;
+    const auto* tagged = taggedInOrder(tag);
+    return tagged ? *tagged : none;
+}
+
 std::vector<SceneObject*> Scene::findAllWithTag(const std::string& tag) const {
     std::vector<SceneObject*> out;
     if (const auto* tagged = taggedInOrder(tag))
@@ -161,6 +167,7 @@ void Scene::destroyNow(SceneObject& o) {
     } else {
         rootRemoved(o);
     }
+    ++tagChanges_;
     for (SceneObject* s : subtree) {
         if (s->tag_ == "Untagged") continue;
         auto& tagged = tagIndex_[s->tag_];
@@ -325,6 +332,7 @@ void Scene::setActiveSource(Scene* (*source)()) { g_activeSource = source; }
 static const char* const kUntagged = "Untagged";
 
 void Scene::tagChanged(SceneObject& o, const std::string& oldTag) {
+    ++tagChanges_;
     if (oldTag != kUntagged) {
         auto& old = tagIndex_[oldTag];
         old.erase(std::remove(old.begin(), old.end(), &o), old.end());

@@ -48,6 +48,12 @@ public:
     SceneObject* findWithTag(const std::string& tag) const;
     // Every active object with the tag, in hierarchy order, without scanning the scene.
     std::vector<SceneObject*> findAllWithTag(const std::string& tag) const;
+    // Every object with the tag, inactive ones and those waiting to be destroyed
+    // included, in hierarchy order. Valid until the next change of taggingVersion().
+    const std::vector<SceneObject*>& taggedObjects(const std::string& tag) const;
+    // Changes whenever an object takes or leaves a tag, is destroyed or moves to
+    // another parent: who keeps what taggedObjects() gave can tell it is still true.
+    uint64_t taggingVersion() const { return hierarchyVersion_ + tagChanges_; }
     // Every object in hierarchy order (depth first, parents first).
     std::vector<SceneObject*> allObjects() const;
     size_t objectCount() const { return objects_.size(); }
@@ -145,6 +151,7 @@ private:
     mutable std::unordered_map<std::string, std::vector<SceneObject*>> tagIndex_;
     mutable std::unordered_map<std::string, uint64_t> tagSortedAt_;
     uint64_t hierarchyVersion_ = 1;
+    uint64_t tagChanges_ = 0;
     std::vector<Component*> pendingStart_;
     // Plain pointers: a component leaves these (its entry emptied) when it stops
     // being active and enabled, which it always does before it is freed; the walks

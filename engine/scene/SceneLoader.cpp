@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -47,8 +50,62 @@ json plain(const Value& v) {
 
 struct Doc {
     std::string file;
-    JsonDocument json;
+    std::shared_ptr<const JsonDocument> json;
 };
+
+// The documents of the last texts read, keyed by the whole text: every start of a
+// mission loads the same scene file and its templates again, and their parse is what
+// a load costs most. Kept while the texts together stay under kKeptBytes.
+// A changed file is a different text and is parsed anew. A document is lent to one
+// load at a time (its positions are made lazily on first use); a second load of the
+// same text while the first still holds it parses its own.
+class ParsedTexts {
+public:
+    static constexpr size_t kKeptBytes = size_t(4) << 20;
+
+    std::shared_ptr<const JsonDocument> parse(const std::string& text, JsonDocument::Problem& problem) {
+        const size_t h = std::hash<std::string>{}(text);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+                if (it->hash != h || it->text != text) continue;
+                if (it->doc.use_count() != 1) break;
+                std::rotate(kept_.begin(), it, it + 1);  // most recent first
+                return kept_.front().doc;
+            }
+        }
+        auto parsed = JsonDocument::parse(text, problem);
+        if (!parsed) return nullptr;
+        auto doc = std::make_shared<const JsonDocument>(std::move(*parsed));
+        std::lock_guard<std::mutex> lock(mutex_);
+        bool known = false;
+        for (auto& k : kept_) known = known || (k.hash == h && k.text == text);
+        if (!known && text.size() <= kKeptBytes) {
+            kept_.insert(kept_.begin(), Kept{h, text, doc});
+            keptBytes_ += text.size();
+            while (keptBytes_ > kKeptBytes) {
+                keptBytes_ -= kept_.back().text.size();
+                kept_.pop_back();
+            }
+        }
+        return doc;
+    }
+
+private:
+    struct Kept {
+        size_t hash;
+        std::string text;
+        std::shared_ptr<const JsonDocument> doc;
+    };
+    std::mutex mutex_;
+    std::vector<Kept> kept_;  // the most recently used first
+    size_t keptBytes_ = 0;
+};
+
+std::shared_ptr<const JsonDocument> parseShared(const std::string& text, JsonDocument::Problem& problem) {
+    static ParsedTexts parsed;
+    return parsed.parse(text, problem);
+}
 
 std::optional<std::string> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -69,7 +126,7 @@ public:
         : loader_(loader), scene_(scene), issues_(issues), scratch_(scene, "scratch") {}
 
     void sceneFile(const Doc& d) {
-        const Value& root = d.json.root();
+        const Value& root = d.json->root();
         if (!root.is_object()) {
             issue(d, "", "a scene file is an object with \"objects\" (and optionally \"assets\")");
             return;
@@ -137,7 +194,7 @@ private:
     };
 
     void issue(const Doc& d, const std::string& ptr, std::string message) {
-        auto [l, c] = d.json.position(ptr);
+        auto [l, c] = d.json->position(ptr);
         issues_.push_back({d.file, l, c, ptr, std::move(message)});
     }
 
@@ -334,12 +391,12 @@ private:
             return nullptr;
         }
         JsonDocument::Problem problem;
-        auto parsed = JsonDocument::parse(std::move(*text), problem);
+        auto parsed = parseShared(*text, problem);
         if (!parsed) {
             issues_.push_back({file, problem.line, problem.column, "", problem.message});
             return nullptr;
         }
-        auto doc = std::make_unique<Doc>(Doc{file, std::move(*parsed)});
+        auto doc = std::make_unique<Doc>(Doc{file, std::move(parsed)});
         const Doc* out = doc.get();
         templates_[key] = std::move(doc);
         return out;
@@ -367,7 +424,7 @@ private:
             issue(d, tptr, "templates nested deeper than " + std::to_string(SceneLoader::kMaxTemplateDepth) + " levels");
             return nullptr;
         }
-        const Value& root = t->json.root();
+        const Value& root = t->json->root();
         if (!root.is_object()) {
             issue(*t, "", "a template file is one object entry");
             return nullptr;
@@ -505,12 +562,12 @@ std::unique_ptr<Scene> SceneLoader::loadText(const std::string& text, const std:
                                              const std::string& sceneName, int buildIndex,
                                              std::vector<SceneIssue>& issues) const {
     JsonDocument::Problem problem;
-    auto parsed = JsonDocument::parse(text, problem);
+    auto parsed = parseShared(text, problem);
     if (!parsed) {
         issues.push_back({fileLabel, problem.line, problem.column, "", problem.message});
         return nullptr;
     }
-    Doc doc{fileLabel, std::move(*parsed)};
+    Doc doc{fileLabel, std::move(parsed)};
     auto scene = std::make_unique<Scene>(sceneName, buildIndex);
     scene->sourceFile = fileLabel;
     size_t before = issues.size();

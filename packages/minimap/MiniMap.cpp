@@ -142,32 +142,58 @@ Vec2 MiniMap::toMap(const Vec3& world) const {
     return {r.x + r.width * 0.5f + (world.x - q.x) * k, r.y + r.height * 0.5f - (world.z - q.z) * k};
 }
 
-void MiniMap::drawAreas(const std::string& tag, const Color& color, const Vec3& q, float reach, float turn) {
+namespace {
+
+uint64_t chainChanges(const SceneObject& o) {
+    uint64_t n = 0;
+    for (const SceneObject* p = &o; p; p = p->parent()) n += p->transform().changeCount();
+    return n;
+}
+
+}  // namespace
+
+void MiniMap::drawAreas(int layer, const std::string& tag, const Color& color, const Vec3& q, float reach,
+                        float turn) {
     const float k = pixelsPerUnit();
     if (tag.empty() || k <= 0) return;
+    Layer& cache = layers_[layer];
+    const uint64_t version = scene().taggingVersion();
+    if (cache.tag != tag || cache.taggingVersion != version) {
+        cache.tag = tag;
+        cache.taggingVersion = version;
+        cache.areas.clear();
+        for (SceneObject* o : scene().taggedObjects(tag)) cache.areas.push_back(Area{o});
+    }
     const Rect r = screenRect();
     const Vec2 c{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
     // A turn is applied after the ones before it, about a point on the screen: each
     // area turns about where the map's own turn has put its centre.
     const float a = glm::radians(-turn), ca = std::cos(a), sa = std::sin(a);
     Gui::setColor(color);
-    for (SceneObject* area : scene().findAllWithTag(tag)) {
-        if (!area->activeInScene()) continue;
-        const Transform& t = area->transform();
-        Vec3 p = t.position();
-        // Half the diagonal: an area whose centre is farther than that beyond the
-        // reach cannot show.
-        float half = glm::length(Vec2(t.localScale().x, t.localScale().z)) * 0.5f;
-        if (glm::length(Vec2(p.x - q.x, p.z - q.z)) - half > reach) continue;
+    for (Area& area : cache.areas) {
+        SceneObject* o = area.object;
+        if (!o->activeInScene() || o->destroyed()) continue;
+        if (uint64_t changes = chainChanges(*o); changes != area.changes) {
+            const Transform& t = o->transform();
+            area.changes = changes;
+            area.position = t.position();
+            // Half the diagonal: an area whose centre is farther than that beyond the
+            // reach cannot show.
+            area.half = glm::length(Vec2(t.localScale().x, t.localScale().z)) * 0.5f;
+            area.width = std::fabs(t.localScale().x);
+            area.depth = std::fabs(t.localScale().z);
+            area.yaw = t.eulerAngles().y;
+        }
+        const Vec3& p = area.position;
+        if (glm::length(Vec2(p.x - q.x, p.z - q.z)) - area.half > reach) continue;
         Vec2 s = toMap(p);
         Vec2 d = s - c;
         Vec2 pivot{c.x + ca * d.x - sa * d.y, c.y + sa * d.x + ca * d.y};
-        float w = std::max(1.0f, std::fabs(t.localScale().x) * k);
-        float h = std::max(1.0f, std::fabs(t.localScale().z) * k);
-        float yaw = t.eulerAngles().y;
-        Gui::rotateAroundPivot(yaw, pivot);
+        float w = std::max(1.0f, area.width * k);
+        float h = std::max(1.0f, area.depth * k);
+        Gui::rotateAroundPivot(area.yaw, pivot);
         Gui::drawTexture({s.x - w * 0.5f, s.y - h * 0.5f, w, h}, whiteTexture());
-        Gui::rotateAroundPivot(-yaw, pivot);
+        Gui::rotateAroundPivot(-area.yaw, pivot);
     }
 }
 
@@ -204,10 +230,10 @@ void MiniMap::onGui() {
         }
     }
 
-    drawAreas(waterTag, waterColor, q, reach, turn);
-    drawAreas(landTag, landColor, q, reach, turn);
-    drawAreas(yardTag, yardColor, q, reach, turn);
-    drawAreas(roadTag, roadColor, q, reach, turn);
+    drawAreas(0, waterTag, waterColor, q, reach, turn);
+    drawAreas(1, landTag, landColor, q, reach, turn);
+    drawAreas(2, yardTag, yardColor, q, reach, turn);
+    drawAreas(3, roadTag, roadColor, q, reach, turn);
 
     const auto& icon = markerIcon ? markerIcon : markerTexture();
     if (auto* markers = scene().findSystem<MapMarkers>()) {

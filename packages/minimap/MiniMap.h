@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -57,7 +58,23 @@ public:
 
 private:
     // Draws every active object with the tag as its footprint, in the map's turned frame.
-    void drawAreas(const std::string& tag, const Color& color, const Vec3& centre, float reach, float turn);
+    void drawAreas(int layer, const std::string& tag, const Color& color, const Vec3& centre, float reach,
+                   float turn);
+    // What the map draws of one area, kept while its transform and its parents' stay
+    // as they were: the areas are scenery that seldom moves, and a frame has hundreds.
+    struct Area {
+        SceneObject* object = nullptr;
+        uint64_t changes = ~uint64_t(0);  // sum of the change counts up the parent chain
+        Vec3 position{0};
+        float half = 0, width = 0, depth = 0, yaw = 0;
+    };
+    // The areas of one tag, in hierarchy order; rebuilt when the scene's tagging changes.
+    struct Layer {
+        std::string tag;
+        uint64_t taggingVersion = 0;
+        std::vector<Area> areas;
+    };
+    Layer layers_[4];
     Vec3 centreWorld() const;
     float pixelsPerUnit() const;
     Ref<SceneObject> target_;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -307,6 +311,81 @@ TEST(SceneLoader, ReportsEveryProblemOfAFileNotOnlyTheFirst) {
     for (auto& i : issues) paths.push_back(i.jsonPath);
     EXPECT_EQ(paths, (std::vector<std::string>{"/objects/0/components/Nope", "/objects/0/components/SceneProbe/cuont",
                                                 "/objects/0/components/SceneProbe/target"}));
+}
+
+// A load of the same text again is served from the document kept of the last one:
+// what a changed scene or template file says must win, and a kept document must give
+// every load its own objects and the same messages.
+TEST(SceneLoader, LoadsAgainFollowTheFilesAsTheyAreNow) {
+    namespace fs = std::filesystem;
+    tctest::TestEngine t;
+    const fs::path root = fs::temp_directory_path() / ("tc_scene_reload_" + std::to_string(::getpid()));
+    fs::create_directories(root / "scenes");
+    fs::create_directories(root / "templates");
+    auto write = [&](const fs::path& file, const std::string& text) {
+        std::ofstream(root / file, std::ios::binary | std::ios::trunc) << text;
+    };
+    auto scene = [](int count) {
+        return R"({"objects": [{"name": "A", "components": {"SceneProbe": {"count": )" + std::to_string(count) +
+               R"(}}}, {"template": "templates/box.json", "name": "B"}]})";
+    };
+    auto box = [](const std::string& label) {
+        return R"({"name": "Box", "components": {"SceneProbe": {"label": ")" + label + R"("}}})";
+    };
+    SceneLoader loader(root.string());
+    struct Load {
+        int count;
+        std::string label;
+    };
+    auto load = [&]() -> Load {
+        std::vector<SceneIssue> issues;
+        auto s = loader.load("Kept", -1, issues);
+        EXPECT_TRUE(issues.empty()) << (issues.empty() ? "" : issues[0].text());
+        if (!s) return {-1, ""};
+        auto* a = s->findByPath("/A");
+        auto* b = s->findByPath("/B");
+        if (!a || !b || !a->getComponent<sltest::SceneProbe>() || !b->getComponent<sltest::SceneProbe>()) {
+            ADD_FAILURE() << "objects missing";
+            return {-1, ""};
+        }
+        // What one load's objects are given must not reach the next load.
+        a->getComponent<sltest::SceneProbe>()->count += 100;
+        return {a->getComponent<sltest::SceneProbe>()->count - 100, b->getComponent<sltest::SceneProbe>()->label};
+    };
+    write("scenes/Kept.json", scene(1));
+    write("templates/box.json", box("red"));
+    const struct Step {
+        const char* what;
+        std::string sceneText, boxText;
+        int count;
+        std::string label;
+    } steps[] = {
+        {"first load", scene(1), box("red"), 1, "red"},
+        {"the same files again", scene(1), box("red"), 1, "red"},
+        {"the scene changed, same size", scene(2), box("red"), 2, "red"},
+        {"the template changed, same size", scene(2), box("tan"), 2, "tan"},
+        {"both back as they were", scene(1), box("red"), 1, "red"},
+        {"the scene longer", scene(12345), box("red"), 12345, "red"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        write("scenes/Kept.json", step.sceneText);
+        write("templates/box.json", step.boxText);
+        Load got = load();
+        EXPECT_EQ(got.count, step.count);
+        EXPECT_EQ(got.label, step.label);
+    }
+    // A text whose load reports a problem reports it the same way each time.
+    const std::string broken = R"({"objects": [
+      {"name": "A", "components": {"SceneProbe": {"cuont": 1}}}]})";
+    std::vector<SceneIssue> first, second;
+    EXPECT_FALSE(loader.loadText(broken, "inline.json", "Broken", -1, first));
+    EXPECT_FALSE(loader.loadText(broken, "inline.json", "Broken", -1, second));
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(first[0].text(), second[0].text());
+    EXPECT_EQ(first[0].line, 2);
+    fs::remove_all(root);
 }
 
 TEST(SceneLoader, SceneNamesCannotLeaveTheScenesFolder) {

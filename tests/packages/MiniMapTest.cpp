@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,104 @@ TEST_F(MiniMapTest, RoadsAreDrawnFromTheirFootprint) {
     const float h = std::fabs(roads[1].corners[2].y - roads[1].corners[0].y);
     EXPECT_NEAR(w, 30, 1e-3f);
     EXPECT_NEAR(h, 4, 1e-3f);
+}
+
+// The map keeps each area's footprint between frames: whatever moves, turns, shows,
+// hides, joins or leaves an area after the first frame is what the next frame draws.
+TEST(MiniMapAreas, KeptFootprintsFollowWhatChangesAfterTheFirstFrame) {
+    struct World {
+        Scene& scene;
+        MiniMap& map;
+        SceneObject& town;
+        SceneObject& road;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(World&)> change;
+        size_t roads;
+        Vec2 firstMiddle;  // of the first road drawn, when any
+        Vec2 firstSize;    // of the first road on screen, corner to corner
+    };
+    // The map as in MiniMapTest: half a pixel per world unit, centred on the truck.
+    const Vec2 centre{960 - 10 - 100, 10 + 100};
+    const Vec2 at = centre + Vec2{0, -20}, size{5, 50};
+    const std::vector<Case> cases = {
+        {"nothing", [](World&) {}, 1, at, size},
+        {"road moved", [](World& w) { w.road.transform().setPosition({1020, 0, 1040}); }, 1,
+         centre + Vec2{10, -20}, size},
+        {"its parent moved", [](World& w) { w.town.transform().setPosition({0, 0, -20}); }, 1,
+         centre + Vec2{0, -10}, size},
+        {"widened", [](World& w) { w.road.transform().setLocalScale({20, 1, 100}); }, 1, at, {10, 50}},
+        {"turned", [](World& w) { w.road.transform().setEulerAngles({0, 90, 0}); }, 1, at, {50, 5}},
+        {"its parent turned",
+         [](World& w) {
+             w.town.transform().setPosition({1000, 0, 1040});
+             w.road.transform().setLocalPosition({0, 0, 0});
+             w.town.transform().setEulerAngles({0, 90, 0});
+         },
+         1, at, {50, 5}},
+        {"hidden", [](World& w) { w.road.setActive(false); }, 0, {}, {}},
+        {"its parent hidden", [](World& w) { w.town.setActive(false); }, 0, {}, {}},
+        {"untagged", [](World& w) { w.road.setTag("Untagged"); }, 0, {}, {}},
+        {"destroyed", [](World& w) { w.scene.destroy(w.road); }, 0, {}, {}},
+        {"moved to another parent",
+         [](World& w) {
+             auto& harbour = w.scene.createObject("Harbour");
+             harbour.transform().setPosition({0, 0, -40});
+             w.road.setParent(&harbour);
+         },
+         1, centre, size},
+        {"another road joined",
+         [](World& w) {
+             auto& n = w.scene.createObject("NewRoad");
+             n.transform().setPosition({1040, 0, 1000});
+             n.transform().setLocalScale({4, 1, 4});
+             n.setTag("Road");
+         },
+         2, at, size},
+        {"the map reads another tag",
+         [](World& w) {
+             auto& n = w.scene.createObject("Street");
+             n.transform().setPosition({1000, 0, 960});
+             n.transform().setLocalScale({6, 1, 6});
+             n.setTag("Street");
+             w.map.roadTag = "Street";
+         },
+         1, centre + Vec2{0, 20}, {3, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tctest::TestEngine e;
+        Platform::setScreenSize(960, 640);
+        auto& map = e.scene->createObject("MiniMap").addComponent<MiniMap>();
+        map.worldSize = 400;
+        map.screenSize = 200;
+        map.margin = 10;
+        map.rotateWithTarget = false;
+        auto& truck = e.scene->createObject("Truck");
+        truck.transform().setPosition({1000, 0, 1000});
+        map.setFollowTarget(&truck);
+        auto& town = e.scene->createObject("Town");
+        auto& road = e.scene->createObject("Road", &town);
+        road.setTag("Road");
+        road.transform().setPosition({1000, 0, 1040});
+        road.transform().setLocalScale({10, 1, 100});
+        World w{*e.scene, map, town, road};
+        e.start();
+        e.frames(1);
+        c.change(w);
+        e.frames(2);
+        std::vector<GuiCommand> roads;
+        for (auto& g : Gui::commands())
+            if (g.textureName == MiniMap::kWhite && g.tint == map.roadColor) roads.push_back(g);
+        ASSERT_EQ(roads.size(), c.roads);
+        if (roads.empty()) continue;
+        const Vec2 m = middle(roads[0]);
+        EXPECT_NEAR(m.x, c.firstMiddle.x, 1e-3f);
+        EXPECT_NEAR(m.y, c.firstMiddle.y, 1e-3f);
+        EXPECT_NEAR(std::fabs(roads[0].corners[2].x - roads[0].corners[0].x), c.firstSize.x, 1e-3f);
+        EXPECT_NEAR(std::fabs(roads[0].corners[2].y - roads[0].corners[0].y), c.firstSize.y, 1e-3f);
+    }
 }
 
 TEST_F(MiniMapTest, AScenesFollowTargetIsAPath) {
