@@ -186,7 +186,8 @@ void MiniMap::drawAreas(int layer, const std::string& tag, const Color& color, c
         }
         const Vec3& p = area.position;
         if (glm::length(Vec2(p.x - q.x, p.z - q.z)) - area.half > reach) continue;
-        Vec2 s = toMap(p);
+        // As toMap(), with the map's rectangle, centre and scale of this frame.
+        Vec2 s{r.x + r.width * 0.5f + (p.x - q.x) * k, r.y + r.height * 0.5f - (p.z - q.z) * k};
         Vec2 d = s - c;
         Vec2 pivot{c.x + ca * d.x - sa * d.y, c.y + sa * d.x + ca * d.y};
         float w = std::max(1.0f, area.width * k);
