@@ -4,9 +4,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <cctype>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -205,12 +205,34 @@ TEST(BoatBobbing, EachBoatKeepsTimeWithAWaveOfTheSea) {
     std::stringstream text;
     text << f.rdbuf();
     const std::string src = text.str();
+    // The waves are written "dN = vec2(X, Z)" (direction times wave number) and travel as
+    // "dot(dN, p) + R * t" (R radians a second).
     std::map<std::string, float> wavenumber, rate;
-    const std::regex vec(R"((d\d) = vec2\(([-0-9.]+), ([-0-9.]+)\))");
-    for (std::sregex_iterator it(src.begin(), src.end(), vec), end; it != end; ++it)
-        wavenumber[(*it)[1]] = std::hypot(std::stof((*it)[2]), std::stof((*it)[3]));
-    const std::regex term(R"(dot\((d\d), p\) \+ ([0-9.]+) \* t)");
-    for (std::sregex_iterator it(src.begin(), src.end(), term), end; it != end; ++it) rate[(*it)[1]] = std::stof((*it)[2]);
+    auto numberAt = [&](size_t& at) {
+        size_t used = 0;
+        const float v = std::stof(src.substr(at), &used);
+        at += used;
+        return v;
+    };
+    for (size_t at = src.find(" = vec2("); at != std::string::npos; at = src.find(" = vec2(", at + 1)) {
+        if (at < 2 || src[at - 2] != 'd' || !std::isdigit(static_cast<unsigned char>(src[at - 1]))) continue;
+        const std::string name = src.substr(at - 2, 2);
+        size_t n = at + 8;
+        const float x = numberAt(n);
+        if (src.compare(n, 2, ", ") != 0) continue;
+        n += 2;
+        const float z = numberAt(n);
+        wavenumber[name] = std::hypot(x, z);
+    }
+    for (size_t at = src.find("dot(d"); at != std::string::npos; at = src.find("dot(d", at + 1)) {
+        const std::string name = src.substr(at + 4, 2);
+        if (!std::isdigit(static_cast<unsigned char>(name[1])) || src.compare(at + 6, 7, ", p) + ") != 0) continue;
+        size_t n = at + 13;
+        if (!std::isdigit(static_cast<unsigned char>(src[n]))) continue;
+        const float r = numberAt(n);
+        if (src.compare(n, 5, " * t)") != 0 && src.compare(n, 4, " * t") != 0) continue;
+        rate[name] = r;
+    }
     ASSERT_GE(rate.size(), 3u) << "the sea's waves not found in mesh.frag";
     for (auto& [name, w] : rate) {
         ASSERT_TRUE(wavenumber.count(name)) << name;
