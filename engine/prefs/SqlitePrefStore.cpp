@@ -838,19 +838,27 @@ std::unique_ptr<PrefStore> SqlitePrefStore::open(const std::string& dataDir) {
 
 SqlitePrefStore::SqlitePrefStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
 
-SqlitePrefStore::~SqlitePrefStore() { sqlite3_close(db_); }
+SqlitePrefStore::~SqlitePrefStore() {
+    sqlite3_finalize(readOne_);
+    sqlite3_close(db_);
+}
 
 std::optional<PrefEntry> SqlitePrefStore::read(const std::string& key) {
     if (auto it = unsaved_.find(key); it != unsaved_.end()) return it->second;
-    Stmt st(db_, "SELECT key, kind, value FROM prefs WHERE key = ?1");
-    if (!st) return std::nullopt;
-    sqlite3_bind_text(st.s, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
-    int rc = sqlite3_step(st.s);
-    if (rc == SQLITE_ROW) return rowEntry(st.s, 0);
+    if (!readOne_) sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs WHERE key = ?1", -1, &readOne_, nullptr);
+    if (!readOne_) return std::nullopt;
+    sqlite3_bind_text(readOne_, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(readOne_);
+    std::optional<PrefEntry> entry;
+    if (rc == SQLITE_ROW) entry = rowEntry(readOne_, 0);
+    const std::string error = rc == SQLITE_ROW || rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
+    sqlite3_reset(readOne_);
+    sqlite3_clear_bindings(readOne_);
+    if (rc == SQLITE_ROW) return entry;
     if (rc != SQLITE_DONE && !readFailing_) {
         // The reader gets its default; say so, as a later write may then replace a
         // saved value with one computed from that default.
-        logLine("could not read \"" + key + "\" from " + path_ + " (" + sqlite3_errmsg(db_) + ")");
+        logLine("could not read \"" + key + "\" from " + path_ + " (" + error + ")");
         readFailing_ = true;
     }
     return std::nullopt;

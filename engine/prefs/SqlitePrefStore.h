@@ -19,6 +19,7 @@
 #include "engine/prefs/Prefs.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tc {
 
@@ -53,6 +54,10 @@ private:
     bool writeAll(const std::vector<PrefEntry>& entries, std::string& error);
 
     sqlite3* db_;
+    // The one-key read, prepared at the first read and kept: the game reads settings
+    // every frame (the ads' state, through the screen's layout), and preparing is most
+    // of a read's cost. Reset after each use, so it holds no lock between reads.
+    sqlite3_stmt* readOne_ = nullptr;
     std::string path_;
     // Values whose write failed; they win over the file until written.
     std::map<std::string, PrefEntry> unsaved_;

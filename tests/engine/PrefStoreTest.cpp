@@ -186,6 +186,34 @@ TEST_F(PrefStoreTest, WrongTypeReadsGiveTheDefaultAndAbsentKeysToo) {
     EXPECT_EQ(Prefs::getInt("level", 0), 3);
 }
 
+// The store keeps its one-key read prepared between calls (settings are read every
+// frame). Each read still sees the writes before it, and between reads the file is free:
+// another connection can take it for itself at once.
+TEST_F(PrefStoreTest, AKeptReadSeesEveryWriteAndHoldsNoLockBetweenReads) {
+    reopen();
+    ASSERT_TRUE(onDisk());
+    EXPECT_EQ(Prefs::getInt("XP", -1), -1);
+    Prefs::setInt("XP", 500);
+    EXPECT_EQ(Prefs::getInt("XP", -1), 500);
+    Prefs::setInt("XP", 1000);
+    EXPECT_EQ(Prefs::getInt("XP", -1), 1000);
+    Prefs::setString("XP", "many");
+    EXPECT_EQ(Prefs::getInt("XP", -1), -1);
+    EXPECT_EQ(Prefs::getString("XP", ""), "many");
+    EXPECT_EQ(Prefs::getInt("absent", 7), 7);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, &err), SQLITE_OK)
+        << (err ? err : "") << ": a read left the file locked";
+    sqlite3_free(err);
+    sqlite3_close(other);
+    EXPECT_TRUE(Prefs::store().addEvent({1.0, "level_start"}));
+    EXPECT_EQ(Prefs::store().events().size(), 1u);
+    EXPECT_TRUE(Log::lines().empty()) << Log::lines().front();
+}
+
 TEST_F(PrefStoreTest, EveryWriteReportedBeforeAKillIsThereAfterwards) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
