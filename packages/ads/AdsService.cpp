@@ -45,6 +45,12 @@ std::string linkSetting(const char* key, const char* fallback) {
     return url;
 }
 
+// A rewarded video is ready once ads are on (which the caller has read: it often
+// needs it too, and every read asks the store).
+bool rewardedReadyWhenEnabled(bool enabled, bool readySwitch) {
+    return enabled && readySwitch && Prefs::getInt("Ads.RewardedReady", 1) != 0;
+}
+
 }  // namespace
 
 bool AdsService::enabled() { return st().enabledSwitch && Prefs::getInt("Ads.Enabled", 1) != 0; }
@@ -80,9 +86,7 @@ void AdsService::dismissNativeAd(int placement) {
     if (panel && panel->placement == placement) panel.reset();
 }
 
-bool AdsService::isRewardedVideoReady(int) {
-    return enabled() && st().readySwitch && Prefs::getInt("Ads.RewardedReady", 1) != 0;
-}
+bool AdsService::isRewardedVideoReady(int) { return rewardedReadyWhenEnabled(enabled(), st().readySwitch); }
 
 void AdsService::requestRewardedVideo(int placement, std::function<void()> onShown, std::function<void()> onCompleted) {
     bool ready = isRewardedVideoReady(placement);
@@ -184,7 +188,7 @@ std::string AdsService::moreGamesLink() { return linkSetting("Ads.MoreGamesLink"
 const AdsState& AdsService::state() {
     auto& s = st();
     s.shown.enabled = enabled();
-    s.shown.rewardedReady = isRewardedVideoReady(4);
+    s.shown.rewardedReady = rewardedReadyWhenEnabled(s.shown.enabled, s.readySwitch);
     return s.shown;
 }
 

@@ -133,14 +133,16 @@ Vec3 MiniMap::centreWorld() const {
     return t ? t->transform().position() : transform().position();
 }
 
-float MiniMap::pixelsPerUnit() const { return worldSize > 0 ? screenRect().width / worldSize : 0; }
-
-Vec2 MiniMap::toMap(const Vec3& world) const {
-    Rect r = screenRect();
-    Vec3 q = centreWorld();
-    float k = pixelsPerUnit();
-    return {r.x + r.width * 0.5f + (world.x - q.x) * k, r.y + r.height * 0.5f - (world.z - q.z) * k};
+MiniMap::View MiniMap::view() const {
+    View v;
+    v.rect = screenRect();
+    v.centre = {v.rect.x + v.rect.width * 0.5f, v.rect.y + v.rect.height * 0.5f};
+    v.world = centreWorld();
+    v.scale = worldSize > 0 ? v.rect.width / worldSize : 0;
+    return v;
 }
+
+Vec2 MiniMap::toMap(const Vec3& world) const { return view().toMap(world); }
 
 namespace {
 
@@ -152,9 +154,9 @@ uint64_t chainChanges(const SceneObject& o) {
 
 }  // namespace
 
-void MiniMap::drawAreas(int layer, const std::string& tag, const Color& color, const Vec3& q, float reach,
+void MiniMap::drawAreas(int layer, const std::string& tag, const Color& color, const View& v, float reach,
                         float turn) {
-    const float k = pixelsPerUnit();
+    const float k = v.scale;
     if (tag.empty() || k <= 0) return;
     Layer& cache = layers_[layer];
     const uint64_t version = scene().taggingVersion();
@@ -164,8 +166,8 @@ void MiniMap::drawAreas(int layer, const std::string& tag, const Color& color, c
         cache.areas.clear();
         for (SceneObject* o : scene().taggedObjects(tag)) cache.areas.push_back(Area{o});
     }
-    const Rect r = screenRect();
-    const Vec2 c{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+    const Vec3& q = v.world;
+    const Vec2 c = v.centre;
     // A turn is applied after the ones before it, about a point on the screen: each
     // area turns about where the map's own turn has put its centre.
     const float a = glm::radians(-turn), ca = std::cos(a), sa = std::sin(a);
@@ -186,8 +188,7 @@ void MiniMap::drawAreas(int layer, const std::string& tag, const Color& color, c
         }
         const Vec3& p = area.position;
         if (glm::length(Vec2(p.x - q.x, p.z - q.z)) - area.half > reach) continue;
-        // As toMap(), with the map's rectangle, centre and scale of this frame.
-        Vec2 s{r.x + r.width * 0.5f + (p.x - q.x) * k, r.y + r.height * 0.5f - (p.z - q.z) * k};
+        const Vec2 s = v.toMap(p);
         Vec2 d = s - c;
         Vec2 pivot{c.x + ca * d.x - sa * d.y, c.y + sa * d.x + ca * d.y};
         float w = std::max(1.0f, area.width * k);
@@ -199,11 +200,12 @@ void MiniMap::drawAreas(int layer, const std::string& tag, const Color& color, c
 }
 
 void MiniMap::onGui() {
-    const Rect r = screenRect();
-    const Vec2 c{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
-    const float k = pixelsPerUnit();
+    const View v = view();
+    const Rect r = v.rect;
+    const Vec2 c = v.centre;
+    const float k = v.scale;
     const float ui = uiScale();
-    const Vec3 q = centreWorld();
+    const Vec3 q = v.world;
     SceneObject* target = target_.get();
     const float yaw = target ? target->transform().eulerAngles().y : 0;
     const float turn = rotateWithTarget ? yaw : 0;
@@ -231,10 +233,10 @@ void MiniMap::onGui() {
         }
     }
 
-    drawAreas(0, waterTag, waterColor, q, reach, turn);
-    drawAreas(1, landTag, landColor, q, reach, turn);
-    drawAreas(2, yardTag, yardColor, q, reach, turn);
-    drawAreas(3, roadTag, roadColor, q, reach, turn);
+    drawAreas(0, waterTag, waterColor, v, reach, turn);
+    drawAreas(1, landTag, landColor, v, reach, turn);
+    drawAreas(2, yardTag, yardColor, v, reach, turn);
+    drawAreas(3, roadTag, roadColor, v, reach, turn);
 
     const auto& icon = markerIcon ? markerIcon : markerTexture();
     if (auto* markers = scene().findSystem<MapMarkers>()) {
@@ -244,7 +246,7 @@ void MiniMap::onGui() {
         for (auto& ref : list) {
             MapMarker* m = ref.get();
             if (!m || !m->shown()) continue;
-            Vec2 p = toMap(m->transform().position());
+            Vec2 p = v.toMap(m->transform().position());
             float size = m->iconSize * ui;
             // Beyond the rim: pinned to it, so the way to it stays readable.
             Vec2 off = p - c;

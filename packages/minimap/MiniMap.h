@@ -57,9 +57,19 @@ public:
     static constexpr const char* kFrame = "minimap_frame";
 
 private:
+    // Where the map is this frame: its rectangle and centre on the screen, the world point
+    // at that centre and the pixels per world unit. Worked out once per drawing: the
+    // rectangle asks the screen (safe rectangle, banner strip) each time.
+    struct View {
+        Rect rect;
+        Vec2 centre;
+        Vec3 world;
+        float scale = 0;
+        Vec2 toMap(const Vec3& p) const { return {centre.x + (p.x - world.x) * scale, centre.y - (p.z - world.z) * scale}; }
+    };
+    View view() const;
     // Draws every active object with the tag as its footprint, in the map's turned frame.
-    void drawAreas(int layer, const std::string& tag, const Color& color, const Vec3& centre, float reach,
-                   float turn);
+    void drawAreas(int layer, const std::string& tag, const Color& color, const View& v, float reach, float turn);
     // What the map draws of one area, kept while its transform and its parents' stay
     // as they were: the areas are scenery that seldom moves, and a frame has hundreds.
     struct Area {
@@ -76,7 +86,6 @@ private:
     };
     Layer layers_[4];
     Vec3 centreWorld() const;
-    float pixelsPerUnit() const;
     Ref<SceneObject> target_;
 };
 
