@@ -566,11 +566,11 @@ void PhysicsWorld::Impl::syncJoints() {
         const btVector3 at = toBt(j.joint->transform().transformPoint(j.joint->anchor));
         const btVector3 pivotA = a->body->getWorldTransform().inverse() * at;
         const btVector3 pivotB = b->body->getWorldTransform().inverse() * at;
-        const Joint& spec = *j.joint;
-        if (spec.maxSwing > 0 || spec.maxTilt > 0) {
+        const Joint& joint = *j.joint;
+        if (joint.maxSwing > 0 || joint.maxTilt > 0) {
             // A cone about the joint's forward axis: the swing about its up axis and
             // the tilt about its side limited apart, the twist (roll) as the tilt.
-            const Transform& t = spec.transform();
+            const Transform& t = joint.transform();
             const btVector3 f = toBt(glm::normalize(t.forward())), u = toBt(glm::normalize(t.up()));
             const btVector3 s = f.cross(u);
             btTransform frame(btMatrix3x3(f.x(), u.x(), s.x(), f.y(), u.y(), s.y(), f.z(), u.z(), s.z()), at);
@@ -579,7 +579,7 @@ void PhysicsWorld::Impl::syncJoints() {
             auto cone = std::make_unique<btConeTwistConstraint>(*a->body, *b->body, frameA, frameB);
             auto span = [](float degrees) { return degrees > 0 ? glm::radians(std::min(degrees, 170.0f)) : SIMD_PI * 0.9f; };
             // swing span 1 turns about the frame's z (the side), 2 about its y (up).
-            cone->setLimit(span(spec.maxTilt), span(spec.maxSwing), span(spec.maxTilt));
+            cone->setLimit(span(joint.maxTilt), span(joint.maxSwing), span(joint.maxTilt));
             j.constraint = std::move(cone);
         } else {
             j.constraint = std::make_unique<btPoint2PointConstraint>(*a->body, *b->body, pivotA, pivotB);
