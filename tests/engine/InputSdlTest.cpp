@@ -15,6 +15,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/platform/SdlInput.h"
 #include "engine/prefs/Prefs.h"
+#include "tests/support/VirtualPad.h"
 
 using namespace tc;
 
@@ -147,47 +148,9 @@ TEST(InputSdl, MouseAndTouchBecomePointersInScreenPixels) {
 
 // Unplugs a virtual joystick. SDL detaches by device index, which moves down when one
 // plugged in earlier goes: the index is looked up by the joystick's instance.
-void unplug(SDL_Joystick* joy, int attachedAs) {
-    int index = attachedAs;
-    if (joy) {
-        const SDL_JoystickID id = SDL_JoystickInstanceID(joy);
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == id) index = i;
-        SDL_JoystickClose(joy);
-    }
-    if (index >= 0) SDL_JoystickDetachVirtual(index);
-}
-
-// A virtual game controller that SDL maps as a standard gamepad.
-struct VirtualPad {
-    int device = -1;
-    SDL_Joystick* joy = nullptr;
-    static inline int rumbles = 0;
-    static int SDLCALL rumble(void*, Uint16 lo, Uint16) {
-        if (lo > 0) ++rumbles;
-        return 0;
-    }
-    VirtualPad() {
-        SDL_VirtualJoystickDesc d{};
-        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        d.naxes = SDL_CONTROLLER_AXIS_MAX;
-        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        d.name = "test pad";
-        d.Rumble = rumble;
-        device = SDL_JoystickAttachVirtualEx(&d);
-        if (device >= 0) joy = SDL_JoystickOpen(device);
-    }
-    ~VirtualPad() { unplug(joy, device); }
-    void button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(joy, b, down ? 1 : 0); }
-    void axis(SDL_GameControllerAxis a, Sint16 v) { SDL_JoystickSetVirtualAxis(joy, a, v); }
-};
-
-void pump() {
-    SDL_PumpEvents();
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) SdlInput::handleEvent(e);
-}
+using tctest::VirtualPad;
+using tctest::unplugVirtual;
+void pump() { tctest::pumpSdlEvents(); }
 
 TEST(InputSdl, GamepadDrivesKeysAndTheStick) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -290,7 +253,7 @@ struct VirtualStick {
         device = SDL_JoystickAttachVirtualEx(&d);
         if (device >= 0) joy = SDL_JoystickOpen(device);
     }
-    ~VirtualStick() { unplug(joy, device); }
+    ~VirtualStick() { unplugVirtual(joy, device); }
     std::string guid() const {
         char text[64];
         SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(joy), text, sizeof text);

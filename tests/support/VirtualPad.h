@@ -7,9 +7,28 @@
 
 namespace tctest {
 
+// Closes a virtual joystick and detaches it. It is found by its instance, since the
+// index it was attached at moves when pads before it go.
+inline void unplugVirtual(SDL_Joystick* joy, int attachedAs) {
+    int index = attachedAs;
+    if (joy) {
+        const SDL_JoystickID id = SDL_JoystickInstanceID(joy);
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) index = i;
+        SDL_JoystickClose(joy);
+    }
+    if (index >= 0) SDL_JoystickDetachVirtual(index);
+}
+
 struct VirtualPad {
     int device = -1;
     SDL_Joystick* joy = nullptr;
+    // Rumbles asked of any virtual pad (a low-frequency strength above zero).
+    static inline int rumbles = 0;
+    static int SDLCALL rumble(void*, Uint16 lo, Uint16) {
+        if (lo > 0) ++rumbles;
+        return 0;
+    }
     VirtualPad() {
         SDL_VirtualJoystickDesc d{};
         d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -17,13 +36,13 @@ struct VirtualPad {
         d.naxes = SDL_CONTROLLER_AXIS_MAX;
         d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
         d.name = "test pad";
+        d.Rumble = rumble;
         device = SDL_JoystickAttachVirtualEx(&d);
         if (device >= 0) joy = SDL_JoystickOpen(device);
     }
     ~VirtualPad() { unplug(); }
     void unplug() {
-        if (joy) SDL_JoystickClose(joy);
-        if (device >= 0) SDL_JoystickDetachVirtual(device);
+        unplugVirtual(joy, device);
         joy = nullptr;
         device = -1;
     }
