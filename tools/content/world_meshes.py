@@ -632,30 +632,16 @@ def bench_spots():
     """Benches on the outer half of the city's sidewalks, between the street lights
     and away from junctions, drives and the police station's forecourt, facing the
     road: (x, z, facing x, facing z)."""
-    spots = []
-    half = ROAD_WIDTH / 2
     px0, _, pz0 = PLACES["PoliceStation"]
-    for name, ((ax, az), (bx, bz)) in ROADS.items():
-        length = math.hypot(bx - ax, bz - az)
-        ux, uz = (bx - ax) / length, (bz - az) / length
-        px, pz = -uz, ux
-        cuts = _crossings(name)
-        s = 28.0
-        while s < length - 10:
-            if all(abs(s - c) > 16 for c in cuts):
-                for side in (-1, 1):
-                    x = ax + ux * s + px * side * (half + 3.55)
-                    z = az + uz * s + pz * side * (half + 3.55)
-                    if not _in_city(x, z):
-                        continue
-                    if abs(x - px0) < 32 and 0 < z < pz0:       # the station's forecourt
-                        continue
-                    if abs(x - 60) < 10 and 280 < z < 300:      # the city helipad's drive
-                        continue
-                    if any(_seg_dist(x, z, (r[0], r[1]), (r[2], r[3])) < 6 for r in _ROADWORKS):
-                        continue
-                    spots.append((x, z, -side * px, -side * pz))
-            s += 72
+    spots = []
+    for x, z, fx, fz in sidewalk_spots(first=28.0, end=10, step=72, clear=16, out=3.55):
+        if abs(x - px0) < 32 and 0 < z < pz0:       # the station's forecourt
+            continue
+        if abs(x - 60) < 10 and 280 < z < 300:      # the city helipad's drive
+            continue
+        if any(_seg_dist(x, z, (r[0], r[1]), (r[2], r[3])) < 6 for r in _ROADWORKS):
+            continue
+        spots.append((x, z, fx, fz))
     return spots
 
 
@@ -1101,24 +1087,31 @@ def trees_mesh(spots):
 LAMP_SLOTS = ["LampPole", "LampGlow"]
 
 
-def lamp_spots():
-    """Street lights on the sidewalks of the city streets, every 36 m, both sides."""
+def sidewalk_spots(first, end, step, clear, out):
+    """Places along both sidewalks of every city street: from `first` metres to `end`
+    short of the street's end, every `step`, more than `clear` from a crossing street,
+    `out` beyond the carriageway's edge; (x, z, facing x, facing z), facing the road."""
     spots = []
     for name, ((ax, az), (bx, bz)) in ROADS.items():
         length = math.hypot(bx - ax, bz - az)
         ux, uz = (bx - ax) / length, (bz - az) / length
         px, pz = -uz, ux
         cuts = _crossings(name)
-        s = 10.0
-        while s < length - 5:
-            if all(abs(s - c) > 14 for c in cuts):
+        s = first
+        while s < length - end:
+            if all(abs(s - c) > clear for c in cuts):
                 for side in (-1, 1):
-                    x = ax + ux * s + px * side * (ROAD_WIDTH / 2 + 1.2)
-                    z = az + uz * s + pz * side * (ROAD_WIDTH / 2 + 1.2)
+                    x = ax + ux * s + px * side * (ROAD_WIDTH / 2 + out)
+                    z = az + uz * s + pz * side * (ROAD_WIDTH / 2 + out)
                     if _in_city(x, z):
                         spots.append((x, z, -side * px, -side * pz))
-            s += 36
+            s += step
     return spots
+
+
+def lamp_spots():
+    """Street lights on the sidewalks of the city streets, every 36 m, both sides."""
+    return sidewalk_spots(first=10.0, end=5, step=36, clear=14, out=1.2)
 
 
 def lamps_mesh(spots):
