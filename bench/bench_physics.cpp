@@ -214,22 +214,24 @@ struct BarePushes {
     std::vector<Push> pushes;  // by the body's user index
     std::vector<btRigidBody*> pushed;
 
-    void add(btRigidBody* b, const btVector3& f, const btVector3& at) {
+    // The body's push, taken into this step's list at its first force; null for a
+    // body the bench does not push.
+    Push* of(btRigidBody* b) {
         const int i = b->getUserIndex();
-        if (i < 0 || size_t(i) >= pushes.size()) return;
+        if (i < 0 || size_t(i) >= pushes.size()) return nullptr;
         Push& p = pushes[size_t(i)];
         if (!p.any) pushed.push_back(b);
         p.any = true;
-        p.force += f;
-        p.torque += (at - b->getCenterOfMassPosition()).cross(f);
+        return &p;
+    }
+    void add(btRigidBody* b, const btVector3& f, const btVector3& at) {
+        if (Push* p = of(b)) {
+            p->force += f;
+            p->torque += (at - b->getCenterOfMassPosition()).cross(f);
+        }
     }
     void add(btRigidBody* b, const btVector3& f) {
-        const int i = b->getUserIndex();
-        if (i < 0 || size_t(i) >= pushes.size()) return;
-        Push& p = pushes[size_t(i)];
-        if (!p.any) pushed.push_back(b);
-        p.any = true;
-        p.force += f;
+        if (Push* p = of(b)) p->force += f;
     }
     void apply() {
         for (btRigidBody* b : pushed) {
