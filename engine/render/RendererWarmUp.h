@@ -7,9 +7,16 @@
 namespace tc {
 
 class Renderer;
+class Scene;
 
 // Draws the warm-up scene into the framebuffer bound now (the next frame draws over it;
 // nothing is shown). The scene settings in use are kept.
 void warmUpRenderer(Renderer& renderer, int width, int height);
+
+// The scene it draws (without its sky, which is a scene setting): every kind of
+// material near the camera (on the shadow maps) and far off them, and a second, small
+// view that keeps an object in sight behind one box of each solid kind, so the
+// thinned-out variants of those programs are made too.
+void makeWarmUpScene(Scene& scene);
 
 }  // namespace tc

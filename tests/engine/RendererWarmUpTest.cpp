@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
+#include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -12,6 +14,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RendererWarmUp.h"
 #include "tests/support/RenderedScene.h"
+#include "tests/support/TestEngine.h"
 
 using namespace tc;
 
@@ -66,6 +69,39 @@ TEST_F(RendererWarmUp, TheNextFrameIsTheSameAsWithoutIt) {
     size_t differing = 0;
     for (size_t i = 0; i < before.size(); ++i) differing += pixels_[i] != before[i];
     EXPECT_EQ(differing, 0u) << "the frame after the warm-up differs from the one before it";
+}
+
+// Each program the game draws with is made by the warm-up: every kind of material on
+// the shadow maps and off them, and the thinned-out form of every solid kind on them (a
+// vehicle kept in view behind a street light), so none is first made mid-game.
+TEST(RendererWarmUpScene, DrawsEveryKindOfMaterialPlainAndThinnedOut) {
+    tctest::TestEngine t;
+    Scene scene("RendererWarmUp");
+    makeWarmUpScene(scene);
+    scene.start();
+    RenderFrame frame;
+    frame.build(scene, 640, 360);
+    // kind: 1 textured, 2 lit, 4 transparent, 8 water (opaque or transparent).
+    auto kindOf = [](const Material& m) {
+        if (m.water) return 8 | (m.transparent ? 4 : 0);
+        return (m.texture ? 1 : 0) | (m.lit ? 2 : 0) | (m.transparent ? 4 : 0);
+    };
+    const float shadowDistance = 90;  // the renderer's default
+    std::set<int> plainNear, plainFar, thinnedNear, thinnedFar;
+    for (const CameraView& v : frame.views)
+        for (const auto* list : {&v.opaque, &v.transparent})
+            for (const DrawItem& d : *list) {
+                if (d.material->sky) continue;
+                const bool near = d.distance < shadowDistance;
+                (d.seeThrough ? (near ? thinnedNear : thinnedFar) : (near ? plainNear : plainFar)).insert(kindOf(*d.material));
+            }
+    const std::set<int> every = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12};
+    const std::set<int> solid = {0, 1, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(plainNear, every);
+    EXPECT_EQ(plainFar, every);
+    EXPECT_EQ(thinnedNear, solid) << "a thinned-out program is first made in a level";
+    EXPECT_TRUE(thinnedFar.empty());
+    scene.close();
 }
 
 }  // namespace
