@@ -337,7 +337,7 @@ void CarController::onPhysicsStep() {
             // Sideways first: the grip curve by slip angle. Stability control keeps the
             // room it needs, so a full pedal in a bend does not spin the car.
             const float alpha = std::atan2(std::abs(vLat), std::max(std::abs(vLong), 0.5f));
-            fy = std::min(peak * tyreGripCurve(alpha), hold * std::abs(vLat));
+            fy = std::min(peak * std::clamp(w->sideGrip, 0.0f, 1.0f) * tyreGripCurve(alpha), hold * std::abs(vLat));
             if (std::abs(v.x) + std::abs(v.z) > 1.0f)
                 slip = clamp01((alpha - peakSlip) / (2 * peakSlip));
             // Lengthways: drive, brakes and rolling resistance, within what is left; anti-lock
@@ -415,6 +415,7 @@ TC_COMPONENT(Wheel, {
     t.field("suspensionStiffness", &Wheel::suspensionStiffness);
     t.field("suspensionDamping", &Wheel::suspensionDamping);
     t.field("friction", &Wheel::friction);
+    t.field("sideGrip", &Wheel::sideGrip);
     t.field("steered", &Wheel::steered);
     t.field("powered", &Wheel::powered);
     t.field("animateModel", &Wheel::animateModel);

@@ -26,6 +26,9 @@ public:
     // The tyre's peak grip: the most sideways or lengthways force it gives, as a share
     // of the load on it. Past the peak it slides and grips less.
     float friction = 0.9f;
+    // The share of that grip it has across its path: 1 for a tyre; a hull on water,
+    // which its jet pushes along but which slides sideways in a turn, has less.
+    float sideGrip = 1;
     bool steered = false;
     bool powered = true;
     // The car poses this wheel's object (suspension travel, steering, spin). Off when

@@ -83,7 +83,7 @@ HandlingFigures Handling::measure(const HandlingRunner& engine, const HandlingSc
         // Full lock while the speed rises slowly: the sideways acceleration climbs to the
         // tyres' limit and no further, however fast the car is then driven.
         Run r(engine, make);
-        float target = 15, smooth = 0;
+        float target = 15, smooth = 0, drift = 0;
         const float ceiling = std::min(130.0f, r.car->topSpeed);
         for (double t = 0; t < 4; t += kStep) r.step(r.holdSpeed(target), 0);
         for (double t = 0; t < 90 && target < ceiling; t += kStep) {
@@ -106,7 +106,26 @@ HandlingFigures Handling::measure(const HandlingRunner& engine, const HandlingSc
             }
             if (f.corneringSpeed > 0 && r.kmh() > f.corneringSpeed + 8)
                 f.slideAboveLimit = std::max(f.slideAboveLimit, r.car->slideAmount());
+            // How far the body points into the bend from where it goes.
+            Vec3 heading = r.vehicle->transform().forward();
+            heading.y = 0;
+            if (speed > 5 && glm::length(heading) > 0.1f) {
+                const float cosine = glm::dot(glm::normalize(heading), v / speed);
+                drift += (glm::degrees(std::acos(std::clamp(cosine, -1.0f, 1.0f))) - drift) * float(kStep / 0.5);
+                f.driftAngle = std::max(f.driftAngle, drift);
+            }
         }
+    }
+    {
+        // Off the pedal from 50 km/h: what the air, the tyres (or the water) take away.
+        Run r(engine, make);
+        for (double t = 0; t < 60 && r.kmh() < 50; t += kStep) r.step(1, 0);
+        const float v0 = r.kmh() / 3.6f;
+        const Vec3 from = r.vehicle->transform().position();
+        for (double t = 0; t < 90 && r.kmh() > 25; t += kStep) r.step(0, 0);
+        const float v1 = r.kmh() / 3.6f;
+        const float d = glm::length(r.vehicle->transform().position() - from);
+        if (v0 > 1 && v1 < v0 && d > 0.1f) f.coastingG = (v0 * v0 - v1 * v1) / (2 * d * kG);
     }
     {
         Run r(engine, make);
@@ -123,20 +142,48 @@ HandlingFigures Handling::measure(const HandlingRunner& engine, const HandlingSc
     return f;
 }
 
-std::string Handling::groundSceneText(const std::string& vehicleTemplate, const std::string& extraObjects) {
-    // Tiles of ground rather than one huge box: rays against a box kilometres wide
-    // miss by centimetres.
-    std::string text = R"({"objects": [)";
-    if (!extraObjects.empty()) text += extraObjects + ",";
+namespace {
+
+// Tiles of flat ground with their tops at y = 0, rather than one huge box: rays against
+// a box kilometres wide miss by centimetres. `firstName` names the tile under the start.
+std::string tiles(const std::string& firstName = "") {
+    std::string text;
     for (int x = -1; x <= 0; ++x)
         for (int z = -7; z <= 1; ++z) {
-            text += R"({"name": "Ground)" + std::to_string(x + 1) + "_" + std::to_string(z + 7) + R"(", "position": [)" +
-                    std::to_string(x * 400 + 200) + ", -1, " + std::to_string(z * 400 + 200) +
-                    R"(], "components": {"BoxCollider": {"size": [400, 2, 400]}}},)";
+            const bool start = x == 0 && z == -7;
+            const std::string name =
+                start && !firstName.empty() ? firstName : "Ground" + std::to_string(x + 1) + "_" + std::to_string(z + 7);
+            text += R"({"name": ")" + name + R"(", "position": [)" + std::to_string(x * 400 + 200) + ", -1, " +
+                    std::to_string(z * 400 + 200) + R"(], "components": {"BoxCollider": {"size": [400, 2, 400]}}},)";
         }
-    text += R"({"template": ")" + vehicleTemplate +
-            R"(", "name": "Vehicle", "active": true, "position": [0, 0.3, -2500]}]})";
     return text;
+}
+
+std::string vehicleText(const std::string& vehicleTemplate, float height = 0.3f) {
+    return R"({"template": ")" + vehicleTemplate + R"(", "name": "Vehicle", "active": true, "position": [0, )" +
+           std::to_string(height) + ", -2500]}";
+}
+
+}  // namespace
+
+std::string Handling::groundSceneText(const std::string& vehicleTemplate, const std::string& extraObjects) {
+    std::string text = R"({"objects": [)";
+    if (!extraObjects.empty()) text += extraObjects + ",";
+    return text + tiles() + vehicleText(vehicleTemplate) + "]}";
+}
+
+std::string Handling::waterSceneText(const std::string& vehicleTemplate, const std::string& extraObjects) {
+    std::string text = R"({"objects": [)";
+    if (!extraObjects.empty()) text += extraObjects + ",";
+    return text + R"({"name": "Sea", "children": [)" + tiles("JetskiWater") + R"({"name": "Vehicles", "children": [)" +
+           vehicleText(vehicleTemplate) + "]}]}]}";
+}
+
+std::string Handling::openSeaSceneText(const std::string& vehicleTemplate, const std::string& extraObjects) {
+    std::string text = R"({"objects": [)";
+    if (!extraObjects.empty()) text += extraObjects + ",";
+    return text + R"({"name": "Sea", "children": [{"name": "Vehicles", "children": [)" + vehicleText(vehicleTemplate, 0) +
+           "]}]}]}";
 }
 
 }  // namespace tc

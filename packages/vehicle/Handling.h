@@ -22,6 +22,8 @@ struct HandlingFigures {
     float slideAboveLimit = 0;   // the tyres' slip when driven faster than that on the same lock
     float turningCircle = 0;     // metres across, full lock at walking pace
     float heaviestRoll = 0;      // degrees of body roll on that limit
+    float coastingG = 0;         // the mean deceleration from 50 to 25 km/h off the pedal, in g
+    float driftAngle = 0;        // the most degrees between heading and motion on full lock, past the limit
 };
 
 // Makes a fresh scene holding flat ground and the vehicle, whose object is returned.
@@ -42,6 +44,16 @@ public:
     // and `extraObjects` (objects of the scene file's list, comma separated), which
     // the template's references may need.
     static std::string groundSceneText(const std::string& vehicleTemplate, const std::string& extraObjects = "");
+
+    // The same on open water: the surface is the solid sea box a jet ski rides on in its
+    // mission, named as the content's jet ski names it (`../../JetskiWater` from the
+    // vehicle), so the vehicle is `kWaterVehicle` rather than `/Vehicle`.
+    static std::string waterSceneText(const std::string& vehicleTemplate, const std::string& extraObjects = "");
+    // Open sea with nothing solid in it, as a ship sails (its controller holds it at
+    // the height it starts at); the vehicle is `kWaterVehicle` here too.
+    static std::string openSeaSceneText(const std::string& vehicleTemplate, const std::string& extraObjects = "");
+    static constexpr const char* kGroundVehicle = "/Vehicle";
+    static constexpr const char* kWaterVehicle = "/Sea/Vehicles/Vehicle";
 };
 
 }  // namespace tc

@@ -30,17 +30,19 @@ const std::string kContent = std::string(TC_SOURCE_DIR) + "/content";
 const std::string kContentRefs = R"({"name": "UI", "children": [{"name": "MiniMap", "children": [{"name": "Offroad"}]}]},
     {"name": "GamePlay", "active": false, "components": {"Gameplay_Script_Handler": {}}})";
 
-// A vehicle template of the game's content alone on flat ground.
-HandlingScene contentVehicle(const std::string& kind) {
-    return [kind](SceneObject** vehicle) {
+// A vehicle template of the game's content alone on flat ground, or on the sea box a
+// jet ski rides in its mission.
+HandlingScene contentVehicle(const std::string& kind, bool onWater = false) {
+    return [kind, onWater](SceneObject** vehicle) {
         MeshFactory::installMaker(kContent);
         SceneLoader loader(kContent);
         std::vector<SceneIssue> issues;
-        auto scene = loader.loadText(Handling::groundSceneText("templates/vehicles/" + kind + ".json", kContentRefs), kind,
-                                     "Handling", -1, issues);
+        const std::string tpl = "templates/vehicles/" + kind + ".json";
+        auto scene = loader.loadText(onWater ? Handling::waterSceneText(tpl, kContentRefs) : Handling::groundSceneText(tpl, kContentRefs),
+                                     kind, "Handling", -1, issues);
         for (auto& i : issues) ADD_FAILURE() << i.text();
         if (!scene) scene = std::make_unique<Scene>("Handling");
-        *vehicle = scene->findByPath("/Vehicle");
+        *vehicle = scene->findByPath(onWater ? Handling::kWaterVehicle : Handling::kGroundVehicle);
         return scene;
     };
 }
@@ -50,17 +52,24 @@ struct Range {
 };
 constexpr Range kAny{-1e9f, 1e9f};
 
-// The ranges docs/vehicles.md gives for each vehicle of the content, on flat road.
+// The ranges docs/vehicles.md gives for each vehicle of the content, on flat road (the
+// jet ski on its water).
 struct Target {
     const char* kind;
+    bool onWater;
     Range zeroTo50, zeroTo100, brakingG, corneringG;
     bool slidesPastTheLimit;
+    Range topSpeed, coastingG = kAny, driftAngle = kAny;
 };
 const Target kTargets[] = {
-    {"car", {3, 5}, {8, 12}, {0.7f, 0.95f}, {0.75f, 0.95f}, true},
-    {"jeep", {3, 5}, {8, 12}, {0.7f, 0.95f}, {0.75f, 0.95f}, true},
-    {"truck", {6, 12}, kAny, {0.5f, 0.7f}, {0.4f, 0.6f}, false},
-    {"carrier", {8, 15}, kAny, {0.45f, 0.65f}, {0.35f, 0.55f}, false},
+    {"car", false, {3, 5}, {8, 12}, {0.7f, 0.95f}, {0.75f, 0.95f}, true, {70, 1e9f}},
+    {"jeep", false, {3, 5}, {8, 12}, {0.7f, 0.95f}, {0.75f, 0.95f}, true, {70, 1e9f}},
+    {"truck", false, {6, 12}, kAny, {0.5f, 0.7f}, {0.4f, 0.6f}, false, {70, 1e9f}},
+    {"carrier", false, {8, 15}, kAny, {0.45f, 0.65f}, {0.35f, 0.55f}, false, {70, 1e9f}},
+    // Quick off the mark; no brakes to speak of (backing off and the water's drag slow
+    // it, and it glides when let go); the hull slides across its path in a turn
+    // without spinning round.
+    {"jetski", true, {2.5f, 5}, kAny, {0.2f, 0.45f}, {0.3f, 0.55f}, false, {60, 80}, {0.05f, 0.25f}, {6, 35}},
 };
 
 void expectIn(const char* what, float v, Range r) {
@@ -76,11 +85,14 @@ TEST(VehicleHandling, EachVehicleOfTheContentDrivesWithinItsTargets) {
         tctest::TestEngine e;
         HandlingRunner runner{[&](std::unique_ptr<Scene> s) { e.engine.scenes().replace(std::move(s)); },
                               [&](double dt) { e.engine.frame(dt); }};
-        HandlingFigures f = Handling::measure(runner, contentVehicle(t.kind));
+        HandlingFigures f = Handling::measure(runner, contentVehicle(t.kind, t.onWater));
         expectIn("0-50 s", f.zeroTo50, t.zeroTo50);
         if (t.zeroTo100.low > 0) expectIn("0-100 s", f.zeroTo100, t.zeroTo100);
         expectIn("braking from 50, g", f.brakingG, t.brakingG);
         expectIn("cornering limit, g", f.corneringG, t.corneringG);
+        expectIn("top speed, km/h", f.topSpeed, t.topSpeed);
+        expectIn("coasting from 50, g", f.coastingG, t.coastingG);
+        expectIn("drift on full lock, degrees", f.driftAngle, t.driftAngle);
         // Past the limit the tyres slide (skid marks, squeal) rather than hold on rails.
         if (t.slidesPastTheLimit) {
             EXPECT_GT(f.slideAboveLimit, 0.35f);
@@ -88,7 +100,6 @@ TEST(VehicleHandling, EachVehicleOfTheContentDrivesWithinItsTargets) {
         // The body leans into the bend without tipping over.
         EXPECT_GT(f.heaviestRoll, 0.3f);
         EXPECT_LT(f.heaviestRoll, 8.0f);
-        EXPECT_GT(f.topSpeed, 70);
         EXPECT_GT(f.turningCircle, 6);
         EXPECT_LT(f.turningCircle, 30);
     }

@@ -165,11 +165,11 @@ def wheel_model(name, radius, width, rims="VehHub"):
 
 
 def wheels(setup, steer_front=True):
-    """Wheel objects for axles [(z, powered, steered, friction)]: Wheel on the object,
-    the tyre model a child spun by TireRotation from the wheel's rate."""
+    """Wheel objects for axles [(z, powered, steered, friction[, side grip])]: Wheel on
+    the object, the tyre model a child spun by TireRotation from the wheel's rate."""
     out = []
     r, w, half = setup["radius"], setup["width"], setup["halfTrack"]
-    for a, (z, powered, steered, friction) in enumerate(setup["axles"]):
+    for a, (z, powered, steered, friction, *side_grip) in enumerate(setup["axles"]):
         for side, tag in ((-1, "L"), (1, "R")):
             offsets = [0.0] if not setup.get("twin") or steered else [-w * 0.55, w * 0.55]
             tyres = []
@@ -178,11 +178,12 @@ def wheels(setup, steer_front=True):
                                  dict(renderer(mesh_name(setup["wheelMesh"]), ["VehTyre", "VehHub"]),
                                       TireRotation={"Wheel": ".."}),
                                  position=(side * off, 0, 0)))
-            out.append(obj(f"Wheel{a}{tag}", {"Wheel": {
-                "radius": r, "suspensionRest": setup.get("rest", 0.3), "suspensionStiffness": setup.get("stiffness", 30),
-                "suspensionDamping": setup.get("damping", 4.4), "friction": friction, "steered": steered,
-                "powered": powered, "animateModel": False}}, tyres,
-                position=(side * half, r, z)))
+            wheel = {"radius": r, "suspensionRest": setup.get("rest", 0.3),
+                     "suspensionStiffness": setup.get("stiffness", 30), "suspensionDamping": setup.get("damping", 4.4),
+                     "friction": friction, "steered": steered, "powered": powered, "animateModel": False}
+            if side_grip:
+                wheel["sideGrip"] = side_grip[0]
+            out.append(obj(f"Wheel{a}{tag}", {"Wheel": wheel}, tyres, position=(side * half, r, z)))
     return out
 
 
@@ -242,9 +243,13 @@ CARRIER_DRIVE = {"motorTorque": 1800, "idleRpm": 600, "maxRpm": 2400,
 # A trailer has no engine: it brakes with the vehicle that tows it.
 TRAILER_DRIVE = {"motorTorque": 0, "brakeTorque": 18000, "handbrakeTorque": 0, "maxSteerAngle": 0, "dragArea": 2.0,
                  "rollingResistance": 0.008, "keyboard": False}
-JETSKI_DRIVE = {"motorTorque": 110, "idleRpm": 1200, "maxRpm": 7000, "gearRatios": [2.6, 1.6, 1.1],
-                "finalDrive": 3.0, "shiftTime": 0.2, "brakeTorque": 1400, "handbrakeTorque": 1400,
-                "maxSteerAngle": 30, "topSpeed": 70, "dragArea": 0.5, "rollingResistance": 0.02}
+# The jet ski is pushed by its jet and held by the water: a quick launch, no brakes to
+# speak of (backing off the jet and the water's drag slow it), and a hull that slides
+# across its path in a turn, the stern more than the bow (the side grip, each axle's
+# fifth entry); its body turns against the water's hold (angularDrag).
+JETSKI_DRIVE = {"motorTorque": 160, "idleRpm": 1200, "maxRpm": 7000, "gearRatios": [2.6, 1.6, 1.1],
+                "finalDrive": 3.0, "shiftTime": 0.2, "brakeTorque": 300, "handbrakeTorque": 1400,
+                "maxSteerAngle": 30, "topSpeed": 70, "dragArea": 1.2, "rollingResistance": 0.02}
 
 TRUCK_SETUP = {
     "radius": 0.52, "width": 0.4, "halfTrack": 1.0, "wheelMesh": "wheel_truck", "twin": True,
@@ -508,7 +513,7 @@ def car(color="VehCarRed"):
 
 
 JETSKI_SETUP = {"radius": 0.3, "width": 0.2, "halfTrack": 0.4, "wheelMesh": "wheel_car",
-               "axles": [(0.9, False, True, 1.0), (-0.9, True, False, 1.0)], "rest": 0.2, "stiffness": 40,
+               "axles": [(0.9, False, True, 1.0, 0.6), (-0.9, True, False, 1.0, 0.35)], "rest": 0.2, "stiffness": 40,
                "damping": 4.0}
 
 
@@ -539,7 +544,7 @@ def jetski(water=JETSKI_WATER):
                 rotation=(0, 20, 25), scale=(0.1, 0.05, 1.0)),
             obj("Light"),
             opening_shot((-3.6, 1.8, 4.8), (0, 0.7, 0)), model]
-    return obj("Jetski", {"Rigidbody": {"mass": 450, "drag": 0.3, "angularDrag": 1.5, "centerOfMass": [0, 0.25, 0]},
+    return obj("Jetski", {"Rigidbody": {"mass": 450, "drag": 0.05, "angularDrag": 3, "centerOfMass": [0, 0.25, 0]},
                           "CarController": JETSKI_DRIVE,
                           # No squeal on the water.
                           "CarSound": {k: v for k, v in car_sound(1.4, 0.3).items() if k != "squeal"},
