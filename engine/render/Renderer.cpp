@@ -50,7 +50,7 @@ GLuint compile(GLenum type, const char* defines, const char* body, std::string& 
 }
 
 GLuint link(const char* vs, const char* fs, const char* defines, std::string& error) {
-    GLuint v = compile(GL_VERTEX_SHADER, "", vs, error);
+    GLuint v = compile(GL_VERTEX_SHADER, defines, vs, error);
     if (!v) return 0;
     GLuint f = compile(GL_FRAGMENT_SHADER, defines, fs, error);
     if (!f) {
@@ -135,9 +135,11 @@ bool meshVariantExists(int key) {
 
 // waterDetail: how many of the water's waves (see mesh.frag), 2 or 1. variation: whether
 // textured materials may ask for large-scale patches of light and colour (two more
-// texture reads a pixel; the Full tier only).
-std::string meshDefines(int key, int waterDetail, bool variation) {
-    return std::string("#define TEXTURED ") + (key & kTextured ? "1" : "0") + "\n#define LIT " +
+// texture reads a pixel; the Full tier only). vertexLight: the lit variants other than
+// water take their light from the corners of each face (see mesh.vert; the Fast tier).
+std::string meshDefines(int key, int waterDetail, bool variation, bool vertexLight) {
+    return std::string("#define VERTEX_LIGHT ") + (vertexLight && (key & kLit) && !(key & kWater) ? "1" : "0") +
+           "\n#define TEXTURED " + (key & kTextured ? "1" : "0") + "\n#define LIT " +
            (key & kLit ? "1" : "0") + "\n#define SHADOWED " + (key & kShadowed ? "1" : "0") +
            "\n#define FAST_SHADOW " + (key & kFastShadow ? "1" : "0") + "\n#define WATER " +
            (key & kWater ? "1" : "0") + "\n#define WATER_DETAIL " + std::to_string(waterDetail) +
@@ -221,6 +223,9 @@ struct Renderer::Impl {
     float coarseRadius = 0;
     bool software = false;  // the driver (GL_RENDERER) rasterises on the CPU
     float anisotropy = 1;   // the textures' anisotropic filtering, 1: trilinear only
+    // Mipmapped textures: the Fast tier reads the nearest of the mip levels (four texels)
+    // instead of blending two (eight).
+    GLint minFilter = GL_LINEAR_MIPMAP_LINEAR;
     GLuint variationTex = 0;  // see variationPixels; 0 on the Fast tier
     int maxSamples = 0;     // the driver's most samples a pixel (GL_MAX_SAMPLES)
     // The 3D picture drawn off screen for the edge smoothing: a multisampled colour
@@ -435,12 +440,12 @@ struct Renderer::Impl {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, src->width, src->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, src->pixels.data());
         glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
         // Ground seen at a grazing angle (the road ahead) keeps its markings sharp
-        // instead of going to a blur; the software tier keeps plain trilinear.
+        // instead of going to a blur; the Fast tier keeps one mip level (minFilter).
         if (anisotropy > 1.0f) glTexParameterf(GL_TEXTURE_2D, kMaxAnisotropy, anisotropy);
         return g.id;
     }
@@ -902,6 +907,7 @@ bool Renderer::init(std::string& error) {
     // The mesh variants last: ready() asks for the first one.
     const bool full = lookTier() == LookTier::Full;
     const int waterDetail = full ? 2 : 1;
+    I.minFilter = full ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
     if (full) {
         const int size = 64;
         std::vector<uint8_t> px = variationPixels(size);
@@ -923,7 +929,7 @@ bool Renderer::init(std::string& error) {
     }
     for (int key = kMeshVariants - 1; key >= 0; --key) {
         if (!meshVariantExists(key)) continue;
-        I.mesh[key].id = link(kMeshVertex, kMeshFragment, meshDefines(key, waterDetail, full).c_str(), error);
+        I.mesh[key].id = link(kMeshVertex, kMeshFragment, meshDefines(key, waterDetail, full, !full).c_str(), error);
         if (!I.mesh[key].id) return false;
     }
     glGenVertexArrays(1, &I.emptyVao);

@@ -559,4 +559,80 @@ TEST_F(RenderPixels, VariationPatchesOnTheFullTierOnlyAndOnlyWhereAMaterialAsksF
     }
 }
 
+TEST_F(RenderPixels, TheFastTierLightsFacesAsTheFullTierDoes) {
+    // The fast tier works the light out at the corners of each face and blends it; the
+    // full tier at every pixel. Over flat faces the two must agree: the ambient
+    // gradient, each light, and the shadow of whichever light casts it.
+    auto& rs = RenderSettings::current();
+    rs.ambientMode = RenderSettings::AmbientMode::Gradient;
+    rs.ambientSky = {0.35f, 0.4f, 0.5f, 1};
+    rs.ambientEquator = {0.3f, 0.3f, 0.25f, 1};
+    rs.ambientGround = {0.15f, 0.1f, 0.1f, 1};
+    box_->materials[0] = material({0.9f, 0.6f, 0.3f, 1});
+    box_->object().transform().setPosition({0, 1.5f, 0});
+    box_->object().transform().setEulerAngles({0, 30, 0});
+    auto& ground = t_.scene->createObject("Ground");
+    auto& gr = ground.addComponent<MeshRenderer>();
+    gr.mesh = MeshFactory::plane();
+    gr.materials = {material({0.8f, 0.8f, 0.8f, 1})};
+    auto& side = t_.scene->createObject("Side light");
+    auto& lamp = side.addComponent<Light>();
+    camera_->transform().setPosition({2, 5, -6});
+    camera_->transform().lookAt({0, 0.5f, 0});
+    struct Case {
+        const char* what;
+        Vec3 sun;        // the sun's angles
+        bool sunShadow;  // the sun casts the shadow
+        float lamp;      // the second light's intensity, 0: off
+        bool lampShadow;
+        bool linear;
+    } cases[] = {
+        {"sun from the front, no shadow", {40, 20, 0}, false, 0, false, true},
+        {"sun with its shadow", {50, 20, 0}, true, 0, false, true},
+        {"sun from behind: the near faces have the sky only", {40, 200, 0}, true, 0, false, true},
+        {"two lights, the sun's shadow", {50, 20, 0}, true, 0.7f, false, true},
+        {"two lights, the second one's shadow", {50, 20, 0}, false, 0.7f, true, true},
+        {"two lights, colour times light", {50, 20, 0}, true, 0.7f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rs.linearLighting = c.linear;
+        light_->transform().setEulerAngles(c.sun);
+        light_->shadows = c.sunShadow;
+        lamp.color = {0.4f, 0.6f, 1, 1};
+        lamp.intensity = c.lamp;
+        lamp.shadows = c.lampShadow;
+        side.setActive(c.lamp > 0);
+        side.transform().setEulerAngles({60, -70, 0});
+        std::vector<uint8_t> full;
+        for (Renderer::LookTier tier : {Renderer::LookTier::Full, Renderer::LookTier::Fast}) {
+            renderer_ = std::make_unique<Renderer>();
+            renderer_->look = tier;
+            // The same shadow filter and no edge smoothing on both: only the light differs.
+            renderer_->shadowQuality = Renderer::ShadowQuality::Fast;
+            renderer_->antialias = Renderer::Antialias::Off;
+            renderer_->shadows = true;
+            std::string error;
+            ASSERT_TRUE(renderer_->init(error)) << error;
+            draw();
+            if (tier == Renderer::LookTier::Full) {
+                full = pixels_;
+                continue;
+            }
+            int worst = 0, wx = 0, wy = 0, lo = 255, hi = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    for (int k = 0; k < 3; ++k) {
+                        size_t i = (size_t(y) * kW + x) * 4 + size_t(k);
+                        int d = std::abs(int(pixels_[i]) - int(full[i]));
+                        if (d > worst) worst = d, wx = x, wy = y;
+                        lo = std::min(lo, int(pixels_[i]));
+                        hi = std::max(hi, int(pixels_[i]));
+                    }
+            EXPECT_LE(worst, 3) << "at " << wx << ", " << wy << ": fast " << at(wx, wy);
+            EXPECT_GT(hi - lo, 60) << "a picture with light and shade";
+        }
+    }
+}
+
 }  // namespace

@@ -13,12 +13,17 @@ uniform sampler2D uTex;
 uniform sampler2D uVariationTex;  // mid grey blotches, tiling (Renderer.cpp, variationPixels)
 uniform float uVariation;         // the material's patch size in metres, 0: none
 #endif
+#if VERTEX_LIGHT
+in vec3 vLight;     // see mesh.vert
+in vec3 vSunLight;
+#else
 uniform int uLightCount;
 uniform vec3 uLightDir[4];
 uniform vec3 uLightColor[4];
 uniform vec3 uAmbSky;
 uniform vec3 uAmbEquator;
 uniform vec3 uAmbGround;
+#endif
 uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
@@ -48,7 +53,9 @@ vec2 waveSlope(vec2 p, float t, float fade) {
     return s;
 }
 #endif
+#if !VERTEX_LIGHT
 uniform int uShadowLight;
+#endif
 #if SHADOWED && FAST_SHADOW
 // Two maps side by side: the left half the fine one round the camera, the right half
 // the coarse one of vShadow. The outermost texels of each stay clear (lit), so reads
@@ -145,6 +152,15 @@ void main() {
     vec3 rgb = base.rgb;
 #if LIT
     {
+#if VERTEX_LIGHT
+        vec3 light = vLight;
+#if SHADOWED
+        // Faces turned from the sun skip the map.
+        if (max(vSunLight.r, max(vSunLight.g, vSunLight.b)) > 0.0) light += vSunLight * sunVisible();
+#else
+        light += vSunLight;
+#endif
+#else
 #if WATER
         vec2 slope = waveSlope(vWorld.xz, uTime, clamp(1.2 - length(vWorld - uCamPos) * 0.006, 0.1, 1.0));
         vec3 n = normalize(vec3(-slope.x, 1.0, -slope.y));
@@ -165,6 +181,7 @@ void main() {
 #endif
             light += uLightColor[i] * d;
         }
+#endif
         if (uLinear > 0.5) {
             // Colours and light are written as the screen shows them: squared they are
             // near enough linear. The curve keeps dark and mid tones and rolls the
