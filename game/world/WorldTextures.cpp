@@ -4,16 +4,19 @@
 // kerbs, concrete slabs, the quay's stone, corrugated steel, the helipad marking and
 // foam on the water. Most are light greys that the materials tint with their colour,
 // so one facade serves every building colour; the road and plain asphalt carry their
-// own colour (their materials are white). The renderer mipmaps them.
+// own colour (their materials are white). The signs' lettering is one atlas in a
+// small capital font of our own. The renderer mipmaps them.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/render/Texture.h"
 #include "engine/core/Assets.h"
+#include "game/world/SignLettering.h"
 
 namespace game {
 
@@ -351,6 +354,76 @@ Rgb helipad(int x, int y) {
     return grey(0.42f + 0.05f * grain(x, y, 5));
 }
 
+// ---- sign lettering ----------------------------------------------------------------------
+
+// Capitals five pixels wide and seven high, one string per row, '#' inked.
+struct Glyph {
+    char c;
+    const char* rows[7];
+};
+const Glyph kFont[] = {
+    {'A', {" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {'B', {"#### ", "#   #", "#   #", "#### ", "#   #", "#   #", "#### "}},
+    {'C', {" ####", "#    ", "#    ", "#    ", "#    ", "#    ", " ####"}},
+    {'D', {"#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "}},
+    {'E', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"}},
+    {'F', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#    "}},
+    {'G', {" ####", "#    ", "#    ", "#  ##", "#   #", "#   #", " ####"}},
+    {'H', {"#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {'I', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "#####"}},
+    {'J', {"  ###", "    #", "    #", "    #", "    #", "#   #", " ### "}},
+    {'K', {"#   #", "#  # ", "# #  ", "##   ", "# #  ", "#  # ", "#   #"}},
+    {'L', {"#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"}},
+    {'M', {"#   #", "## ##", "# # #", "# # #", "#   #", "#   #", "#   #"}},
+    {'N', {"#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"}},
+    {'O', {" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+    {'P', {"#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "}},
+    {'Q', {" ### ", "#   #", "#   #", "#   #", "# # #", "#  # ", " ## #"}},
+    {'R', {"#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"}},
+    {'S', {" ####", "#    ", "#    ", " ### ", "    #", "    #", "#### "}},
+    {'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "}},
+    {'U', {"#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+    {'V', {"#   #", "#   #", "#   #", "#   #", "#   #", " # # ", "  #  "}},
+    {'W', {"#   #", "#   #", "#   #", "# # #", "# # #", "## ##", "#   #"}},
+    {'X', {"#   #", "#   #", " # # ", "  #  ", " # # ", "#   #", "#   #"}},
+    {'Y', {"#   #", "#   #", " # # ", "  #  ", "  #  ", "  #  ", "  #  "}},
+    {'Z', {"#####", "    #", "   # ", "  #  ", " #   ", "#    ", "#####"}},
+    {' ', {"     ", "     ", "     ", "     ", "     ", "     ", "     "}},
+    {'<', {"   # ", "  ## ", " ####", "#####", " ####", "  ## ", "   # "}},
+    {'>', {" #   ", " ##  ", "#### ", "#####", "#### ", " ##  ", " #   "}},
+    {'^', {"  #  ", " ### ", "#####", " ### ", " ### ", " ### ", " ### "}},
+};
+
+const Glyph* glyphOf(char c) {
+    for (const Glyph& g : kFont)
+        if (g.c == c) return &g;
+    return nullptr;
+}
+
+// One cell of the sign atlas: the blue plate, a white rim two pixels in, the label in
+// the middle, two texels to a font pixel with a one-pixel space between letters.
+Rgb signCell(std::string_view label, int x, int y) {
+    const Rgb blue{0.14f, 0.34f, 0.66f}, white{0.97f, 0.97f, 0.95f};
+    const int w = kSignCellWidth, h = kSignCellHeight;
+    if (x < 1 || y < 1 || x >= w - 1 || y >= h - 1) return scale(blue, 0.8f);   // the plate's edge
+    if ((x == 2 || x == w - 3) && y >= 2 && y <= h - 3) return white;
+    if ((y == 2 || y == h - 3) && x >= 2 && x <= w - 3) return white;
+    constexpr int kScale = 2, kAdvance = 6 * kScale;
+    const int textW = int(label.size()) * kAdvance - kScale, x0 = (w - textW) / 2, y0 = (h - 7 * kScale) / 2;
+    const int lx = x - x0, ly = y - y0;
+    if (lx < 0 || ly < 0 || lx >= textW || ly >= 7 * kScale) return blue;
+    const int k = lx / kAdvance, gx = (lx % kAdvance) / kScale, gy = ly / kScale;
+    const Glyph* g = glyphOf(label[size_t(k)]);
+    if (!g || gx >= 5) return blue;
+    return g->rows[gy][gx] == '#' ? white : blue;
+}
+
+Rgb signAtlas(int x, int y) {
+    const size_t k = size_t(y / kSignCellHeight) * size_t(kSignColumns) + size_t(x / kSignCellWidth);
+    const std::string_view label = k < kSignLabels.size() ? kSignLabels[k] : std::string_view();
+    return signCell(label, x % kSignCellWidth, y % kSignCellHeight);
+}
+
 std::shared_ptr<tc::Texture> make(const std::string& name) {
     std::shared_ptr<tc::Texture> t;
     if (name == "world_facade") t = paint(128, facade);
@@ -373,6 +446,7 @@ std::shared_ptr<tc::Texture> make(const std::string& name) {
     else if (name == "world_kerb") t = paint(64, 32, kerb);
     else if (name == "world_concrete") t = paint(128, concrete);
     else if (name == "world_quay") t = paint(128, 64, quayStone);
+    else if (name == "world_signs") t = paint(kSignColumns * kSignCellWidth, kSignRows * kSignCellHeight, signAtlas);
     if (t) t->name = name;
     return t;
 }
@@ -383,5 +457,7 @@ std::shared_ptr<tc::Texture> make(const std::string& name) {
 }();
 
 }  // namespace
+
+bool signFontHas(char c) { return glyphOf(c) != nullptr; }
 
 }  // namespace game

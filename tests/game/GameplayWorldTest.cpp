@@ -14,6 +14,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/MeshFactory.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/gameplay/GameConstants.h"
@@ -143,6 +144,44 @@ TEST(GameplayWorld, HelipadsAndTheShipPropAreLandableNotTerrain) {
         EXPECT_EQ(&hit.collider->object(), &o) << "the first surface from above is its own";
     }
     EXPECT_TRUE(w.at("/World/Terrain").compareTag("Terren"));
+}
+
+// Every container of the port, the yard's stacks and those on the quay, stands inside a
+// collider of the port's structures that is at least as tall: seen from above, the
+// first surface over each container's roof is a port block, not the container's
+// inside. A stack without its block would let a truck drive through it.
+TEST(GameplayWorld, EveryPortContainerStandsInsideAColliderAsTallAsIt) {
+    World w;
+    SceneObject& structures = w.at("/World/Port/Structures");
+    auto* r = structures.getComponent<MeshRenderer>();
+    ASSERT_TRUE(r && r->mesh);
+    int roofs = 0;
+    int quayNorth = 0, quaySouth = 0;  // roofs on the quay apron beyond the cranes (z -40, -160)
+    for (size_t s = 0; s < r->mesh->submeshes.size() && s < r->materials.size(); ++s) {
+        if (!r->materials[s] || r->materials[s]->name.rfind("WorldContainer", 0) != 0) continue;
+        const auto& tri = r->mesh->submeshes[s];
+        for (size_t i = 0; i + 2 < tri.size(); i += 3) {
+            const Vec3 a = structures.transform().transformPoint(r->mesh->vertices[tri[i]].position);
+            const Vec3 b = structures.transform().transformPoint(r->mesh->vertices[tri[i + 1]].position);
+            const Vec3 c = structures.transform().transformPoint(r->mesh->vertices[tri[i + 2]].position);
+            const Vec3 n = glm::cross(b - a, c - a);
+            if (glm::length(n) < 1e-4f || std::abs(glm::normalize(n).y) < 0.99f || a.y < 1) continue;  // roofs only
+            const Vec3 mid = (a + b + c) / 3.0f;
+            SCOPED_TRACE(r->materials[s]->name + " roof at " + std::to_string(mid.x) + ", " + std::to_string(mid.y) +
+                         ", " + std::to_string(mid.z));
+            RaycastHit hit;
+            ASSERT_TRUE(Physics::raycast(Vec3(mid.x, 60, mid.z), {0, -1, 0}, 80, hit));
+            EXPECT_EQ(hit.collider->object().parent(), &structures) << "hit " << hit.collider->object().name();
+            EXPECT_GE(hit.point.y, mid.y - 0.01f) << "the block is lower than the container";
+            quayNorth += mid.x > 400 && mid.z > -33;
+            quaySouth += mid.x > 400 && mid.z < -167;
+            ++roofs;
+        }
+    }
+    EXPECT_GT(roofs, 0);
+    // Stacks stand on the quay north of the north crane and south of the south one.
+    EXPECT_GT(quayNorth, 0);
+    EXPECT_GT(quaySouth, 0);
 }
 
 TEST(GameplayWorld, StationDoorsSwingOutToTheStreetAndTheBarrierLifts) {

@@ -6,12 +6,16 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Mesh.h"
 #include "engine/render/MeshFactory.h"
 #include "engine/render/Texture.h"
 #include "engine/core/Assets.h"
+#include "game/world/SignLettering.h"
 
 using namespace tc;
 
@@ -139,6 +143,144 @@ TEST(WorldTextures, TheRoadMeshMapsTheMarkingsAlongEveryRoad) {
         ++checked;
     }
     EXPECT_GT(checked, 20);
+}
+
+// ---- signs -------------------------------------------------------------------------------
+
+bool inked(const Texture& t, int x, int y) {
+    const uint8_t* p = &t.pixels[(size_t(y) * size_t(t.width) + size_t(x)) * 4];
+    return p[0] > 200 && p[1] > 200 && p[2] > 200;
+}
+
+// White pixels inside a cell's rim, and the cell's inside as one string to compare.
+struct CellInk {
+    int white = 0;
+    std::string pixels;
+};
+
+CellInk cellInk(const Texture& t, int k) {
+    CellInk ink;
+    const int x0 = (k % game::kSignColumns) * game::kSignCellWidth, y0 = (k / game::kSignColumns) * game::kSignCellHeight;
+    for (int y = y0 + 4; y < y0 + game::kSignCellHeight - 4; ++y)
+        for (int x = x0 + 4; x < x0 + game::kSignCellWidth - 4; ++x) {
+            ink.white += inked(t, x, y);
+            ink.pixels += inked(t, x, y) ? '#' : '.';
+        }
+    return ink;
+}
+
+// The atlas letters every label in a cell of its own (each glyph known to the font),
+// and leaves the cells no label uses as plain plates.
+TEST(SignLettering, EachLabelIsLetteredInACellOfItsOwn) {
+    auto t = made("world_signs");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->width, game::kSignColumns * game::kSignCellWidth);
+    EXPECT_EQ(t->height, game::kSignRows * game::kSignCellHeight);
+    EXPECT_TRUE(powerOfTwo(t->width) && powerOfTwo(t->height) && t->width <= 256 && t->height <= 256);
+    std::vector<std::string> seen;
+    for (int k = 0; k < game::kSignColumns * game::kSignRows; ++k) {
+        const CellInk ink = cellInk(*t, k);
+        if (size_t(k) >= game::kSignLabels.size()) {
+            EXPECT_EQ(ink.white, 0) << "cell " << k << " has no label";
+            continue;
+        }
+        const std::string_view label = game::kSignLabels[size_t(k)];
+        int strokes = 0;
+        for (char c : label) {
+            EXPECT_TRUE(game::signFontHas(c)) << "'" << c << "' of " << label;
+            strokes += c != ' ';
+        }
+        // A letter inks at least a dozen of its 35 font pixels, each 2 x 2 texels.
+        EXPECT_GE(ink.white, strokes * 12 * 4) << label;
+        for (const std::string& other : seen) EXPECT_NE(ink.pixels, other) << label << " looks like another label";
+        seen.push_back(ink.pixels);
+    }
+    EXPECT_FALSE(game::signFontHas('?'));
+}
+
+// The shipped street furniture: every street sign's plate names the road it runs
+// along, every direction board's arrow points at the port, and each face reads left to
+// right from the side it faces (not mirrored).
+TEST(SignLettering, TheShippedSignsNameTheirRoadAndPointToThePort) {
+    const std::string path = TC_SOURCE_DIR "/content/meshes/world/street_props.obj";
+    std::string error;
+    auto mesh = MeshFactory::loadObj(path, error);
+    ASSERT_TRUE(mesh) << error;
+    // The lettered faces' slot, by its name in the file (slots are numbered as they first appear).
+    std::ifstream in(path);
+    std::string line;
+    std::vector<std::string> slots;
+    while (std::getline(in, line))
+        if (line.rfind("usemtl ", 0) == 0 && std::find(slots.begin(), slots.end(), line.substr(7)) == slots.end())
+            slots.push_back(line.substr(7));
+    const auto slot = std::find(slots.begin(), slots.end(), "SignFace") - slots.begin();
+    ASSERT_LT(size_t(slot), mesh->submeshes.size()) << "no lettered sign faces";
+    // The world's roads: (label, runs along x, the other coordinate).
+    struct Road {
+        std::string_view label;
+        bool alongX;
+        float at;
+    };
+    const Road roads[] = {{"MAIN ST", true, 0},      {"SOUTH RD", true, -300},   {"NORTH RD", true, 300},
+                          {"WEST AVE", false, -300}, {"CENTRE AVE", false, 0},   {"EAST AVE", false, 250}};
+    const Vec2 port{360, -150};  // the middle of the port's yard
+    const auto& tri = mesh->submeshes[size_t(slot)];
+    int streetFaces = 0, boards = 0;
+    for (size_t i = 0; i + 2 < tri.size(); i += 3) {
+        const Vertex &a = mesh->vertices[tri[i]], &b = mesh->vertices[tri[i + 1]], &c = mesh->vertices[tri[i + 2]];
+        const Vec3 n = glm::normalize(glm::cross(b.position - a.position, c.position - a.position));
+        const Vec3 mid = (a.position + b.position + c.position) / 3.0f;
+        const Vec2 uv = (a.uv + b.uv + c.uv) / 3.0f;
+        const int k = int(uv.y * float(game::kSignRows)) * game::kSignColumns + int(uv.x * float(game::kSignColumns));
+        ASSERT_LT(size_t(k), game::kSignLabels.size()) << "a face on a cell without a label";
+        const std::string_view label = game::kSignLabels[size_t(k)];
+        SCOPED_TRACE(std::string(label) + " at " + std::to_string(mid.x) + ", " + std::to_string(mid.z));
+        // Upright, facing along x or z.
+        ASSERT_NEAR(n.y, 0.0f, 1e-3f);
+        ASSERT_TRUE(std::abs(n.x) > 0.999f || std::abs(n.z) > 0.999f);
+        // The reader stands on the side the face looks to, facing -n; their right is (-n.z, n.x).
+        const Vec3 right{-n.z, 0, n.x};
+        // u grows toward the reader's right: the gradient of u along the face's width.
+        const Vec3 e1 = b.position - a.position, e2 = c.position - a.position;
+        const float w1 = glm::dot(e1, right), w2 = glm::dot(e2, right), h1 = e1.y, h2 = e2.y;
+        const float det = w1 * h2 - w2 * h1;
+        ASSERT_GT(std::abs(det), 1e-6f);
+        EXPECT_GT(((b.uv.x - a.uv.x) * h2 - (c.uv.x - a.uv.x) * h1) / det, 0.0f) << "mirrored lettering";
+        const float height = std::max({a.position.y, b.position.y, c.position.y}) -
+                             std::min({a.position.y, b.position.y, c.position.y});
+        if (height < 0.4f) {
+            // A street-name plate: it runs along the nearest road parallel to it.
+            const bool plateAlongX = std::abs(n.z) > 0.5f;
+            const Road* nearest = nullptr;
+            for (const Road& r : roads)
+                if (r.alongX == plateAlongX &&
+                    (!nearest || std::abs((plateAlongX ? mid.z : mid.x) - r.at) <
+                                     std::abs((plateAlongX ? mid.z : mid.x) - nearest->at)))
+                    nearest = &r;
+            ASSERT_TRUE(nearest);
+            EXPECT_LT(std::abs((plateAlongX ? mid.z : mid.x) - nearest->at), 10.0f) << "a plate away from its road";
+            EXPECT_EQ(label, nearest->label);
+            ++streetFaces;
+        } else {
+            // A direction board: "PORT" where the yard begins, an arrow toward it otherwise.
+            const Vec2 to = port - Vec2(mid.x, mid.z);
+            const float ahead = -(to.x * n.x + to.y * n.z), side = to.x * right.x + to.y * right.z;
+            ASSERT_NE(label.find("PORT"), std::string_view::npos);
+            if (label.front() == '^') {
+                EXPECT_GT(ahead, std::abs(side) * 0.5f) << "the port is not ahead";
+            } else if (label.front() == '<') {
+                EXPECT_LT(side, 0.0f) << "the port is not to the left";
+            } else if (label.back() == '>') {
+                EXPECT_GT(side, 0.0f) << "the port is not to the right";
+            } else {
+                EXPECT_LT(std::abs(mid.x - port.x), 110.0f) << "the port's name away from the port";
+            }
+            ++boards;
+        }
+    }
+    // Two triangles a face, two faces a plate, two plates a corner, two corners a junction.
+    EXPECT_GT(streetFaces, 2 * 2 * 2 * 2 * 4);
+    EXPECT_GT(boards, 2 * 4);
 }
 
 }  // namespace

@@ -621,7 +621,70 @@ def city_mesh(rng):
 
 # ---- street furniture --------------------------------------------------------------------
 
-STREET_SLOTS = ["BenchWood", "LampPole", "Bin", "SignBlue", "SignWhite", "FencePicket", "LeavesDark"]
+STREET_SLOTS = ["BenchWood", "LampPole", "Bin", "SignBlue", "SignFace", "FencePicket", "LeavesDark"]
+
+# The signs' lettering: the cells of the world_signs texture, 2 columns by 8 rows, label
+# k in column k % 2 and row k // 2 from the top. game/world/SignLettering.h draws the
+# texture from the same list in the same order.
+SIGN_LABELS = ["MAIN ST", "SOUTH RD", "NORTH RD", "WEST AVE", "CENTRE AVE", "EAST AVE", "PORT", "^ PORT", "< PORT",
+               "PORT >"]
+SIGN_COLUMNS, SIGN_ROWS, SIGN_ATLAS = 2, 8, (256, 256)
+STREET_NAMES = {"MainStreet": "MAIN ST", "SouthRoad": "SOUTH RD", "NorthRoad": "NORTH RD", "WestAve": "WEST AVE",
+                "CenterAve": "CENTRE AVE", "EastAve": "EAST AVE"}
+
+
+def sign_face(m, label, centre, width, height, facing):
+    """The lettered face of a sign: a width x height quad round centre, turned toward
+    facing (a unit x or z direction), its label reading left to right from there."""
+    k = SIGN_LABELS.index(label)
+    c, r = k % SIGN_COLUMNS, k // SIGN_COLUMNS
+    # Half a texel in from the cell's edge, so the neighbours' rims never bleed in.
+    du, dv = 0.5 / SIGN_ATLAS[0], 0.5 / SIGN_ATLAS[1]
+    u0, u1 = c / SIGN_COLUMNS + du, (c + 1) / SIGN_COLUMNS - du
+    v0, v1 = 1 - (r + 1) / SIGN_ROWS + dv, 1 - r / SIGN_ROWS - dv
+    fx, fz = facing
+    rx, rz = -fz, fx                # the reader's right, facing the sign
+    x, y, z = centre
+    hw, hh = width / 2, height / 2
+    pts = [(x - rx * hw, y - hh, z - rz * hw), (x + rx * hw, y - hh, z + rz * hw),
+           (x + rx * hw, y + hh, z + rz * hw), (x - rx * hw, y + hh, z - rz * hw)]
+    m.quad("SignFace", pts, [(u0, v0), (u1, v0), (u1, v1), (u0, v1)], (fx, 0, fz))
+
+
+def sign_plate(m, label, centre, width, height, along_x, thick=0.04):
+    """A blue plate lettered on both of its faces."""
+    x, y, z = centre
+    m.box("SignBlue", centre, (width, height, thick) if along_x else (thick, height, width))
+    off = thick / 2 + 0.004
+    for sgn in (1, -1):
+        if along_x:
+            sign_face(m, label, (x, y, z + sgn * off), width, height, (0, sgn))
+        else:
+            sign_face(m, label, (x + sgn * off, y, z), width, height, (sgn, 0))
+
+
+# Direction boards on two posts beside the roads toward the port, and the port's name
+# at its two ways in: (x, z, label, facing). Each faces the traffic that reads it,
+# standing on the driver's right, off the roadway and clear of the missions' lanes.
+DIRECTION_BOARDS = [
+    (218, -10.5, "^ PORT", (-1, 0)),      # Main Street eastbound before East Avenue
+    (218, -310.5, "^ PORT", (-1, 0)),     # South Road eastbound before East Avenue
+    (239.5, 48, "< PORT", (0, 1)),        # East Avenue southbound before Main Street
+    (268, -10.5, "PORT", (-1, 0)),        # the port's corner on Main Street
+    (275, -310.5, "PORT", (-1, 0)),       # and on South Road
+]
+
+
+def direction_board(m, x, z, label, facing):
+    gy = ground_height(x, z)
+    along_x = facing[0] == 0
+    w, h = 2.4, 0.6
+    for s in (-0.95, 0.95):
+        px, pz = (x + s, z) if along_x else (x, z + s)
+        m.box("LampPole", (px, gy + 1.45, pz), (0.1, 2.9, 0.1))
+    m.box("SignBlue", (x, gy + 2.5, z), (w, h, 0.06) if along_x else (0.06, h, w))
+    fx, fz = facing
+    sign_face(m, label, (x + fx * 0.034, gy + 2.5, z + fz * 0.034), w, h, facing)
 # Where the roadworks of the first prop set stand on the sidewalks (level_world.props):
 # no bench there.
 _ROADWORKS = [(-230, -9.5, -212, -9.5), (-90, 9.5, -72, 9.5), (9.5, 150, 9.5, 168), (-9.5, -180, -9.5, -162),
@@ -646,14 +709,17 @@ def bench_spots():
 
 
 def street_sign_spots():
-    """A street-name sign on two opposite corners of every junction in the city."""
+    """A street-name sign on two opposite corners of every junction in the city:
+    (x, z, the road along x, the road along z)."""
     out = []
     e = ROAD_WIDTH / 2 + 0.9
     for jx, jz in junctions():
         if not _in_city(jx, jz):
             continue
+        along_x = next(n for n, ((ax, az), (bx, bz)) in ROADS.items() if az == bz == jz and min(ax, bx) <= jx <= max(ax, bx))
+        along_z = next(n for n, ((ax, az), (bx, bz)) in ROADS.items() if ax == bx == jx and min(az, bz) <= jz <= max(az, bz))
         for sx, sz in ((1, 1), (-1, -1)):
-            out.append((jx + sx * e, jz + sz * e))
+            out.append((jx + sx * e, jz + sz * e, along_x, along_z))
     return out
 
 
@@ -679,12 +745,13 @@ def street_props_mesh(houses, rng):
             m.box("LampPole", (lx_, y + 0.22, lz_), (0.08, 0.44, 0.42), heading)
         nx, nz = at(1.4, -0.05)
         m.prism("Bin", (nx, y, nz), 0.25, 0.8, sides=8)
-    for x, z in street_sign_spots():
+    for x, z, road_x, road_z in street_sign_spots():
         m.box("LampPole", (x, 1.5, z), (0.09, 3.0, 0.09))
-        m.box("SignBlue", (x, 2.75, z), (1.0, 0.26, 0.04))
-        m.box("SignBlue", (x, 2.45, z), (0.04, 0.26, 1.0))
-        m.box("SignWhite", (x, 2.75, z), (0.9, 0.06, 0.06))
-        m.box("SignWhite", (x, 2.45, z), (0.06, 0.06, 0.9))
+        # Each plate runs along the road it names.
+        sign_plate(m, STREET_NAMES[road_x], (x, 2.75, z), 1.0, 0.26, along_x=True)
+        sign_plate(m, STREET_NAMES[road_z], (x, 2.45, z), 1.0, 0.26, along_x=False)
+    for x, z, label, facing in DIRECTION_BOARDS:
+        direction_board(m, x, z, label, facing)
     for h in houses:
         sgn = 1 if h["front"] > h["road"] else -1
         line = h["road"] + sgn * (ROAD_WIDTH / 2 + 7.0)       # three metres behind the sidewalk
@@ -815,8 +882,46 @@ def container_stacks(rng):
     return stacks
 
 
+CONTAINER_COLOURS = 9      # Container0..Container8
 PORT_SLOTS = ["Container0", "Container1", "Container2", "Container3", "Container4", "CraneYellow", "CraneDark",
-              "QuayStone", "Bollard", "Shed", "ShedRoof", "Tyre", "QuayTop", "LineYellow"]
+              "QuayStone", "Bollard", "Shed", "ShedRoof", "Tyre", "QuayTop", "LineYellow",
+              "Container5", "Container6", "Container7", "Container8"]
+
+
+def quay_container_stacks():
+    """Stacks on the quay apron north of the north crane and south of the south crane,
+    and a block by the yard's south-east corner, where a driver arriving at the quay
+    or a pilot coming in from the sea looks: (centre x, z, rows, columns, tiers, along z).
+    Each is clear of the missions' lanes through the port (the drive from Main Street
+    down to the berth, the diagonal from South Road to the south crane, the carrier's
+    spot at the south crane) and of the quay's edge, where the bollards stand."""
+    return [
+        (409.5, -21, 4, 1, 3, True),      # x 404.4..414.6, z -27.1..-14.9
+        (409.5, -214, 4, 3, 2, True),     # x 404.4..414.6, z -232.9..-195.1
+        (377, -254, 3, 2, 3, False),      # x 364.6..389.4, z -258..-250
+    ]
+
+
+def _container_stack(m, colour, cx, cz, rows, cols, tiers, along_z=False, shift=None):
+    """One stack of 40-foot containers (12.2 x 2.6 x 2.45 m), rows side by side and
+    columns end to end; every third row-column position is a tier lower. colour() picks
+    each container's slot, shift() (optional) nudges it a few centimetres so the stack
+    does not look machine-made. Returns the stack's collider (centre, size)."""
+    L, W, H = 12.2, 2.45, 2.6
+    for r in range(rows):
+        for c in range(cols):
+            for t in range(tiers - (1 if (r + c) % 3 == 2 and tiers > 1 else 0)):
+                a = -(cols - 1) * (L + 0.4) / 2 + c * (L + 0.4)       # along the containers
+                b = -(rows - 1) * (W + 0.3) / 2 + r * (W + 0.3)       # across them
+                slot = "Container%d" % colour()
+                da, db = shift() if shift else (0, 0)
+                if along_z:
+                    m.box(slot, (cx + b + db, H / 2 + t * H, cz + a + da), (W, H, L), uv_scale=(0.6, H))
+                else:
+                    m.box(slot, (cx + a + da, H / 2 + t * H, cz + b + db), (L, H, W), uv_scale=(0.6, H))
+    length, width = cols * (L + 0.4), rows * (W + 0.3)
+    size = (width, tiers * H, length) if along_z else (length, tiers * H, width)
+    return (cx, tiers * H / 2, cz), size
 
 
 def quay_block():
@@ -832,15 +937,21 @@ def port_mesh(rng):
     the collider boxes (centre, size) for what a truck can hit."""
     m = Mesh(PORT_SLOTS)
     boxes = []
+    # The colours come from a source of their own: the yard's stacks still take their
+    # draws from rng, so everything placed after them (trees, traffic) stays where it was.
+    paint = random.Random(4127)
+
+    def yard_colour():
+        rng.randint(0, 4)
+        return paint.randrange(CONTAINER_COLOURS)
+
+    def colour():
+        return paint.randrange(CONTAINER_COLOURS)
+
+    def shift():
+        return paint.uniform(-0.12, 0.12), paint.uniform(-0.06, 0.06)
     for cx, cz, rows, cols, tiers, _ in container_stacks(rng):
-        L, W, H = 12.2, 2.45, 2.6
-        for r in range(rows):
-            for c in range(cols):
-                for t in range(tiers - (1 if (r + c) % 3 == 2 and tiers > 1 else 0)):
-                    x = cx - (cols - 1) * (L + 0.4) / 2 + c * (L + 0.4)
-                    z = cz - (rows - 1) * (W + 0.3) / 2 + r * (W + 0.3)
-                    m.box("Container%d" % rng.randint(0, 4), (x, H / 2 + t * H, z), (L, H, W), uv_scale=(0.6, H))
-        boxes.append(((cx, tiers * 2.6 / 2, cz), (cols * 12.6, tiers * 2.6, rows * 2.75)))
+        boxes.append(_container_stack(m, yard_colour, cx, cz, rows, cols, tiers))
     # Ship-to-shore cranes on the quay: two legs each side straddling a lane, a boom out over the water.
     for cz in CRANES:
         for lx in (398, 414):
@@ -868,6 +979,8 @@ def port_mesh(rng):
         m.prism("Bollard", (COAST_X + 0.2, 0, z), 0.3, 0.7, sides=6)
     for z in range(-290, -10, 24):
         m.prism("Tyre", (COAST_X + 1.5, -1.8, z), 0.55, 1.2, sides=8)
+    for cx, cz, rows, cols, tiers, along_z in quay_container_stacks():
+        boxes.append(_container_stack(m, colour, cx, cz, rows, cols, tiers, along_z, shift))
     return m, boxes
 
 
