@@ -523,6 +523,7 @@ void PhysicsWorld::Impl::sync(bool stepFollows, btScalar substep) {
     if (!joints.empty()) syncJoints();
     // The step that follows writes poses back; a ray's sync has read them all.
     posesSyncedAt = stepFollows ? ~uint64_t(0) : Transform::changesOnThisThread();
+    stepSyncedAt = stepFollows ? Transform::changesOnThisThread() : ~uint64_t(0);
     posesHierarchy = scene.hierarchyVersion();
 }
 

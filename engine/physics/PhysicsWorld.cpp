@@ -128,9 +128,24 @@ void PhysicsWorld::Impl::refreshBodyLists() {
         if (b->inWorld && !b->kinematicInWorld) dynamics.push_back(b.get());
     std::stable_sort(dynamics.begin(), dynamics.end(),
                      [](BodyRecord* x, BodyRecord* y) { return x->depth < y->depth; });
+    writeBackIsSync = true;
+    for (auto& b : bodies) {
+        if (b->inWorld && !b->kinematicInWorld) continue;
+        for (const SceneObject* o = b->host->parent(); o && writeBackIsSync; o = o->parent()) {
+            const Rigidbody* above = o->getComponent<Rigidbody>();
+            const auto* r = above ? static_cast<const BodyRecord*>(above->handle) : nullptr;
+            if (r && r->inWorld && !r->kinematicInWorld) writeBackIsSync = false;
+        }
+        if (!writeBackIsSync) break;
+    }
 }
 
 void PhysicsWorld::Impl::writeBack() {
+    // Nothing moved since the step's sync but what the world writes here: the rays
+    // after the step need not walk every pose again (see writeBackIsSync).
+    const bool syncedBefore = writeBackIsSync && stepSyncedAt == Transform::changesOnThisThread() &&
+                              posesHierarchy == scene.hierarchyVersion();
+    stepSyncedAt = ~uint64_t(0);
     // Parents before children: when a body is written, the bodies above it already
     // are, so the changes along its chain are final (one pass over the records).
     for (BodyRecord* b : dynamics) {
@@ -140,6 +155,7 @@ void PhysicsWorld::Impl::writeBack() {
         tr.setRotation(fromBt(t.getRotation()));
         b->chain = chainChanges(b->host);
     }
+    if (syncedBefore) posesSyncedAt = Transform::changesOnThisThread();
 }
 
 // ---- PhysicsWorld ---------------------------------------------------------------------
@@ -322,6 +338,31 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
     // A closing scene's colliders are leaving (their records wait for the teardown).
     if (impl_->closing) return false;
     impl_->sync();
+    return castSynced(origin, direction, maxDistance, hit, ignore);
+}
+
+bool PhysicsWorld::RayBatch::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit* hit,
+                                     const Rigidbody* ignore) {
+    Impl& w = *world_.impl_;
+    if (w.closing) return false;
+    const bool current = synced_ && syncedAt_ == Transform::changesOnThisThread() &&
+                         hierarchy_ == w.scene.hierarchyVersion() && !w.structureDirty && !w.bodiesDirty &&
+                         !w.staticsDirty && !w.dynamicsDirty;
+    if (!current) {
+        w.sync();
+        synced_ = true;
+        syncedAt_ = Transform::changesOnThisThread();
+        hierarchy_ = w.scene.hierarchyVersion();
+    }
+    return world_.castSynced(origin, direction, maxDistance, hit, ignore);
+}
+
+bool PhysicsWorld::castSynced(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit* hit,
+                              const Rigidbody* ignore) {
+    float len = glm::length(direction);
+    if (!(len > 0) || !std::isfinite(len)) return false;
+    if (!std::isfinite(maxDistance)) maxDistance = 1e6f;
+    if (!(maxDistance > 0)) return false;
     if (impl_->aabbsStale) {
         impl_->world->updateAabbs();
         impl_->aabbsStale = false;

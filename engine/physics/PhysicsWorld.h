@@ -57,6 +57,25 @@ public:
     bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit* hit,
                  const Rigidbody* ignore = nullptr);
 
+    // Rays cast together, as a car casts one under each wheel: the world is brought up
+    // to date for the first, and again only for one after a transform changed or an
+    // object came, went or moved to another parent. Shape fields written while the
+    // batch is in use (a box's size, a trigger made solid) are seen from the next
+    // sync on, not by the batch's later rays.
+    class RayBatch {
+    public:
+        bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit* hit,
+                     const Rigidbody* ignore = nullptr);
+
+    private:
+        friend class PhysicsWorld;
+        explicit RayBatch(PhysicsWorld& w) : world_(w) {}
+        PhysicsWorld& world_;
+        bool synced_ = false;
+        uint64_t syncedAt_ = 0, hierarchy_ = 0;
+    };
+    RayBatch rayBatch() { return RayBatch(*this); }
+
     btDiscreteDynamicsWorld& dynamics();
     // The body's Bullet body, up to date; nullptr when it is not in the world.
     btRigidBody* bulletBody(Rigidbody& rb);
@@ -80,6 +99,9 @@ public:
     struct Impl;
 
 private:
+    // The ray itself, against Bullet's state as it is.
+    bool castSynced(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit* hit,
+                    const Rigidbody* ignore);
     Scene& scene_;
     std::unique_ptr<Impl> impl_;
     int substeps_ = 2;

@@ -106,6 +106,12 @@ struct PhysicsWorld::Impl {
     // not since a step or a change of structure.
     uint64_t posesSyncedAt = ~uint64_t(0);
     uint64_t posesHierarchy = 0;  // the scene's hierarchy version then
+    // Transform::changesOnThisThread() when the step's own sync ended (~0: not in a step).
+    uint64_t stepSyncedAt = ~uint64_t(0);
+    // No body the step leaves alone (kinematic, or out of the world) sits under a body
+    // it moves: the write-back then changes no pose but the ones it records, and counts
+    // as a sync for the rays that follow. Made with the body lists.
+    bool writeBackIsSync = false;
     std::vector<PendingEvent> events;
     // A step's buffers, kept for the next one: a thousand cars' contacts and events
     // made again each step would keep growing and trimming the heap.

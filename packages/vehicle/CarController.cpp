@@ -250,6 +250,9 @@ void CarController::onPhysicsStep() {
     };
     std::vector<Contact> contacts(n);
     float totalLoad = 0;
+    // Nothing this loop does moves or reshapes a collider: the wheels' rays see one
+    // state of the world, brought up to date once.
+    PhysicsWorld::RayBatch rays = world.rayBatch();
     for (size_t i = 0; i < n; ++i) {
         Wheel* w = wheels_[i];
         Transform* parent = w->transform().parent();
@@ -259,7 +262,7 @@ void CarController::onPhysicsStep() {
         const Vec3 mount = restWorld + up * rest;
         RaycastHit hit;
         Contact& c = contacts[i];
-        if (world.raycast(mount, -up, rest + radius, &hit, rb)) {
+        if (rays.raycast(mount, -up, rest + radius, &hit, rb)) {
             const float length = std::max(0.0f, hit.distance - radius);
             const float compression = rest - length;
             // The spring closes as the body comes down on the ground (now, not a step

@@ -534,6 +534,93 @@ TEST(PhysicsRaycast, RaysBetweenStepsSeeWhatChangedSinceTheLastRay) {
     }
 }
 
+// A batch of rays (a car's wheels) is brought up to date once, and again when a pose
+// changed or a collider came or went between two of its rays.
+TEST(PhysicsRaycast, ARayBatchSeesPosesAndCollidersChangedBetweenItsRays) {
+    tctest::TestEngine t;
+    tctest::ground(*t.scene);
+    auto& wall = tctest::staticBox(*t.scene, "Wall", {0, 1, 0}, {1, 2, 1});
+    auto& holder = t.scene->createObject("Holder");
+    auto& post = tctest::staticBox(*t.scene, "Post", {5, 1, 0}, {1, 2, 1}, false, &holder);
+    auto& car = t.scene->createObject("Car");
+    car.transform().setPosition({10, 1, 0});
+    car.addComponent<Rigidbody>().setKinematic(true);
+    car.addComponent<BoxCollider>();
+    t.start();
+    t.seconds(0.1);
+    auto& world = t.scene->system<PhysicsWorld>();
+    auto topAt = [](PhysicsWorld::RayBatch& rays, float x) {
+        RaycastHit hit;
+        return rays.raycast({x, 20, 0}, {0, -1, 0}, 40, &hit) ? 20 - hit.distance : -1.0f;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        float x, top;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, 0, 2},
+        {"a static collider moved", [&] { wall.transform().setPosition({0, 3, 0}); }, 0, 4},
+        {"a static collider's parent moved", [&] { holder.transform().setPosition({0, 1, 0}); }, 5, 3},
+        {"a body moved by its transform", [&] { car.transform().setPosition({10, 4, 0}); }, 10, 4.5f},
+        {"a collider taken off", [&] { post.getComponent<BoxCollider>()->setEnabled(false); }, 5, 0},
+        {"a collider put back", [&] { post.getComponent<BoxCollider>()->setEnabled(true); }, 5, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsWorld::RayBatch rays = world.rayBatch();
+        (void)topAt(rays, c.x);  // the batch's first ray
+        c.change();
+        EXPECT_NEAR(topAt(rays, c.x), c.top, 1e-3);
+        EXPECT_NEAR(topAt(rays, c.x), c.top, 1e-3);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::raycast({c.x, 20, 0}, {0, -1, 0}, 40, hit));
+        EXPECT_NEAR(20 - hit.distance, c.top, 1e-3) << "a single ray after the batch";
+    }
+}
+
+// The first ray after a step sees every body where the step left it: the bodies the
+// step moved, and a kinematic body riding on one of them (which the step itself does
+// not move: its transform changes with its parent's).
+TEST(PhysicsRaycast, RaysRightAfterAStepSeeWhereItLeftEachBody) {
+    struct Case {
+        const char* what;
+        bool riderKinematic;  // the box carried 3 m to the side of the falling crate
+    };
+    const Case cases[] = {{"a dynamic body alone", false}, {"a kinematic body on a falling one", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tctest::TestEngine t;
+        tctest::ground(*t.scene);
+        auto& crate = tctest::dynamicBox(*t.scene, "Crate", {0, 10, 0});
+        SceneObject* rider = nullptr;
+        if (c.riderKinematic) {
+            rider = &t.scene->createObject("Rider", &crate);
+            rider->transform().setLocalPosition({3, 0, 0});
+            rider->addComponent<Rigidbody>().setKinematic(true);
+            rider->addComponent<BoxCollider>();
+        }
+        t.start();
+        t.seconds(0.3);
+        auto topAt = [](float x) {
+            RaycastHit hit;
+            return Physics::raycast({x, 20, 0}, {0, -1, 0}, 40, hit) ? 20 - hit.distance : -1.0f;
+        };
+        auto& world = t.scene->system<PhysicsWorld>();
+        for (int frame = 0; frame < 5; ++frame) {
+            const uint64_t steps = world.stepCount();
+            while (world.stepCount() == steps) t.engine.frame(0.01);
+            const float crateTop = crate.transform().position().y + 0.5f;
+            ASSERT_GT(crateTop, 2) << "still falling";
+            EXPECT_NEAR(topAt(0), crateTop, 1e-3);
+            if (rider) {
+                EXPECT_NEAR(topAt(3), rider->transform().position().y + 0.5f, 1e-3);
+            }
+            EXPECT_NEAR(topAt(0), crateTop, 1e-3);  // and again with nothing changed
+        }
+    }
+}
+
 TEST(PhysicsRegistry, FieldsReachTheBody) {
     tctest::TestEngine t;
     auto& o = t.scene->createObject("Box");
