@@ -97,6 +97,10 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         tc::Log::write(std::string("sun shadows: ") +
                        (renderer.shadowTier() == tc::Renderer::ShadowQuality::Fast ? "fast" : "full") + " filter");
         tc::Renderer::parseAntialias(options.antialias, renderer.antialias);  // main checked the word
+        renderer.renderScale = options.renderScale;  // main checked the range
+        if (renderer.renderScale < 1)
+            tc::Log::write("3D view drawn at " + std::to_string(int(std::lround(renderer.renderScale * 100))) +
+                           " % of the window's width and height, stretched over it");
         {
             const tc::Renderer::Antialias aa = renderer.antialiasTier();
             tc::Log::write(std::string("look: ") + (renderer.lookTier() == tc::Renderer::LookTier::Fast ? "fast" : "full") +

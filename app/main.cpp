@@ -115,6 +115,10 @@ int run(int argc, char** argv) {
                    "(all the waves, patches of light and colour over the ground and walls, anisotropic filtering) "
                    "or fast")
         ->check(CLI::IsMember({"auto", "full", "fast"}));
+    app.add_option("--render-scale", o.renderScale,
+                   "Window mode: draw the 3D view at this share of the window's width and height and stretch it "
+                   "over the window; the controls and texts stay at full size (default 1)")
+        ->check(CLI::Range(0.25, 1.0));
     CLI11_PARSE(app, argc, argv);
     if (shotFiles.size() != shotTimes.size()) {
         std::fprintf(stderr, "every --screenshot needs its --at SECONDS\n");

@@ -345,8 +345,16 @@ struct Renderer::Impl {
     }
 
     // The off-screen picture into the target: resolved, or through the smoothing pass.
-    void presentScene(GLuint target, int w, int h) {
+    // The off-screen picture onto target's w x h: resolved, stretched or smoothed.
+    void presentScene(GLuint target, int w, int h, bool smoothEdges) {
         glDisable(GL_SCISSOR_TEST);
+        if (!smoothEdges && sceneSamples <= 0) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+            glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            glBindFramebuffer(GL_FRAMEBUFFER, target);
+            return;
+        }
         if (sceneSamples > 0) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
@@ -363,7 +371,8 @@ struct Renderer::Impl {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, sceneColorTex);
         glUniform1i(smooth["uScene"], 0);
-        glUniform2f(smooth["uTexel"], 1.0f / float(w), 1.0f / float(h));
+        // One texel of the picture as drawn, which may be smaller than the target.
+        glUniform2f(smooth["uTexel"], 1.0f / float(sceneW), 1.0f / float(sceneH));
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++stats.drawCalls;
@@ -1065,8 +1074,18 @@ void Renderer::render(Scene& scene, int x, int y, int width, int height) {
         v.viewport[0] += x;
         v.viewport[1] += y;
     }
+    // Drawn into part of the target: at full size (the stretch covers the whole target).
+    const float scale = renderScale;
+    renderScale = 1;
     draw(impl_->frame, width, height);
+    renderScale = scale;
     glViewport(0, 0, x + width, y + height);
+}
+
+void Renderer::scaledSize(float scale, int width, int height, int& outWidth, int& outHeight) {
+    scale = std::clamp(scale, 0.25f, 1.0f);
+    outWidth = scale < 1 ? std::max(1, int(std::lround(float(width) * scale))) : width;
+    outHeight = scale < 1 ? std::max(1, int(std::lround(float(height) * scale))) : height;
 }
 
 void Renderer::render(Scene& scene, int width, int height) {
@@ -1101,15 +1120,33 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
     else
         I.shadowOn = false;
     // The 3D picture goes off screen first when its edges are to be smoothed.
-    const Antialias aa = antialiasTier();
+    // Or when it is drawn smaller and stretched: then smoothed by the pass if any
+    // smoothing is asked for (a multisampled picture cannot be stretched as it resolves).
+    int drawW = width, drawH = height;
+    scaledSize(renderScale, width, height, drawW, drawH);
+    const bool scaled = (drawW != width || drawH != height) && !f.views.empty();
+    Antialias aa = antialiasTier();
+    if (scaled && aa == Antialias::Multisample) aa = Antialias::Post;
     GLuint drawTarget = GLuint(target);
-    if (aa != Antialias::Off && !f.views.empty() &&
-        I.ensureSceneTarget(width, height, aa == Antialias::Multisample ? std::min(4, I.maxSamples) : 0))
+    if ((aa != Antialias::Off || scaled) && !f.views.empty() &&
+        I.ensureSceneTarget(drawW, drawH, aa == Antialias::Multisample ? std::min(4, I.maxSamples) : 0))
         drawTarget = I.sceneFbo;
+    // The views' rectangles in the picture as drawn.
+    const bool shrunk = scaled && drawTarget != GLuint(target);
+    auto rect = [&](const int* r, int out[4]) {
+        for (int k = 0; k < 4; ++k) out[k] = r[k];
+        if (!shrunk) return;
+        const float sx = float(drawW) / float(width), sy = float(drawH) / float(height);
+        const int x0 = int(std::lround(float(r[0]) * sx)), y0 = int(std::lround(float(r[1]) * sy));
+        out[0] = x0;
+        out[1] = y0;
+        out[2] = int(std::lround(float(r[0] + r[2]) * sx)) - x0;
+        out[3] = int(std::lround(float(r[1] + r[3]) * sy)) - y0;
+    };
     glBindFramebuffer(GL_FRAMEBUFFER, drawTarget);
     if (drawTarget != GLuint(target)) {
         glDisable(GL_SCISSOR_TEST);
-        glViewport(0, 0, width, height);
+        glViewport(0, 0, I.sceneW, I.sceneH);
         glDepthMask(GL_TRUE);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -1123,8 +1160,10 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     for (const CameraView& v : f.views) {
-        glViewport(v.viewport[0], v.viewport[1], v.viewport[2], v.viewport[3]);
-        glScissor(v.viewport[0], v.viewport[1], v.viewport[2], v.viewport[3]);
+        int r[4];
+        rect(v.viewport, r);
+        glViewport(r[0], r[1], r[2], r[3]);
+        glScissor(r[0], r[1], r[2], r[3]);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
 
@@ -1159,7 +1198,7 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
         glDisable(GL_BLEND);
     }
 
-    if (drawTarget != GLuint(target)) I.presentScene(GLuint(target), width, height);
+    if (drawTarget != GLuint(target)) I.presentScene(GLuint(target), width, height, aa != Antialias::Off);
 
     // Leave the state the way the user-interface pass expects to find it.
     glDisable(GL_SCISSOR_TEST);

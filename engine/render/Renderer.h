@@ -92,6 +92,13 @@ public:
     // "auto", "msaa", "post", "off"; false for any other word.
     static bool parseAntialias(const std::string& word, Antialias& out);
 
+    // The 3D picture drawn at this share of the target's width and height (0.25 to 1)
+    // and stretched over it with bilinear filtering (with the edge pass when it is on);
+    // the user interface, drawn afterwards, keeps the full size. 1: drawn at full size.
+    float renderScale = 1;
+    // The size the 3D picture is drawn at for a width x height target.
+    static void scaledSize(float scale, int width, int height, int& outWidth, int& outHeight);
+
     // A software rasteriser collects a frame's calls and rasterises them on its threads
     // only when told to flush, so the calling thread and those threads would take
     // turns. Handing over every flushEvery draw calls (or flushTriangles triangles,

@@ -635,4 +635,51 @@ TEST_F(RenderPixels, TheFastTierLightsFacesAsTheFullTierDoes) {
     }
 }
 
+TEST_F(RenderPixels, AScaledViewIsDrawnSmallerAndStretchedOverTheWholeTarget) {
+    box_->materials[0] = material({1, 0, 0, 1}, false);  // one flat red
+    camera_->transform().setPosition({0, 1, -3});
+    struct Case {
+        float scale;
+        Renderer::Antialias aa;
+        bool blended;  // pixels between red and sky along the box's edges
+    } cases[] = {{1, Renderer::Antialias::Off, false},
+                 {0.5f, Renderer::Antialias::Off, true},
+                 {0.5f, Renderer::Antialias::Post, true},
+                 {0.5f, Renderer::Antialias::Multisample, true},
+                 {0.75f, Renderer::Antialias::Off, true}};
+    const Rgb sky = bytes(kSky);
+    int refLeft = -1, refRight = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale) + ", edges " + std::to_string(int(c.aa)));
+        renderer_->renderScale = c.scale;
+        renderer_->antialias = c.aa;
+        draw();
+        GLint vp[4] = {};
+        glGetIntegerv(GL_VIEWPORT, vp);
+        EXPECT_EQ(vp[2], kW) << "the user interface is drawn over the whole target after it";
+        EXPECT_EQ(vp[3], kH);
+        EXPECT_TRUE(isRed(centre())) << centre();
+        EXPECT_PRED3(near, at(kW / 2, 3), sky, 4) << at(kW / 2, 3);
+        EXPECT_PRED3(near, at(3, kH / 2), sky, 4) << "the picture reaches the left edge";
+        EXPECT_PRED3(near, at(kW - 4, kH / 2), sky, 4) << "and the right edge";
+        // Along the middle row: where the box starts and ends, and how many pixels lie
+        // between its red and the sky.
+        int left = -1, right = -1, between = 0;
+        for (int x = 0; x < kW; ++x) {
+            Rgb p = at(x, kH / 2);
+            const bool red = near(p, Rgb{255, 0, 0}, 4);
+            if (red && left < 0) left = x;
+            if (red) right = x;
+            if (!red && !near(p, sky, 4)) ++between;
+        }
+        if (refLeft < 0) refLeft = left, refRight = right;
+        EXPECT_NEAR(left, refLeft, 2) << "the box stays where the full-size picture has it";
+        EXPECT_NEAR(right, refRight, 2);
+        if (c.blended)
+            EXPECT_GE(between, 2);
+        else
+            EXPECT_EQ(between, 0);
+    }
+}
+
 }  // namespace
