@@ -218,6 +218,9 @@ struct SkidMark {
 class SkidMarkManager : public Component {
 public:
     int capacity = 2048;
+    // How far the strips lie over the ground the wheels touch (along its normal), so
+    // they show over a road surface drawn a little above it.
+    float lift = 0.03f;
     // The strips' mesh, rebuilt when marks were added (the manager's own axes).
     const Mesh* mesh() const { return mesh_.get(); }
     void onAfterFrame() override;

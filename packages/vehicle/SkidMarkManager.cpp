@@ -101,7 +101,7 @@ void SkidMarkManager::rebuildMesh() {
                                      a->side * (2 * a->halfWidth));
         const bool up = glm::dot(face, a->normal) >= 0;
         for (const SkidMark* k : {a, &b}) {
-            const Vec3 lift = k->normal * 0.03f;
+            const Vec3 lift = k->normal * std::max(0.0f, this->lift);
             const Vec3 across = k->side * k->halfWidth;
             const Vec3 n = toLocal * k->normal;
             m.vertices.push_back({local(k->position + lift - across), n, {0, k->intensity}});
@@ -118,6 +118,9 @@ void SkidMarkManager::rebuildMesh() {
     m.changed();
 }
 
-TC_COMPONENT(SkidMarkManager, { t.field("capacity", &SkidMarkManager::capacity); })
+TC_COMPONENT(SkidMarkManager, {
+    t.field("capacity", &SkidMarkManager::capacity);
+    t.field("lift", &SkidMarkManager::lift);
+})
 
 }  // namespace tc

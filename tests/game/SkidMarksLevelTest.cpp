@@ -3,6 +3,8 @@
 // them off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/prefs/Prefs.h"
@@ -71,6 +73,78 @@ TEST(Level1SkidMarks, AHardTurnLaysMarksOnTheRoadThatFaceTheSky) {
         if (glm::cross(b - a, c - a).y <= 0) ++down;
     }
     EXPECT_EQ(down, 0) << "of " << idx.size() / 3 << " triangles";
+}
+
+namespace {
+
+SceneObject* findNamed(SceneObject& o, const std::string& name) {
+    if (o.name() == name) return &o;
+    for (SceneObject* ch : o.children())
+        if (SceneObject* f = findNamed(*ch, name)) return f;
+    return nullptr;
+}
+
+// The height of the highest triangle of the mesh drawn over (x, z), or false.
+bool drawnHeight(const MeshRenderer& r, float x, float z, float& y) {
+    const Mesh& m = *r.mesh;
+    const Mat4& model = r.object().transform().worldMatrix();
+    bool any = false;
+    for (const auto& sub : m.submeshes)
+        for (size_t i = 0; i + 2 < sub.size(); i += 3) {
+            const Vec3 a = Vec3(model * Vec4(m.vertices[sub[i]].position, 1));
+            const Vec3 b = Vec3(model * Vec4(m.vertices[sub[i + 1]].position, 1));
+            const Vec3 c = Vec3(model * Vec4(m.vertices[sub[i + 2]].position, 1));
+            const float d = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
+            if (std::abs(d) < 1e-6f) continue;  // on edge from above
+            const float u = ((b.z - c.z) * (x - c.x) + (c.x - b.x) * (z - c.z)) / d;
+            const float v = ((c.z - a.z) * (x - c.x) + (a.x - c.x) * (z - c.z)) / d;
+            if (u < 0 || v < 0 || u + v > 1) continue;
+            const float h = u * a.y + v * b.y + (1 - u - v) * c.y;
+            y = any ? std::max(y, h) : h;
+            any = true;
+        }
+    return any;
+}
+
+}  // namespace
+
+// The city's roads and walks are drawn a little above the ground the wheels touch: the
+// marks of mission 2's car sliding across its street lie over them, not under them.
+TEST(Level1SkidMarks, MarksOnTheCitysStreetsShowOverTheDrawnRoad) {
+    Released r = release(2);
+    Scene& scene = *r.engine->scene();
+    SkidMarkManager* skids = SkidMarkManager::find(scene);
+    ASSERT_TRUE(skids);
+    SceneObject* car = r.director->vehicle[size_t(game::GameConstants::vehicleNo)].get();
+    ASSERT_TRUE(car);
+    auto& cc = *car->getComponent<CarController>();
+    cc.setInput(1, 0, false);
+    r.engine->runSeconds(3.0);
+    cc.setInput(0, 1, true);
+    r.engine->runSeconds(1.2);
+    cc.setInput(0, 0, false);
+    r.engine->runFrames(2);
+    ASSERT_GT(skids->markCount(), 10u);
+    SceneObject* roadsObject = nullptr;
+    for (SceneObject* root : scene.roots())
+        if (!roadsObject) roadsObject = findNamed(*root, "Roads");
+    ASSERT_TRUE(roadsObject);
+    const MeshRenderer* roads = roadsObject->getComponent<MeshRenderer>();
+    ASSERT_TRUE(roads && roads->mesh);
+    const Mesh& mesh = *skids->mesh();
+    const Mat4& model = skids->object().transform().worldMatrix();
+    int over = 0, under = 0;
+    float highest = 0;
+    for (const auto& v : mesh.vertices) {
+        const Vec3 p = Vec3(model * Vec4(v.position, 1));
+        float road = 0;
+        if (!drawnHeight(*roads, p.x, p.z, road)) continue;
+        (p.y > road + 0.005f ? over : under) += 1;
+        highest = std::max(highest, p.y - road);
+    }
+    EXPECT_GT(over, 20) << "few marks on the drawn streets";
+    EXPECT_EQ(under, 0) << "marks hidden under the drawn road (of " << over + under << ")";
+    EXPECT_LT(highest, 0.15f) << "marks floating over the road";
 }
 
 TEST(Level1SkidMarks, TheJetSkisMissionSwitchesThemOff) {

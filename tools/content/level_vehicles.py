@@ -760,5 +760,7 @@ def jetski_water(name="JetskiWater", x0=421, x1=700, z0=-700, z1=700):
 
 
 def skid_marks(name="SkidMarks"):
-    """The scene's skid-mark manager (the jet ski switches it off)."""
-    return obj(name, {"SkidMarkManager": {}})
+    """The scene's skid-mark manager (the jet ski switches it off). The roads and the
+    walks are drawn a few centimetres over the ground the wheels touch: the marks lie
+    over the highest of them, or the road would hide them."""
+    return obj(name, {"SkidMarkManager": {"lift": round(max(world_meshes.ROAD_Y, world_meshes.WALK_Y) + 0.03, 3)}})
