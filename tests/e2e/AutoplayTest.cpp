@@ -19,6 +19,7 @@
 #include "engine/runtime/Engine.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/gameplay/GameConstants.h"
+#include "game/scenarios/LevelsArchitecture.h"
 
 namespace {
 
@@ -288,6 +289,18 @@ TEST(AutoplayCampaign, EveryMissionCompletesOnAFreshStore) {
     EXPECT_EQ(o.status, 0) << o.out << o.err;
     auto table = rows(o.out);
     ASSERT_EQ(table.size(), 11u) << o.out;
+    // Each mission's time limit, as its director in the scene gives it to the countdown.
+    std::vector<float> limit(12, 0);
+    {
+        Game g(kContent);
+        ASSERT_TRUE(g.engine.scenes().loadNow("Level1"));
+        for (int m = 1; m <= 11; ++m) {
+            tc::SceneObject* group = g.engine.scene()->findByPath("/Levels/Mission" + std::to_string(m));
+            auto* d = group ? group->getComponent<game::LevelsArchitecture>() : nullptr;
+            ASSERT_TRUE(d) << "mission " << m;
+            limit[size_t(m)] = d->timerval;
+        }
+    }
     // Each row against the one before, so that one mission that fails is reported alone.
     int xp = 0, unlock = 1;
     for (size_t i = 0; i < table.size(); ++i) {
@@ -301,6 +314,13 @@ TEST(AutoplayCampaign, EveryMissionCompletesOnAFreshStore) {
         ASSERT_EQ(cells.size(), 6u);
         const bool completed = cells[1].find("completed") != std::string::npos;
         EXPECT_TRUE(completed);
+        // Won with room to spare: a driver that needs the whole countdown would leave a
+        // player none.
+        const int m = table[i].first;
+        if (completed && m >= 1 && m <= 11) {
+            EXPECT_GT(limit[size_t(m)], 0);
+            EXPECT_GE(std::stod(cells[3]), 0.15 * limit[size_t(m)]) << "of a " << limit[size_t(m)] << " s limit";
+        }
         if (completed) {
             xp += 500;
             if (table[i].first == unlock) ++unlock;
