@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorldImpl.h"
+#include "engine/physics/TerrainShape.h"
 
 namespace tc {
 
@@ -152,8 +153,7 @@ void PhysicsWorld::Impl::buildShape(ColliderRecord& r) {
             float top = std::max(1e-3f, t->size.y * s.y);
             r.heights.resize(size_t(t->samplesX) * size_t(t->samplesZ));
             for (size_t i = 0; i < r.heights.size(); ++i) r.heights[i] = std::clamp(t->heights[i], 0.0f, 1.0f) * top;
-            auto hf = std::make_unique<btHeightfieldTerrainShape>(t->samplesX, t->samplesZ, r.heights.data(),
-                                                                  btScalar(0), btScalar(top), 1, false);
+            auto hf = std::make_unique<TerrainShape>(t->samplesX, t->samplesZ, r.heights.data(), btScalar(top));
             hf->setLocalScaling(btVector3(t->size.x * s.x / float(t->samplesX - 1), 1,
                                           t->size.z * s.z / float(t->samplesZ - 1)));
             r.shape = std::move(hf);
