@@ -845,6 +845,7 @@ SqlitePrefStore::~SqlitePrefStore() {
 
 std::optional<PrefEntry> SqlitePrefStore::read(const std::string& key) {
     if (auto it = unsaved_.find(key); it != unsaved_.end()) return it->second;
+    if (auto it = known_.find(key); it != known_.end()) return it->second;
     if (!readOne_) sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs WHERE key = ?1", -1, &readOne_, nullptr);
     if (!readOne_) return std::nullopt;
     sqlite3_bind_text(readOne_, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
@@ -854,6 +855,8 @@ std::optional<PrefEntry> SqlitePrefStore::read(const std::string& key) {
     const std::string error = rc == SQLITE_ROW || rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
     sqlite3_reset(readOne_);
     sqlite3_clear_bindings(readOne_);
+    // A failed read is not kept: the next read asks the file again.
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) known_[key] = entry;
     if (rc == SQLITE_ROW) return entry;
     if (rc != SQLITE_DONE && !readFailing_) {
         // The reader gets its default; say so, as a later write may then replace a
@@ -886,6 +889,13 @@ bool SqlitePrefStore::writeAll(const std::vector<PrefEntry>& entries, std::strin
         std::string ignored;
         exec(db_, "ROLLBACK", ignored);
     }
+    // What the file holds now; after a failure it is not known (the caller keeps the
+    // values in unsaved_, which reads see first).
+    for (const PrefEntry& e : entries)
+        if (ok)
+            known_[e.key] = e;
+        else
+            known_.erase(e.key);
     return ok;
 }
 

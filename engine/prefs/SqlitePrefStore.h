@@ -13,7 +13,9 @@
 // returns, a file whose events table is not the game's is damage like any other.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/prefs/Prefs.h"
@@ -58,6 +60,10 @@ private:
     // every frame (the ads' state, through the screen's layout), and preparing is most
     // of a read's cost. Reset after each use, so it holds no lock between reads.
     sqlite3_stmt* readOne_ = nullptr;
+    // What each key read or wrote last (nullopt: absent), so that a setting read every
+    // frame does not take the file's lock and read its header each time. This
+    // connection is the file's only writer while the game runs.
+    std::unordered_map<std::string, std::optional<PrefEntry>> known_;
     std::string path_;
     // Values whose write failed; they win over the file until written.
     std::map<std::string, PrefEntry> unsaved_;

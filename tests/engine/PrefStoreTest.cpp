@@ -214,6 +214,44 @@ TEST_F(PrefStoreTest, AKeptReadSeesEveryWriteAndHoldsNoLockBetweenReads) {
     EXPECT_TRUE(Log::lines().empty()) << Log::lines().front();
 }
 
+// A key read or written before is answered without the file (the game reads some
+// settings every frame): while another program holds the file locked, those keys
+// still read as saved, absent ones included, and a key not asked for since the store
+// opened gets its default with one line. Writes after the lock is gone read back as
+// written, in this run and the next.
+TEST_F(PrefStoreTest, KeysReadBeforeAreAnsweredWhileTheFileIsLockedElsewhere) {
+    reopen();
+    ASSERT_TRUE(onDisk());
+    Prefs::setInt("XP", 500);
+    Prefs::setFloat("MusicValue", 0.25f);
+    reopen();
+    EXPECT_EQ(Prefs::getInt("XP", -1), 500);
+    EXPECT_EQ(Prefs::getInt("Ads.Enabled", 1), 1);  // absent
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    Log::clear();
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(Prefs::getInt("XP", -1), 500);
+        EXPECT_EQ(Prefs::getInt("Ads.Enabled", 1), 1);
+    }
+    EXPECT_TRUE(Log::lines().empty()) << Log::lines().front();
+    EXPECT_FLOAT_EQ(Prefs::getFloat("MusicValue", 0.8f), 0.8f);
+    EXPECT_EQ(countLines("could not read"), 1);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_FLOAT_EQ(Prefs::getFloat("MusicValue", 0.8f), 0.25f);
+    Prefs::setInt("XP", 1000);
+    Prefs::setInt("Ads.Enabled", 0);
+    EXPECT_EQ(Prefs::getInt("XP", -1), 1000);
+    EXPECT_EQ(Prefs::getInt("Ads.Enabled", 1), 0);
+    reopen();
+    EXPECT_EQ(Prefs::getInt("XP", -1), 1000);
+    EXPECT_EQ(Prefs::getInt("Ads.Enabled", 1), 0);
+}
+
 TEST_F(PrefStoreTest, EveryWriteReportedBeforeAKillIsThereAfterwards) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
