@@ -341,6 +341,12 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
     return castSynced(origin, direction, maxDistance, hit, ignore);
 }
 
+bool PhysicsWorld::raycastAsStepped(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit* hit,
+                                    const Rigidbody* ignore) {
+    if (impl_->closing) return false;
+    return castSynced(origin, direction, maxDistance, hit, ignore);
+}
+
 bool PhysicsWorld::RayBatch::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit* hit,
                                      const Rigidbody* ignore) {
     Impl& w = *world_.impl_;

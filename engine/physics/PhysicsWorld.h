@@ -76,6 +76,12 @@ public:
     };
     RayBatch rayBatch() { return RayBatch(*this); }
 
+    // A ray against the world as the last step or sync left it, not brought up to date
+    // first: what moved or came since is met where it was then. For a view that can do
+    // with a world one frame old (the chase camera keeping scenery out of the shot).
+    bool raycastAsStepped(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit* hit,
+                          const Rigidbody* ignore = nullptr);
+
     btDiscreteDynamicsWorld& dynamics();
     // The body's Bullet body, up to date; nullptr when it is not in the world.
     btRigidBody* bulletBody(Rigidbody& rb);

@@ -62,7 +62,7 @@ float clearDistance(PhysicsWorld& world, const SceneObject& vehicle, Vec3 from, 
     float travelled = 0;
     for (int tries = 0; tries < 6 && travelled < length; ++tries) {
         RaycastHit hit;
-        if (!world.raycast(from, dir, length - travelled, &hit)) return length;
+        if (!world.raycastAsStepped(from, dir, length - travelled, &hit)) return length;
         const SceneObject* o = hit.collider ? &hit.collider->object() : nullptr;
         if (!o || !(o == &vehicle || o->isDescendantOf(&vehicle))) return travelled + hit.distance;
         const float step = hit.distance + 0.05f;
