@@ -447,6 +447,7 @@ void PhysicsWorld::Impl::sync(bool stepFollows, btScalar substep) {
     if (quiet && !rebuilt && bodyShapesAsBuilt()) {
         world->kinematicsDue = nullptr;
         if (!joints.empty()) syncJoints();
+        shapesSeenAt = posesSyncedAt;
         return;
     }
     bool bodyShapesChanged = false;
@@ -525,6 +526,8 @@ void PhysicsWorld::Impl::sync(bool stepFollows, btScalar substep) {
     posesSyncedAt = stepFollows ? ~uint64_t(0) : Transform::changesOnThisThread();
     stepSyncedAt = stepFollows ? Transform::changesOnThisThread() : ~uint64_t(0);
     posesHierarchy = scene.hierarchyVersion();
+    // Shape fields changed since the build were rebuilt above (bodies' and loose ones).
+    shapesSeenAt = posesSyncedAt;
 }
 
 bool PhysicsWorld::Impl::bodyShapesAsBuilt() const {

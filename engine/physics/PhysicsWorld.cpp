@@ -155,7 +155,7 @@ void PhysicsWorld::Impl::writeBack() {
         tr.setRotation(fromBt(t.getRotation()));
         b->chain = chainChanges(b->host);
     }
-    if (syncedBefore) posesSyncedAt = Transform::changesOnThisThread();
+    if (syncedBefore) posesSyncedAt = shapesSeenAt = Transform::changesOnThisThread();
 }
 
 // ---- PhysicsWorld ---------------------------------------------------------------------
@@ -351,9 +351,13 @@ bool PhysicsWorld::RayBatch::raycast(const Vec3& origin, const Vec3& direction, 
                                      const Rigidbody* ignore) {
     Impl& w = *world_.impl_;
     if (w.closing) return false;
-    const bool current = synced_ && syncedAt_ == Transform::changesOnThisThread() &&
-                         hierarchy_ == w.scene.hierarchyVersion() && !w.structureDirty && !w.bodiesDirty &&
-                         !w.staticsDirty && !w.dynamicsDirty;
+    const uint64_t changes = Transform::changesOnThisThread();
+    const uint64_t hierarchy = w.scene.hierarchyVersion();
+    // Current since this batch's own last sync, or since the world's last look at every
+    // pose and shape (the step's write-back, or another batch's sync just before).
+    const bool current = ((synced_ && syncedAt_ == changes && hierarchy_ == hierarchy) ||
+                          (w.shapesSeenAt == changes && w.posesHierarchy == hierarchy)) &&
+                         !w.structureDirty && !w.bodiesDirty && !w.staticsDirty && !w.dynamicsDirty;
     if (!current) {
         w.sync();
         synced_ = true;

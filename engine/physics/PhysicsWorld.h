@@ -59,9 +59,11 @@ public:
 
     // Rays cast together, as a car casts one under each wheel: the world is brought up
     // to date for the first, and again only for one after a transform changed or an
-    // object came, went or moved to another parent. Shape fields written while the
-    // batch is in use (a box's size, a trigger made solid) are seen from the next
-    // sync on, not by the batch's later rays.
+    // object came, went or moved to another parent. A batch whose first ray finds the
+    // world as the last sync or the step's write-back left it (nothing moved or came
+    // since: the next car's wheels after this car's) casts without a sync of its own.
+    // Shape fields written by hand in between (a box's size, a trigger made solid) are
+    // seen from the next sync on, not by those rays.
     class RayBatch {
     public:
         bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit* hit,

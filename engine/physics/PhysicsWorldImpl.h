@@ -106,6 +106,10 @@ struct PhysicsWorld::Impl {
     // not since a step or a change of structure.
     uint64_t posesSyncedAt = ~uint64_t(0);
     uint64_t posesHierarchy = 0;  // the scene's hierarchy version then
+    // The same, once the bodies' shape fields were found as built too (by that sync, or
+    // by the step's before a write-back that counts as a sync): a ray batch starting at
+    // this count needs no sync of its own (~0: not since).
+    uint64_t shapesSeenAt = ~uint64_t(0);
     // Transform::changesOnThisThread() when the step's own sync ended (~0: not in a step).
     uint64_t stepSyncedAt = ~uint64_t(0);
     // No body the step leaves alone (kinematic, or out of the world) sits under a body

@@ -577,6 +577,28 @@ TEST(PhysicsRaycast, ARayBatchSeesPosesAndCollidersChangedBetweenItsRays) {
         ASSERT_TRUE(Physics::raycast({c.x, 20, 0}, {0, -1, 0}, 40, hit));
         EXPECT_NEAR(20 - hit.distance, c.top, 1e-3) << "a single ray after the batch";
     }
+    // Batches in turn, as the cars of a step cast theirs: a batch that starts after
+    // another one's sync casts on that sync while nothing moved, and a change between
+    // two batches is seen by the next one (from where the cases above left the scene).
+    const Case between[] = {
+        {"nothing changed", [] {}, 0, 4},
+        {"a static collider moved", [&] { wall.transform().setPosition({0, 1, 0}); }, 0, 2},
+        {"a body moved by its transform", [&] { car.transform().setPosition({10, 1, 0}); }, 10, 1.5f},
+        {"a collider taken off", [&] { post.getComponent<BoxCollider>()->setEnabled(false); }, 5, 0},
+        {"a collider put back", [&] { post.getComponent<BoxCollider>()->setEnabled(true); }, 5, 3},
+    };
+    for (const Case& c : between) {
+        SCOPED_TRACE(std::string("between two batches: ") + c.what);
+        {
+            PhysicsWorld::RayBatch first = world.rayBatch();
+            (void)topAt(first, c.x);
+        }
+        c.change();
+        PhysicsWorld::RayBatch second = world.rayBatch();
+        EXPECT_NEAR(topAt(second, c.x), c.top, 1e-3);
+        PhysicsWorld::RayBatch third = world.rayBatch();
+        EXPECT_NEAR(topAt(third, c.x), c.top, 1e-3);
+    }
 }
 
 // The first ray after a step sees every body where the step left it: the bodies the
