@@ -90,6 +90,68 @@ TEST_F(RenderGles, ShadersBuildAndALitBoxWithShadowsAndRainDraws) {
     t.engine.scenes().replace(nullptr);
 }
 
+// Each look tier's program variants compile and link on ES 3.0 as on desktop GL: the
+// full tier's five waves, the soft patches laid over textures and anisotropic filtering
+// where offered, and the fast tier's three waves; both draw a textured box with
+// variation over open water. The browser and phones compile the same sources.
+TEST_F(RenderGles, BothLookTiersBuildAndDrawTexturedAndWaterMaterials) {
+    for (Renderer::LookTier tier : {Renderer::LookTier::Full, Renderer::LookTier::Fast}) {
+        SCOPED_TRACE(tier == Renderer::LookTier::Full ? "full tier" : "fast tier");
+        Renderer renderer;
+        renderer.look = tier;
+        std::string error;
+        ASSERT_TRUE(renderer.init(error)) << error;
+        EXPECT_EQ(renderer.lookTier(), tier);
+
+        tctest::TestEngine t;
+        auto& cam = t.scene->createObject("Camera");
+        cam.transform().setPosition({0, 1, -5});
+        cam.addComponent<Camera>();
+        auto& sun = t.scene->createObject("Sun");
+        sun.transform().setEulerAngles({40, 0, 0});
+        sun.addComponent<Light>();
+        // Fresh meshes and texture for each renderer: a renderer owns what it uploads.
+        auto fresh = [] {
+            auto m = std::make_shared<Mesh>(*MeshFactory::box());
+            m->gpuHandle = 0;
+            return m;
+        };
+        auto tex = std::make_shared<Texture>();
+        tex->width = tex->height = 4;
+        for (int i = 0; i < 16; ++i) tex->pixels.insert(tex->pixels.end(), {40, uint8_t(i % 2 ? 200 : 160), 40, 255});
+        auto patched = std::make_shared<Material>();
+        patched->texture = tex;
+        patched->variation = 2;
+        auto& box = t.scene->createObject("Box");
+        box.transform().setPosition({0, 1, 0});
+        auto& br = box.addComponent<MeshRenderer>();
+        br.mesh = fresh();
+        br.materials = {patched};
+        auto sea = std::make_shared<Material>();
+        sea->water = true;
+        sea->color = {0.07f, 0.29f, 0.4f, 1};
+        auto& water = t.scene->createObject("Water");
+        water.transform().setPosition({0, -0.05f, 0});
+        water.transform().setLocalScale({40, 0.1f, 40});
+        auto& wr = water.addComponent<MeshRenderer>();
+        wr.mesh = fresh();
+        wr.materials = {sea};
+        t.start();
+
+        bindTarget();
+        renderer.render(*t.scene, kW, kH);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        auto c = centre();
+        EXPECT_GT(c[1], c[0] + 40) << "the green box: " << c[0] << "," << c[1] << "," << c[2];
+        EXPECT_GT(c[1], c[2] + 40);
+        auto px = Screenshot::readPixels(kW, kH);
+        const uint8_t* w = px.data() + (size_t(2) * kW + kW / 2) * 4;  // near the bottom: the water
+        EXPECT_GT(int(w[2]), int(w[0]) + 20) << "the sea: " << int(w[0]) << "," << int(w[1]) << "," << int(w[2]);
+        target_.release();
+        t.engine.scenes().replace(nullptr);
+    }
+}
+
 TEST_F(RenderGles, TheUserInterfaceDrawsAPictureOnIt) {
     ASSERT_TRUE(UiBackend::init(window_.sdl(), window_.glContext()));
     bindTarget();

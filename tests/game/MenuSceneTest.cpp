@@ -1,5 +1,5 @@
 // The real menu scene as a player meets it: its volumes and music, the level list's
-// padlocks and the garage's swap.
+// padlocks, the garage's swap and the textured ground behind it all.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,8 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/runtime/Engine.h"
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIImage.h"
@@ -157,4 +159,45 @@ TEST(MenuScene, TheGarageRollsItsTruckOffThePadAndTheNextOneOn) {
     m.engine->runSeconds(0.7);
     EXPECT_NEAR(lift.transform().localPosition().x, 0, 1e-3);
     EXPECT_EQ(m.obj("/UI/Garage/Locked/Price").getComponent<UIText>()->text, "You Need 3000 XPs to Buy This Truck.");
+}
+
+// The field, the road and the turntable's pad carry the world's textures, mapped in
+// metres so the grass, the road's markings and the slabs show at their size (a plane
+// stretched 600 m across showed flat colour): per triangle, how many metres one repeat
+// of the texture spans, along the ground.
+TEST(MenuScene, TheGroundRoadAndPadAreTexturedAtTheirSize) {
+    RealMenu m;
+    m.engine->runFrames(1);
+    auto* r = m.obj("/Backdrop/Ground").getComponent<MeshRenderer>();
+    ASSERT_TRUE(r && r->mesh);
+    struct Part {
+        const char* material;
+        const char* texture;
+        float metresPerRepeat;  // along the ground (the road: along it)
+    } parts[] = {{"MenuGrass", "world_grass", 10}, {"MenuAsphalt", "world_road", 16}, {"MenuConcrete", "world_concrete", 8}};
+    ASSERT_EQ(r->materials.size(), std::size(parts));
+    for (size_t s = 0; s < std::size(parts); ++s) {
+        SCOPED_TRACE(parts[s].material);
+        ASSERT_TRUE(r->materials[s]);
+        EXPECT_EQ(r->materials[s]->name, parts[s].material);
+        ASSERT_TRUE(r->materials[s]->texture) << "untextured";
+        EXPECT_EQ(r->materials[s]->texture->name, parts[s].texture);
+        ASSERT_LT(s, r->mesh->submeshes.size());
+        const auto& tri = r->mesh->submeshes[s];
+        int flat = 0;
+        for (size_t i = 0; i + 2 < tri.size(); i += 3) {
+            const Vertex &a = r->mesh->vertices[tri[i]], &b = r->mesh->vertices[tri[i + 1]],
+                         &c = r->mesh->vertices[tri[i + 2]];
+            const Vec3 n = glm::cross(b.position - a.position, c.position - a.position);
+            if (glm::length(n) < 1e-6f || glm::normalize(n).y < 0.99f) continue;  // the ground's faces
+            // u's gradient over the ground (x, z).
+            const float e1x = b.position.x - a.position.x, e1z = b.position.z - a.position.z;
+            const float e2x = c.position.x - a.position.x, e2z = c.position.z - a.position.z;
+            const float det = e1x * e2z - e2x * e1z, du1 = b.uv.x - a.uv.x, du2 = c.uv.x - a.uv.x;
+            const float gx = (du1 * e2z - du2 * e1z) / det, gz = (e1x * du2 - e2x * du1) / det;
+            EXPECT_NEAR(1.0f / std::hypot(gx, gz), parts[s].metresPerRepeat, 0.01f);
+            ++flat;
+        }
+        EXPECT_GT(flat, 0);
+    }
 }

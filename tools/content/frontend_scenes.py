@@ -2,6 +2,7 @@
 """Writes the splash scene and the menu scene (main menu, level selection, garage,
 settings, about, rating, loading) into content/scenes/."""
 import json
+import math
 import os
 import re
 import sys
@@ -9,6 +10,7 @@ import sys
 sys.path.insert(0, os.path.dirname(__file__))
 from scenekit import obj, rect, flow, full, call, text, image, button, write  # noqa: E402
 from level_vehicles import VEHICLE_MATERIALS  # noqa: E402
+import world_meshes  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..", "content", "scenes")
 
@@ -20,10 +22,12 @@ BLUE, GREEN, ORANGE, RED, GREY = "#2f6fd6", "#2e9e4f", "#e58a1f", "#c83a32", "#5
 PANEL = [0.06, 0.08, 0.12, 0.86]
 
 MATERIALS = [
-    {"name": "MenuGrass", "color": "#4a7430"},
-    {"name": "MenuAsphalt", "color": "#3b3d42"},
-    {"name": "MenuLine", "color": "#e8e2c8", "lit": False},
-    {"name": "MenuConcrete", "color": "#77746d"},
+    # The gameplay world's textures (drawn by its texture makers): grass, the marked
+    # road (its own colour and lines), concrete slabs, with the world's soft patches of
+    # light and colour over them (metres) so that the repeats do not show.
+    {"name": "MenuGrass", "color": "#62893d", "texture": "world_grass", "variation": 45},
+    {"name": "MenuAsphalt", "color": "#ffffff", "texture": "world_road", "variation": 50},
+    {"name": "MenuConcrete", "color": "#8c8981", "texture": "world_concrete", "variation": 35},
     {"name": "TruckRed", "color": "#c8302a"},
     {"name": "TruckBlue", "color": "#2458b8"},
     {"name": "TruckYellow", "color": "#e2b21c"},
@@ -109,15 +113,39 @@ def backdrop():
                                                   "linearLighting": True, "fogFromSky": True}}),
         obj("MenuCamera", {"Camera": {"fieldOfView": 50, "farClip": 800}, "AudioListener": {}},
             position=(-7, 5.5, -17), rotation=(12, 22, 0)),
-        mesh("Ground", "plane", "MenuGrass", (0, 0, 0), scale=(60, 1, 60)),
-        mesh("Road", "box", "MenuAsphalt", (-9, 0.02, 0), scale=(9, 0.05, 600)),
-        mesh("RoadLine", "box", "MenuLine", (-9, 0.06, 0), scale=(0.25, 0.02, 600)),
-        mesh("Pad", "cylinder", "MenuConcrete", (0, 0.05, 0), scale=(18, 0.05, 18)),
+        obj("Ground", {"MeshRenderer": {"mesh": write_menu_ground(),
+                                        "materials": ["MenuGrass", "MenuAsphalt", "MenuConcrete"]}}),
         lift, circling,
     ]
 
 
 GARAGE_SLIDE = 26   # metres: out of the menu camera's view
+MENU_GROUND = "meshes/menu/ground.obj"
+
+
+def menu_ground_mesh():
+    """The field, the road past the turntable and the turntable's pad, mapped in
+    metres as the gameplay world maps them: grass every 10 m, the road's markings a
+    repeat every 16 m along and once across its 9 m, concrete slabs every 8 m."""
+    m = world_meshes.Mesh(["Grass", "Road", "Concrete"])
+    m.slab("Grass", -300, -300, 300, 300, 0, uv_metres=10)
+    x0, x1, y = -13.5, -4.5, 0.03
+    m.quad("Road", [(x0, y, -300), (x1, y, -300), (x1, y, 300), (x0, y, 300)],
+           [(-300 / 16, 0), (-300 / 16, 1), (300 / 16, 1), (300 / 16, 0)], (0, 1, 0))
+    # The pad: a 24-sided disc 18 m across and 10 cm high, its top in slabs.
+    sides, r, h = 24, 9.0, 0.1
+    ring = [(r * math.sin(2 * math.pi * i / sides), r * math.cos(2 * math.pi * i / sides)) for i in range(sides)]
+    for i in range(sides):
+        (ax, az), (bx, bz) = ring[i], ring[(i + 1) % sides]
+        m.quad("Concrete", [(ax, 0, az), (bx, 0, bz), (bx, h, bz), (ax, h, az)],
+               [(i / 8, 0), ((i + 1) / 8, 0), ((i + 1) / 8, h / 8), (i / 8, h / 8)], ((ax + bx) / 2, 0, (az + bz) / 2))
+    m.face("Concrete", [m.vertex((x, h, z), (x / 8, z / 8)) for x, z in ring], (0, 1, 0))
+    return m
+
+
+def write_menu_ground():
+    menu_ground_mesh().write(os.path.join(os.path.dirname(__file__), "..", "..", "content", MENU_GROUND))
+    return MENU_GROUND
 
 
 def clip(name, keys):
