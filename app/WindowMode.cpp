@@ -67,6 +67,11 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         std::fprintf(stderr, "cannot start SDL: %s (use --headless to run without a display)\n", SDL_GetError());
         return 1;
     }
+    // SDL stops last, on every way out: the renderer and the window let go of the GL
+    // context's objects first (in the browser the context is gone once SDL stops).
+    struct SdlSession {
+        ~SdlSession() { SDL_Quit(); }
+    } sdlSession;
     int status = 0;
     {
         tc::Window window;
@@ -80,7 +85,6 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         std::string error;
         if (!window.open(wo, error)) {
             std::fprintf(stderr, "%s (use --headless to run without a display)\n", error.c_str());
-            SDL_Quit();
             return 1;
         }
         tc::Renderer renderer;
@@ -90,7 +94,6 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
                                                  : tc::Renderer::LookTier::Auto;
         if (!renderer.init(error)) {
             std::fprintf(stderr, "the renderer cannot start: %s\n", error.c_str());
-            SDL_Quit();
             return 1;
         }
         tc::Renderer::parseShadowQuality(options.shadows, renderer.shadowQuality);  // main checked the word
@@ -290,6 +293,5 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         tc::SdlInput::shutdown();
         tc::Platform::setBackend(nullptr);
     }
-    SDL_Quit();
     return status;
 }

@@ -123,11 +123,17 @@ function resumeAudio() {
 }
 for (const type of ["pointerdown", "touchstart", "keydown"]) window.addEventListener(type, resumeAudio, true);
 
+// The game's last lines on standard error: what a game that could not start said.
+const lastErrors = [];
 const Module = (window.Module = {
   canvas,
   arguments: gameArguments(search),
   print: (line) => console.log(line),
-  printErr: (line) => console.log(line),
+  printErr: (line) => {
+    lastErrors.push(line);
+    if (lastErrors.length > 2) lastErrors.shift();
+    console.log(line);
+  },
   tcPlayVideo: playVideo,
   locateFile: (path) => path,
   setStatus: (text) => {
@@ -162,6 +168,9 @@ const Module = (window.Module = {
     if (window.transportCadet.exitStatus !== null) return;
     window.transportCadet.exitStatus = status;
     console.log(`transport-cadet exited with status ${status}`);
+    // A game that could not start says why on the page, not only in the console.
+    if (status !== 0 && !headless && !new URLSearchParams(search).has("autoplay"))
+      showMessage("The game stopped: " + (lastErrors.join(" ") || `status ${status}`));
   },
 
   onAbort(what) {

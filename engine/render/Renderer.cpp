@@ -962,11 +962,9 @@ bool Renderer::init(std::string& error) {
 
 Renderer::LookTier Renderer::lookTier() const {
     if (look != LookTier::Auto) return look;
-#ifdef __EMSCRIPTEN__
-    return LookTier::Fast;
-#else
+    // In the browser the name is the unmasked renderer's: a phone's graphics chip gets
+    // the full tier, a software WebGL (SwiftShader) the fast one.
     return impl_->software ? LookTier::Fast : LookTier::Full;
-#endif
 }
 
 Renderer::Antialias Renderer::antialiasTier() const {

@@ -73,8 +73,8 @@ public:
     static std::string driverName();
 
     // How much of the look's extra work is done (the water's waves, the smoothing of
-    // edges). Full on a graphics card; Fast, the cheaper form of each, on a software
-    // rasteriser and in the browser. Chosen at init.
+    // edges). Full on a graphics card, in the browser too; Fast, the cheaper form of
+    // each, on a software rasteriser (llvmpipe, or SwiftShader's WebGL). Chosen at init.
     enum class LookTier { Auto, Full, Fast };
     LookTier look = LookTier::Auto;
     LookTier lookTier() const;

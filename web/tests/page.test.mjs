@@ -178,7 +178,15 @@ describe("the page in a real browser", () => {
       const r2 = await open(browser, url + "?headless=1&seed=many&no-offline");
       assert.notEqual(await waitForExit(r2), 0);
       assert.ok(r2.lines.some((l) => l.includes("--seed")), r2.lines.join("\n"));
-      assert.deepEqual([...r.errors, ...r2.errors], []);
+      // In the drawn page the player reads why on the page itself.
+      const r3 = await open(browser, url + "?scene=Main_Menu&look=shiny&no-offline");
+      assert.notEqual(await waitForExit(r3), 0);
+      const shown = await r3.page.evaluate(() => {
+        const m = document.getElementById("message");
+        return getComputedStyle(m).display === "none" ? "" : m.textContent;
+      });
+      assert.match(shown, /^The game stopped: .*--look: shiny not in/);
+      assert.deepEqual([...r.errors, ...r2.errors, ...r3.errors], []);
     } finally {
       await browser.close();
       removeProfile(profile);
