@@ -7,6 +7,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Registry.h"
+#include "engine/physics/Rigidbody.h"
 #include "packages/vehicle/CarController.h"
 
 namespace tc {
@@ -32,7 +33,15 @@ void CarSound::onFrame() {
     }
     if (AudioSource* s = squeal.get()) {
         const float slide = car->slideAmount();
-        const float moving = clamp01(std::abs(car->speedKmh()) / 10);
+        // How fast the vehicle moves over the ground, whichever way it points: a car
+        // sliding sideways in a spin squeals loudest, with hardly any forward speed.
+        float kmh = std::abs(car->speedKmh());
+        if (const auto* rb = object().getComponent<Rigidbody>()) {
+            Vec3 v = rb->velocity();
+            v.y = 0;
+            kmh = std::max(kmh, glm::length(v) * 3.6f);
+        }
+        const float moving = clamp01(kmh / 10);
         const float wanted = slide > 0.35f ? squealVolume * clamp01((slide - 0.35f) / 0.4f) * moving : 0.0f;
         s->volume = ease(s->volume, wanted, dt);
         s->pitch = 0.9f + 0.2f * slide;

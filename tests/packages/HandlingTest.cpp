@@ -265,11 +265,13 @@ TEST(VehicleHandling, KeysRampWhileTheGamepadIsAnalog) {
 }
 
 // The engine's note follows the engine's speed, dropping at each upshift; the tyres
-// squeal in a slide and are quiet while they grip.
-TEST(VehicleHandling, EngineNoteFollowsTheRevsAndTyresSquealInASlide) {
+// squeal in a slide and are quiet while they grip. Each road vehicle of the content.
+class VehicleSound : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(VehicleSound, EngineNoteFollowsTheRevsAndTyresSquealInASlide) {
     tctest::TestEngine e;
     SceneObject* vehicle = nullptr;
-    e.engine.scenes().replace(contentVehicle("car")(&vehicle));
+    e.engine.scenes().replace(contentVehicle(GetParam())(&vehicle));
     ASSERT_NE(vehicle, nullptr);
     auto& car = *vehicle->getComponent<CarController>();
     auto* sound = vehicle->getComponent<CarSound>();
@@ -297,19 +299,48 @@ TEST(VehicleHandling, EngineNoteFollowsTheRevsAndTyresSquealInASlide) {
         before = engineNote->pitch;
         EXPECT_EQ(squeal->isPlaying(), squeal->volume > 0.01f);
     }
-    EXPECT_GE(upshifts, 2);  // into third by 100 km/h
+    EXPECT_GE(upshifts, 2);  // into third in the 12 s
     EXPECT_GT(highest, idle * 1.8f);
     EXPECT_LT(squeal->volume, 0.05f);  // straight ahead the tyres grip
-    // A handbrake turn at speed.
+    // A handbrake turn at speed: the squeal rises while the tyres slide ...
     car.setInput(0, 1, true);
     float loudest = 0;
     for (int i = 0; i < 60; ++i) {
         e.engine.frame(0.02);
         loudest = std::max(loudest, squeal->volume);
+        EXPECT_EQ(squeal->isPlaying(), squeal->volume > 0.01f);
     }
     EXPECT_GT(loudest, 0.3f);
-    EXPECT_TRUE(squeal->isPlaying() || loudest > 0);
+    // Let go, the vehicle comes to rest, and stands quiet.
+    car.setInput(0, 0, false);
+    e.engine.runSeconds(8, 0.02);
+    EXPECT_LT(squeal->volume, 0.01f) << "at rest, " << car.speedKmh() << " km/h";
+    // Slid sideways at 40 km/h (its nose across its path, as in a spin): the tyres
+    // squeal, though the vehicle hardly moves along its heading.
+    auto* body = vehicle->getComponent<Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    Vec3 across = vehicle->transform().rotation() * Vec3(1, 0, 0);
+    across.y = 0;
+    // The whole vehicle: the carrier's trailer too.
+    auto slide = [&](auto& self, SceneObject& o) -> void {
+        if (auto* b = o.getComponent<Rigidbody>()) {
+            b->setVelocity(glm::normalize(across) * (40 / 3.6f));
+            b->setAngularVelocity({0, 0, 0});
+        }
+        for (SceneObject* ch : o.children()) self(self, *ch);
+    };
+    slide(slide, *vehicle);
+    loudest = 0;
+    for (int i = 0; i < 15; ++i) {
+        e.engine.frame(0.02);
+        loudest = std::max(loudest, squeal->volume);
+    }
+    EXPECT_LT(std::abs(car.speedKmh()), 10);
+    EXPECT_GT(loudest, 0.3f) << "a sideways slide is quiet";
 }
+
+INSTANTIATE_TEST_SUITE_P(RoadVehicles, VehicleSound, ::testing::Values("car", "jeep", "truck", "carrier"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 namespace {
 
