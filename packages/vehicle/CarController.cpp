@@ -365,7 +365,9 @@ void CarController::onPhysicsStep() {
         w->setState(w->spin_ * 60 / kTwoPi, true, slip);
         slide = std::max(slide, slip);
 
-        if (slip > 0.35f && std::abs(kmh) > 3) {
+        // Moving over the ground at the contact, whichever way the tyre points: a car
+        // sliding sideways marks the road too.
+        if (slip > 0.35f && std::sqrt(vLong * vLong + vLat * vLat) * 3.6f > 3) {
             if (!skidsLooked) {
                 skidsLooked = true;
                 skids = SkidMarkManager::find(scene());

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/physics/Rigidbody.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/runtime/Engine.h"
@@ -145,6 +146,30 @@ TEST(Level1SkidMarks, MarksOnTheCitysStreetsShowOverTheDrawnRoad) {
     EXPECT_GT(over, 20) << "few marks on the drawn streets";
     EXPECT_EQ(under, 0) << "marks hidden under the drawn road (of " << over + under << ")";
     EXPECT_LT(highest, 0.15f) << "marks floating over the road";
+}
+
+// A car sliding sideways (as in a spin: its nose across its path, hardly any speed along
+// its heading) lays marks as much as one that skids straight on.
+TEST(Level1SkidMarks, ACarSlidingSidewaysLaysMarks) {
+    Released r = release(2);
+    SkidMarkManager* skids = SkidMarkManager::find(*r.engine->scene());
+    ASSERT_TRUE(skids);
+    SceneObject* car = r.director->vehicle[size_t(game::GameConstants::vehicleNo)].get();
+    ASSERT_TRUE(car);
+    auto& cc = *car->getComponent<CarController>();
+    auto* body = car->getComponent<Rigidbody>();
+    ASSERT_TRUE(body);
+    cc.keyboard = false;
+    cc.setInput(0, 0, false);
+    r.engine->runSeconds(0.5);
+    ASSERT_EQ(skids->markCount(), 0u);
+    Vec3 across = car->transform().rotation() * Vec3(1, 0, 0);
+    across.y = 0;
+    body->setVelocity(glm::normalize(across) * (40 / 3.6f));
+    body->setAngularVelocity({0, 0, 0});
+    r.engine->runSeconds(0.4);
+    EXPECT_LT(std::abs(cc.speedKmh()), 10) << "not sliding sideways";
+    EXPECT_GT(skids->markCount(), 10u) << "a sideways slide leaves no marks";
 }
 
 TEST(Level1SkidMarks, TheJetSkisMissionSwitchesThemOff) {
