@@ -97,13 +97,14 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (!wheelsHeader)
-                std::printf("%-8s %8s %9s %9s %10s %8s %7s %9s %8s %6s %7s %9s\n", "vehicle", "0-50 s", "0-100 s",
-                            "top km/h", "brake50 m", "brake g", "coast g", "corner g", "at km/h", "roll", "drift",
-                            "circle m");
+                std::printf("%-8s %8s %9s %9s %10s %8s %7s %9s %8s %6s %7s %9s %6s %6s\n", "vehicle", "0-50 s",
+                            "0-100 s", "top km/h", "brake50 m", "brake g", "coast g", "corner g", "at km/h", "roll",
+                            "drift", "circle m", "dive", "squat");
             wheelsHeader = true;
-            std::printf("%-8s %8s %9s %9.0f %10.1f %8.2f %7.2f %9.2f %8.0f %6.1f %7.1f %9.1f\n", kind.c_str(),
-                        secs(f.zeroTo50).c_str(), secs(f.zeroTo100).c_str(), f.topSpeed, f.brakingDistance, f.brakingG,
-                        f.coastingG, f.corneringG, f.corneringSpeed, f.heaviestRoll, f.driftAngle, f.turningCircle);
+            std::printf("%-8s %8s %9s %9.0f %10.1f %8.2f %7.2f %9.2f %8.0f %6.1f %7.1f %9.1f %6.2f %6.2f\n",
+                        kind.c_str(), secs(f.zeroTo50).c_str(), secs(f.zeroTo100).c_str(), f.topSpeed,
+                        f.brakingDistance, f.brakingG, f.coastingG, f.corneringG, f.corneringSpeed, f.heaviestRoll,
+                        f.driftAngle, f.turningCircle, f.brakingDive, f.launchSquat);
         }
     }
     return failed ? 1 : 0;

@@ -46,6 +46,12 @@ struct Run {
     float holdSpeed(float targetKmh) const { return std::clamp((targetKmh - kmh()) * 0.25f + 0.3f, -1.0f, 1.0f); }
 };
 
+// Nose up positive: how far the body's forward axis points above the horizontal.
+float pitchDegrees(const Transform& t) {
+    Vec3 forward = t.rotation() * Vec3(0, 0, 1);
+    return glm::degrees(std::asin(std::clamp(forward.y, -1.0f, 1.0f)));
+}
+
 float rollDegrees(const Transform& t) {
     Vec3 right = t.rotation() * Vec3(1, 0, 0);
     return std::abs(glm::degrees(std::asin(std::clamp(right.y, -1.0f, 1.0f))));
@@ -59,8 +65,10 @@ HandlingFigures Handling::measure(const HandlingRunner& engine, const HandlingSc
     {
         Run r(engine, make);
         double start = r.time;
+        const float level = pitchDegrees(r.vehicle->transform());
         for (double t = 0; t < 60; t += kStep) {
             r.step(1, 0);
+            if (t < 3) f.launchSquat = std::max(f.launchSquat, pitchDegrees(r.vehicle->transform()) - level);
             float v = r.kmh();
             f.topSpeed = std::max(f.topSpeed, v);
             if (f.zeroTo50 < 0 && v >= 50) f.zeroTo50 = float(r.time - start);
@@ -72,7 +80,12 @@ HandlingFigures Handling::measure(const HandlingRunner& engine, const HandlingSc
         for (double t = 0; t < 60 && r.kmh() < 50; t += kStep) r.step(1, 0);
         const float v0 = r.kmh() / 3.6f;
         const Vec3 from = r.vehicle->transform().position();
-        for (double t = 0; t < 30 && r.kmh() > 0.5f; t += kStep) r.step(-1, 0);
+        // The body's pitch on the road at that speed, off the pedal a moment first.
+        const float level = pitchDegrees(r.vehicle->transform());
+        for (double t = 0; t < 30 && r.kmh() > 0.5f; t += kStep) {
+            r.step(-1, 0);
+            f.brakingDive = std::max(f.brakingDive, level - pitchDegrees(r.vehicle->transform()));
+        }
         const float d = glm::length(r.vehicle->transform().position() - from);
         if (v0 > 1 && d > 0.1f) {
             f.brakingG = v0 * v0 / (2 * d * kG);

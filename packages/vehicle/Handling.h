@@ -24,6 +24,8 @@ struct HandlingFigures {
     float heaviestRoll = 0;      // degrees of body roll on that limit
     float coastingG = 0;         // the mean deceleration from 50 to 25 km/h off the pedal, in g
     float driftAngle = 0;        // the most degrees between heading and motion on full lock, past the limit
+    float brakingDive = 0;       // the most degrees the nose dips in that stop from 50 km/h
+    float launchSquat = 0;       // the most degrees the nose lifts in the first 3 s of full throttle
 };
 
 // Makes a fresh scene holding flat ground and the vehicle, whose object is returned.

@@ -102,6 +102,12 @@ TEST(VehicleHandling, EachVehicleOfTheContentDrivesWithinItsTargets) {
         EXPECT_LT(f.heaviestRoll, 8.0f);
         EXPECT_GT(f.turningCircle, 6);
         EXPECT_LT(f.turningCircle, 30);
+        // The weight moves forward under the brakes and back at a launch: the nose dips
+        // and lifts, a little.
+        EXPECT_GT(f.brakingDive, 0.1f);
+        EXPECT_LT(f.brakingDive, 5.0f);
+        EXPECT_GT(f.launchSquat, 0.03f);
+        EXPECT_LT(f.launchSquat, 5.0f);
     }
 }
 
