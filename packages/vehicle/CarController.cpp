@@ -350,7 +350,12 @@ void CarController::onPhysicsStep() {
             const float resist = brake / radius / float(n) + rollingResistance * c.load;
             fx = drive + std::clamp(-vLong * hold, -resist, resist);
             if (std::abs(fx) > room) {
-                slip = std::max(slip, clamp01((std::abs(fx) / std::max(room, 1.0f) - 1) * 0.5f));
+                // Traction control holds a driven tyre at its grip: only a pull of several
+                // times the grip gets past it and spins the tyre. The brakes' excess shows
+                // sooner (a hard stop marks the road).
+                const bool pulling = drive != 0 && (fx > 0) == (drive > 0);
+                const float excess = std::abs(fx) / std::max(room, 1.0f) - 1;
+                slip = std::max(slip, clamp01(excess * (pulling ? 0.2f : 0.5f)));
                 fx = fx > 0 ? room : -room;
             }
             fy = vLat > 0 ? -fy : fy;

@@ -148,6 +148,25 @@ TEST(Level1SkidMarks, MarksOnTheCitysStreetsShowOverTheDrawnRoad) {
     EXPECT_LT(highest, 0.15f) << "marks floating over the road";
 }
 
+// Pulling away at full throttle, the carrier's traction control holds its driven tyres
+// at their grip: no black stripes behind it at each start of mission 1.
+TEST(Level1SkidMarks, TheCarrierPullsAwayWithoutMarkingTheRoad) {
+    Released r = release(1);
+    SkidMarkManager* skids = SkidMarkManager::find(*r.engine->scene());
+    ASSERT_TRUE(skids);
+    SceneObject* carrier = r.director->vehicle[size_t(game::GameConstants::vehicleNo)].get();
+    ASSERT_TRUE(carrier);
+    auto& cc = *carrier->getComponent<CarController>();
+    cc.keyboard = false;
+    cc.setInput(0, 0, false);
+    r.engine->runSeconds(1.0);
+    ASSERT_LT(std::abs(cc.speedKmh()), 1);
+    cc.setInput(1, 0, false);
+    r.engine->runSeconds(4.0);
+    EXPECT_GT(cc.speedKmh(), 12);
+    EXPECT_EQ(skids->markCount(), 0u);
+}
+
 // A car sliding sideways (as in a spin: its nose across its path, hardly any speed along
 // its heading) lays marks as much as one that skids straight on.
 TEST(Level1SkidMarks, ACarSlidingSidewaysLaysMarks) {
