@@ -93,22 +93,36 @@ window.addEventListener("popstate", () => {
 });
 
 // Full screen from the first touch (unless ?windowed) or from the button; landscape
-// where the browser lets the page lock it.
+// where the browser lets the page lock it. Neither is the player's concern when the
+// browser says no: the game plays on as it is.
 async function enterFullScreen() {
   try {
     if (!document.fullscreenElement) await document.documentElement.requestFullscreen({ navigationUI: "hide" });
-    if (screen.orientation && screen.orientation.lock) await screen.orientation.lock("landscape").catch(() => {});
   } catch (e) {
     console.log("full screen refused: " + e.message);
+    return;
+  }
+  if (screen.orientation && screen.orientation.lock) {
+    try {
+      await screen.orientation.lock("landscape");
+    } catch (e) {
+      console.log("landscape lock refused: " + e.message);
+    }
   }
 }
-function firstInteraction(e) {
+// Out of the game's way from the first touch or click on.
+window.addEventListener("pointerdown", () => {
   keepBackEntry();
-  // Out of the game's way from the first touch or click on.
   setTimeout(() => ($("full").style.display = "none"), 1500);
-  if (e.pointerType === "touch" && !pageFlag(search, "windowed")) enterFullScreen();
+}, { once: true, capture: true });
+// A touch lets the page go full screen only when the finger is lifted (browsers count
+// the touch's end as the player's gesture, not its start).
+function firstTouchEnd(e) {
+  if (e.pointerType !== "touch") return;
+  window.removeEventListener("pointerup", firstTouchEnd, true);
+  if (!pageFlag(search, "windowed")) enterFullScreen();
 }
-window.addEventListener("pointerdown", firstInteraction, { once: true, capture: true });
+window.addEventListener("pointerup", firstTouchEnd, true);
 window.addEventListener("keydown", () => keepBackEntry(), { once: true, capture: true });
 $("full").addEventListener("click", enterFullScreen);
 document.addEventListener("fullscreenchange", () => {
@@ -116,12 +130,28 @@ document.addEventListener("fullscreenchange", () => {
 });
 
 // Browsers start sound only after a touch or key: the audio context is resumed on each
-// until it runs (the game's music waits where it is until then).
+// until it runs (the game's music waits where it is until then). While the page is
+// hidden the game stands still, and so does its sound: the context is held and goes on
+// from the same place when the page is shown again.
+const audioContext = () => window.AL && AL.currentCtx && AL.currentCtx.audioCtx;
 function resumeAudio() {
-  const ctx = window.AL && AL.currentCtx && AL.currentCtx.audioCtx;
-  if (ctx && ctx.state === "suspended") ctx.resume();
+  const ctx = audioContext();
+  if (ctx && ctx.state !== "running" && !document.hidden) ctx.resume().catch(() => {});
 }
 for (const type of ["pointerdown", "touchstart", "keydown"]) window.addEventListener(type, resumeAudio, true);
+let heldWhileHidden = false;
+document.addEventListener("visibilitychange", () => {
+  const ctx = audioContext();
+  if (!ctx) return;
+  if (document.hidden) {
+    heldWhileHidden = ctx.state === "running";
+    if (heldWhileHidden) ctx.suspend();
+  } else if (heldWhileHidden || ctx.state === "interrupted") {
+    // Shown again: no gesture is needed for a context that has run before.
+    heldWhileHidden = false;
+    ctx.resume().catch(() => {});
+  }
+});
 
 // The game's last lines on standard error: what a game that could not start said.
 const lastErrors = [];
@@ -185,6 +215,20 @@ window.transportCadet = { exitStatus: null, started: null };
 Module.tcDump = () => {
   const text = Module._tc_web_dump && Module._tc_web_dump();
   return text ? JSON.parse(Module.UTF8ToString(text)) : null;
+};
+// A link opened as the game's own buttons open theirs: only one of the game's own https
+// addresses gets a tab (true), anything else is refused with the game's log line.
+Module.tcOpenLink = (url) => {
+  if (!Module._tc_web_open_link) return false;
+  const bytes = new TextEncoder().encode(String(url) + "\0");
+  const top = Module.stackSave();
+  try {
+    const at = Module.stackAlloc(bytes.length);
+    Module.HEAPU8.set(bytes, at);
+    return Module._tc_web_open_link(at) === 1;
+  } finally {
+    Module.stackRestore(top);
+  }
 };
 // The game's end unwinds its stack by throwing its exit status; once the game has
 // waited for the browser on its way, nothing catches that throw but the page.

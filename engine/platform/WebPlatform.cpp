@@ -17,14 +17,10 @@ EM_JS(int, tc_web_vibrate, (int ms), {
     }
 });
 
-EM_JS(int, tc_web_open_link, (const char* url), {
-    const w = window.open(UTF8ToString(url), "_blank");
-    if (!w) return 0;
-    try {
-        w.opener = null;
-    } catch (e) {
-    }
-    return 1;
+// A new tab that gets no handle on the game's page (and the page none on it, so
+// whether a blocker stopped it cannot be told).
+EM_JS(void, tc_web_open_tab, (const char* url), {
+    window.open(UTF8ToString(url), "_blank", "noopener");
 });
 
 // The density of a touch screen in drawing-buffer pixels per inch: browsers do not tell
@@ -93,6 +89,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tc_web_back_key(int down) {
     SDL_PushEvent(&e);
 }
 
+// The page's Module.tcOpenLink(url): a link opened as the game's own buttons open
+// theirs, through the game's list (1 when it was on it and went to the browser).
+extern "C" EMSCRIPTEN_KEEPALIVE int tc_web_open_link(const char* url) {
+    return url && tc::Platform::openLink(url) ? 1 : 0;
+}
+
 namespace tc {
 
 WebPlatform::WebPlatform(SDL_Window*, void*, std::string videoFolder) : videoFolder_(std::move(videoFolder)) {}
@@ -112,9 +114,8 @@ void WebPlatform::vibrate() {
 
 bool WebPlatform::openLink(const std::string& url) {
     // Platform::openLink has checked the address against the game's list.
-    if (tc_web_open_link(url.c_str())) return true;
-    Log::write("could not open " + url + ": the browser blocked the new tab");
-    return false;
+    tc_web_open_tab(url.c_str());
+    return true;
 }
 
 void WebPlatform::playVideo(const std::string& file, std::function<void()> onFinished) {

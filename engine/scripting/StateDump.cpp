@@ -1,11 +1,13 @@
 #include "engine/scripting/StateDump.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/runtime/Engine.h"
+#include "engine/ui/Gui.h"
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UiSystem.h"
 
@@ -17,6 +19,35 @@ json rect(const Rect& r) {
     return json::array({px(r.x), px(r.y), px(r.width), px(r.height)});
 }
 }  // namespace
+
+json StateDump::guiBoxes() {
+    // Merged by texture name, in the order first drawn (the radar and the mini-map are
+    // each a few textures of their own), each command as much of it as is not clipped.
+    std::vector<std::pair<std::string, Rect>> boxes;
+    for (const GuiCommand& c : Gui::commands()) {
+        if (c.kind != GuiCommand::Texture || c.textureName.empty()) continue;
+        Vec2 lo = c.corners[0], hi = c.corners[0];
+        for (Vec2 p : c.corners) lo = glm::min(lo, p), hi = glm::max(hi, p);
+        // What shows of it: inside its group's clip (the screen when there is none).
+        lo = glm::max(lo, Vec2{c.clip.x, c.clip.y});
+        hi = glm::min(hi, Vec2{c.clip.x + c.clip.width, c.clip.y + c.clip.height});
+        if (hi.x <= lo.x || hi.y <= lo.y) continue;
+        auto it = std::find_if(boxes.begin(), boxes.end(), [&](auto& b) { return b.first == c.textureName; });
+        if (it == boxes.end()) {
+            boxes.emplace_back(c.textureName, Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y});
+            continue;
+        }
+        Rect& r = it->second;
+        const float x1 = std::max(r.x + r.width, hi.x), y1 = std::max(r.y + r.height, hi.y);
+        r.x = std::min(r.x, lo.x);
+        r.y = std::min(r.y, lo.y);
+        r.width = x1 - r.x;
+        r.height = y1 - r.y;
+    }
+    json out = json::object();
+    for (auto& [name, r] : boxes) out[name] = rect(r);
+    return out;
+}
 
 json StateDump::object(const SceneObject& o, const UiLayout& layout) {
     json j = object(o);
@@ -72,6 +103,7 @@ json StateDump::record(Engine& engine, const std::string& label, size_t logFrom)
             {"banner", shown.banner ? rect(*shown.banner) : json(nullptr)},
             {"prefs", prefs},
             {"objects", objects},
+            {"gui", guiBoxes()},
             {"log", Log::linesSince(logFrom)},
             {"calls", calls}};
 }

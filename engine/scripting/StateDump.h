@@ -12,8 +12,8 @@ class Engine;
 // The state of a run as one JSON object (the format is in docs/scripting.md): time,
 // the active scene, the screen and the banner's strip, every preference, every object
 // with its components' registered fields (and, for user-interface elements, where the
-// layout puts them on screen), log lines and the calls that reached the platform and
-// outside services.
+// layout puts them on screen), where the GUI pass drew, log lines and the calls that
+// reached the platform and outside services.
 // Appended as JSON Lines, one record per dump.
 class StateDump {
 public:
@@ -24,6 +24,10 @@ public:
     // while the element is not on screen (for objects with a UIRect).
     static json object(const SceneObject& o, const UiLayout& layout);
     static json screen(const UiScreen& screen);
+    // What the last GUI pass drew (the radar, the mini-map), one box [x, y, w, h] in
+    // screen pixels for each texture name: the union of everything drawn with it that
+    // its clip lets show.
+    static json guiBoxes();
 
     // Truncates the file; false when it cannot be written. The first record carries
     // every log line kept since the start.

@@ -273,6 +273,43 @@ TEST(HeadlessRun, ScreenSizeAndDensityGiveTheDumpsScreenRectsAndBanner) {
     }
 }
 
+// What the GUI pass drew is in the dump too: the radar and the mini-map, which are no
+// user-interface elements, by where they show (the mini-map's map clipped to its frame).
+TEST(HeadlessRun, TheDumpSaysWhereTheGuiPassDrewTheRadarAndTheMiniMap) {
+    for (const char* screen : {"1280x720", "2400x1080", "1080x2400"}) {
+        SCOPED_TRACE(screen);
+        const std::string dump = ::testing::TempDir() + "gui_" + screen + ".jsonl";
+        const std::string script = writeScript(std::string("gui_") + screen + ".script", "wait 2\ndump hud\n");
+        Outcome o = run("transport-cadet", {"--headless", "--scene", "Level1", "--screen", screen, "--dpi", "400",
+                                            "--data-dir", freshDataDir(std::string("gui_") + screen), "--script", script,
+                                            "--dump", dump});
+        ASSERT_EQ(o.status, 0) << o.out;
+        const json hud = dumpRecords(dump).at(0);
+        const json& gui = hud["gui"];
+        const double w = hud["screen"]["width"], h = hud["screen"]["height"];
+        for (const char* name : {"radar_bg", "minimap_frame", "minimap_white"}) {
+            ASSERT_TRUE(gui.contains(name)) << gui;
+            const json& r = gui[name];
+            EXPECT_GT(r[2].get<double>(), 0) << name;
+            EXPECT_GE(r[0].get<double>(), 0) << name;
+            EXPECT_GE(r[1].get<double>(), 0) << name;
+            EXPECT_LE(r[0].get<double>() + r[2].get<double>(), w + 0.01) << name;
+            EXPECT_LE(r[1].get<double>() + r[3].get<double>(), h + 0.01) << name;
+        }
+        // The map turns under its frame: what shows of it is the frame's square.
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(gui["minimap_white"][i].get<double>(), gui["minimap_frame"][i].get<double>(), 0.02);
+        // The radar on the left, the mini-map in the top right corner.
+        EXPECT_LT(gui["radar_bg"][0].get<double>(), w / 2);
+        EXPECT_GT(gui["minimap_frame"][0].get<double>(), w / 2);
+        EXPECT_LT(gui["minimap_frame"][1].get<double>(), h / 4);
+    }
+    const std::string menu = ::testing::TempDir() + "gui_menu.jsonl";
+    Outcome o = run("transport-cadet", {"--headless", "--scene", "Main_Menu", "--frames", "3", "--data-dir",
+                                        freshDataDir("gui_menu"), "--dump", menu});
+    ASSERT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(dumpRecords(menu).at(0)["gui"], json::object()) << "the menu draws nothing through the GUI pass";
+}
+
 TEST(HeadlessRun, ScreenSizeOutOfRangeIsRefused) {
     for (const char* bad : {"100x100", "2400", "2400x", "x1080", "99999x1080", "12a4x900"}) {
         Outcome o = run("transport-cadet", {"--headless", "--scene", "Main_Menu", "--screen", bad, "--frames", "1",

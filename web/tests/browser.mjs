@@ -63,9 +63,29 @@ export async function launch({ profile, width = 1280, height = 720, touch = fals
 
 // Opens the page; every console line and page error is kept on the returned record.
 // init: a function run in the page before its own scripts, at each load.
-export async function open(browser, url, { log = false, init = null, initArg } = {}) {
+// files: { path: text } put in the game's file system before the game starts (a
+// scenario script for ?script=PATH).
+export async function open(browser, url, { log = false, init = null, initArg, files = null } = {}) {
   const page = (await browser.pages())[0] || (await browser.newPage());
   if (init) await page.evaluateOnNewDocument(init, initArg);
+  if (files) {
+    await page.evaluateOnNewDocument((files) => {
+      // The page makes window.Module; the files go in with its first pre-run step.
+      let module = null;
+      Object.defineProperty(window, "Module", {
+        configurable: true,
+        get: () => module,
+        set(m) {
+          if (m === module) return;
+          module = m;
+          const write = () => {
+            for (const [path, text] of Object.entries(files)) m.FS.writeFile(path, text);
+          };
+          m.preRun = [].concat(m.preRun || [], write);
+        },
+      });
+    }, files);
+  }
   const record = { page, lines: [], errors: [] };
   page.on("console", (m) => {
     record.lines.push(m.text());
@@ -126,5 +146,21 @@ export async function elementOnPage(page, path, { timeout = 60000, at = { x: 0.5
     if (Date.now() - start > timeout)
       throw new Error(`${path} is not on screen after ${timeout} ms (scene ${found && found.scene})`);
     await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
+// Runs an expression in the page as a script of its own would, not as the player: unlike
+// page.evaluate it does not count as a gesture, so what needs one (full screen, sound)
+// is still waiting for a touch afterwards.
+export async function evaluateQuietly(page, expression) {
+  const cdp = await page.target().createCDPSession();
+  try {
+    const { result, exceptionDetails } = await cdp.send("Runtime.evaluate", {
+      expression, userGesture: false, awaitPromise: true, returnByValue: true,
+    });
+    if (exceptionDetails) throw new Error(exceptionDetails.text + " " + (exceptionDetails.exception?.description || ""));
+    return result.value;
+  } finally {
+    await cdp.detach();
   }
 }

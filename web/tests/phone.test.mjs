@@ -1,11 +1,12 @@
 // What a phone's browser brings, tried in Debian's chromium, headless: a sharp canvas at
-// the screen's pixel ratio, rotation, a browser without WebGL 2, the intro film on the
-// page's video element, an offline start, sound after the first touch, and a damaged
-// store in the browser's storage.
+// the screen's pixel ratio, rotation, full screen and the landscape lock, the page's
+// full-screen button clear of the game, a browser without WebGL 2, the intro film on
+// the page's video element, an offline start, sound after the first touch and the
+// music's place across a hidden page, and a damaged store in the browser's storage.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import {
-  dump, elementOnPage, launch, newProfile, open, removeProfile, startServer, waitForExit, waitForLine,
+  dump, elementOnPage, evaluateQuietly, launch, newProfile, open, removeProfile, startServer, waitForExit, waitForLine,
 } from "./browser.mjs";
 
 let server, url;
@@ -119,6 +120,56 @@ describe("the page on a phone's browser", () => {
     });
   });
 
+  test("the first touch takes the page full screen and asks for landscape; a refused lock changes nothing", async () => {
+    // What the page asks of the orientation lock, and whether a refusal went unhandled.
+    const watchLock = () => {
+      window.tcLocks = [];
+      window.tcUnhandled = [];
+      window.addEventListener("unhandledrejection", (e) => tcUnhandled.push(String(e.reason)));
+      const orientation = screen.orientation;
+      const lock = orientation.lock.bind(orientation);
+      orientation.lock = (kind) => {
+        const p = lock(kind);
+        p.then(() => tcLocks.push([kind, "locked"]), (e) => tcLocks.push([kind, e.name]));
+        return p;
+      };
+    };
+    await withBrowser({ width: 800, height: 360, touch: true, scale: 2 }, async (browser) => {
+      const r = await open(browser, url + "?scene=Main_Menu&no-offline&no-ads", { init: watchLock });
+      // Nothing of the test's own may run in the page before the touch: each call would
+      // count as a gesture of the player's, and the browser wants the touch's.
+      await waitForLine(r, /^sound /);
+      const shown = (q) => evaluateQuietly(r.page, `getComputedStyle(document.getElementById("full")).display !== "none"${q}`);
+      assert.equal(await evaluateQuietly(r.page, "!!document.fullscreenElement"), false);
+      assert.equal(await shown(""), true, "the Full screen button shows until the first touch");
+      await r.page.touchscreen.tap(5, 5);
+      await r.page.waitForFunction(() => document.fullscreenElement === document.documentElement, { timeout: 5000 });
+      // This browser has no lock to give: the page asked for landscape, heard no, and
+      // said nothing about it to the player (only the console has a line).
+      await r.page.waitForFunction(() => tcLocks.length > 0, { timeout: 5000 });
+      assert.deepEqual(await r.page.evaluate(() => tcLocks), [["landscape", "NotSupportedError"]]);
+      assert.ok(r.lines.some((l) => l.startsWith("landscape lock refused: ")), r.lines.join("\n"));
+      assert.equal(await shown(""), false);
+      assert.equal(await r.page.evaluate(() => getComputedStyle(document.getElementById("message")).display), "none");
+      // The game plays on, full screen: the canvas fills the screen and PLAY answers.
+      await waitForScreen(r.page, 1600, 720);
+      await tapElement(r.page, "/UI/MainMenu/Play");
+      await waitForLine(r, "sound music_selection");
+
+      // Out of full screen (the back gesture on a phone) the button is back, and a touch
+      // on it goes full screen again.
+      await r.page.evaluate(() => document.exitFullscreen());
+      await r.page.waitForFunction(() => !document.fullscreenElement && getComputedStyle(document.getElementById("full")).display !== "none");
+      const box = await r.page.$eval("#full", (b) => b.getBoundingClientRect().toJSON());
+      await r.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+      await r.page.waitForFunction(() => document.fullscreenElement === document.documentElement, { timeout: 5000 });
+      await r.page.waitForFunction(() => tcLocks.length > 1, { timeout: 5000 });
+      assert.deepEqual(await r.page.evaluate(() => tcLocks[1]), ["landscape", "NotSupportedError"]);
+      assert.deepEqual(await r.page.evaluate(() => tcUnhandled), []);
+      assert.deepEqual(r.errors, []);
+    });
+  });
+
   test("a browser without WebGL 2 gets a clear message instead of the game", async () => {
     await withBrowser({}, async (browser) => {
       const noWebGL2 = () => {
@@ -192,6 +243,56 @@ describe("the page on a phone's browser", () => {
       assert.deepEqual(r.errors, []);
     });
   });
+  test("the music goes on from its place when sound starts and when the hidden page is shown again", async () => {
+    await withBrowser({ touch: true, autoplay: false }, async (browser) => {
+      const r = await open(browser, url + "?scene=Main_Menu&no-offline&windowed&no-ads");
+      await waitForLine(r, /^sound music_menu/);
+      // The menu music: the longest clip looping on the game's OpenAL context; where it
+      // is, in seconds into the clip, by the context's own account.
+      const music = () => r.page.evaluate(() => {
+        const ctx = AL.currentCtx;
+        const loops = Object.values(ctx.sources).filter((s) => s.looping && s.state === 0x1012);
+        const src = loops.sort((a, b) => AL.sourceDuration(b) - AL.sourceDuration(a))[0];
+        return { state: ctx.audioCtx.state, at: src ? AL.sourceTell(src) : null, length: src ? AL.sourceDuration(src) : 0 };
+      });
+      const ahead = (from, to) => (to.at - from.at + to.length) % to.length;
+      await sleep(2000);
+      // Two seconds of the menu before any touch: nothing heard, so nothing played.
+      const held = await music();
+      assert.equal(held.state, "suspended");
+      assert.ok(held.length > 6, `no long music clip: ${JSON.stringify(held)}`);
+      assert.ok(held.at < 0.05, `the music moved on while nobody could hear it: ${JSON.stringify(held)}`);
+      await r.page.touchscreen.tap(5, 5);
+      await r.page.waitForFunction(() => AL.currentCtx.audioCtx.state === "running", { timeout: 5000 });
+      const started = await music();
+      assert.ok(started.at < 1, `the music did not start from where it was held: ${JSON.stringify(started)}`);
+
+      // Heard for a while, then the page goes behind another tab for three seconds.
+      await r.page.waitForFunction(() => {
+        const s = Object.values(AL.currentCtx.sources).find((s) => s.looping && AL.sourceDuration(s) > 6);
+        return s && AL.sourceTell(s) > 2;
+      }, { timeout: 10000, polling: 100 });
+      const before = await music();
+      const other = await browser.newPage();
+      await other.bringToFront();
+      await r.page.waitForFunction(() => document.hidden, { timeout: 5000 });
+      await sleep(3000);
+      const hidden = await music();
+      assert.equal(hidden.state, "suspended", "the game stands still in a hidden page, and so does its sound");
+      await r.page.bringToFront();
+      await r.page.waitForFunction(() => !document.hidden && AL.currentCtx.audioCtx.state === "running", { timeout: 5000 });
+      const after = await music();
+      // It goes on from where it was: not three seconds on, not back at the start.
+      assert.ok(ahead(before, after) < 1, `the music moved ${ahead(before, after).toFixed(2)} s while hidden: ` +
+        JSON.stringify({ before, after }));
+      assert.ok(after.at >= before.at, `the music went back: ${JSON.stringify({ before, after })}`);
+      await sleep(1000);
+      assert.ok(ahead(after, await music()) > 0.5, "the music does not play on once shown");
+      await other.close();
+      assert.deepEqual(r.errors, []);
+    });
+  });
+
   test("a damaged store in the browser's storage is set aside with the message, and the game runs", async () => {
     await withBrowser({ touch: true }, async (browser) => {
       let r = await open(browser, url + "?headless=1&autoplay=1&no-offline");
