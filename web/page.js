@@ -9,10 +9,22 @@ const canvas = $("canvas");
 const search = location.search;
 const headless = pageFlag(search, "headless");
 
-function showMessage(text) {
+// withPlayAgain: a button under the text that starts the game afresh.
+function showMessage(text, withPlayAgain = false) {
   $("loading").style.display = "none";
   const m = $("message");
-  m.textContent = text;
+  m.textContent = "";
+  const p = document.createElement("p");
+  p.textContent = text;
+  m.appendChild(p);
+  if (withPlayAgain) {
+    const again = document.createElement("button");
+    again.id = "again";
+    again.type = "button";
+    again.textContent = "Play again";
+    again.addEventListener("click", () => location.reload());
+    m.appendChild(again);
+  }
   m.style.display = "flex";
 }
 
@@ -110,11 +122,14 @@ async function enterFullScreen() {
     }
   }
 }
-// Out of the game's way from the first touch or click on.
-window.addEventListener("pointerdown", () => {
-  keepBackEntry();
-  setTimeout(() => ($("full").style.display = "none"), 1500);
-}, { once: true, capture: true });
+// The Full screen button shows whenever the page is not full screen (a headless run
+// aside), in a strip of its own along the top: the game lays its screens out below it
+// (the strip is added to the top safe-area inset the game reads, index.html).
+function showFullButton(show) {
+  $("full").style.display = show ? "block" : "none";
+  document.documentElement.style.setProperty("--tc-page-strip", show ? "34px" : "0px");
+}
+window.addEventListener("pointerdown", () => keepBackEntry(), { once: true, capture: true });
 // A touch lets the page go full screen only when the finger is lifted (browsers count
 // the touch's end as the player's gesture, not its start).
 function firstTouchEnd(e) {
@@ -125,9 +140,7 @@ function firstTouchEnd(e) {
 window.addEventListener("pointerup", firstTouchEnd, true);
 window.addEventListener("keydown", () => keepBackEntry(), { once: true, capture: true });
 $("full").addEventListener("click", enterFullScreen);
-document.addEventListener("fullscreenchange", () => {
-  $("full").style.display = document.fullscreenElement || headless ? "none" : "block";
-});
+document.addEventListener("fullscreenchange", () => showFullButton(!document.fullscreenElement && !headless));
 
 // Browsers start sound only after a touch or key: the audio context is resumed on each
 // until it runs (the game's music waits where it is until then). While the page is
@@ -190,7 +203,7 @@ const Module = (window.Module = {
   },
   onRuntimeInitialized() {
     $("loading").style.display = "none";
-    $("full").style.display = headless || document.fullscreenElement ? "none" : "block";
+    showFullButton(!headless && !document.fullscreenElement);
     canvas.focus();
     window.transportCadet.started = performance.now();
   },
@@ -198,9 +211,14 @@ const Module = (window.Module = {
     if (window.transportCadet.exitStatus !== null) return;
     window.transportCadet.exitStatus = status;
     console.log(`transport-cadet exited with status ${status}`);
-    // A game that could not start says why on the page, not only in the console.
-    if (status !== 0 && !headless && !new URLSearchParams(search).has("autoplay"))
-      showMessage("The game stopped: " + (lastErrors.join(" ") || `status ${status}`));
+    // In a window the player chose to leave, or the game could not start or go on: the
+    // page says so (a game that could not start says why) instead of showing its last
+    // frame, and offers a new start. The autoplay's end is no player's.
+    if (headless || new URLSearchParams(search).has("autoplay")) return;
+    showFullButton(false);
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    showMessage(status === 0 ? "You have left Transport Cadet."
+                             : "The game stopped: " + (lastErrors.join(" ") || `status ${status}`), true);
   },
 
   onAbort(what) {

@@ -33,13 +33,15 @@ EM_JS(double, tc_web_touch_dpi, (), {
 
 // The page's safe-area insets (CSS env(safe-area-inset-*): a notch, rounded corners,
 // a home bar) in drawing-buffer pixels, left, top, right, bottom, through a probe
-// element that keeps them as its padding.
+// element that keeps them as its padding. The top one includes the strip the page keeps
+// for its own Full screen button while it shows (--tc-page-strip).
 EM_JS(void, tc_web_safe_insets, (float* out), {
     let probe = Module.tcInsetProbe;
     if (!probe) {
         probe = document.createElement("div");
         probe.style.cssText = "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;" +
-            "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
+            "padding:calc(env(safe-area-inset-top, 0px) + var(--tc-page-strip, 0px)) env(safe-area-inset-right, 0px) " +
+            "env(safe-area-inset-bottom, 0px) env(safe-area-inset-left, 0px)";
         document.body.appendChild(probe);
         Module.tcInsetProbe = probe;
     }

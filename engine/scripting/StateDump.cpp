@@ -49,6 +49,20 @@ json StateDump::guiBoxes() {
     return out;
 }
 
+json StateDump::overlayBoxes() {
+    // Each name once (a button's quad, its label a name of its own), in the order drawn.
+    json out = json::object();
+    for (const UiDrawItem& it : UiSystem::overlayItems()) {
+        if (it.name.empty() || it.points.empty() || out.contains(it.name)) continue;
+        Vec2 lo = it.points[0], hi = it.points[0];
+        for (Vec2 p : it.points) lo = glm::min(lo, p), hi = glm::max(hi, p);
+        json entry = {{"rect", rect(Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y})}};
+        if (it.kind == UiDrawItem::Text) entry["text"] = it.text;
+        out[it.name] = std::move(entry);
+    }
+    return out;
+}
+
 json StateDump::object(const SceneObject& o, const UiLayout& layout) {
     json j = object(o);
     if (o.getComponent<UIRect>()) {
@@ -104,6 +118,7 @@ json StateDump::record(Engine& engine, const std::string& label, size_t logFrom)
             {"prefs", prefs},
             {"objects", objects},
             {"gui", guiBoxes()},
+            {"overlay", overlayBoxes()},
             {"log", Log::linesSince(logFrom)},
             {"calls", calls}};
 }

@@ -28,6 +28,10 @@ public:
     // screen pixels for each texture name: the union of everything drawn with it that
     // its clip lets show.
     static json guiBoxes();
+    // What the overlays drew over the canvas in the last frame (the banner, the ad
+    // cards, the leave-the-game question): for each item's name its box [x, y, w, h] in
+    // screen pixels as "rect", and for a text its "text".
+    static json overlayBoxes();
 
     // Truncates the file; false when it cannot be written. The first record carries
     // every log line kept since the start.

@@ -1,5 +1,6 @@
 #include "engine/ui/UiSystem.h"
 
+#include <algorithm>
 #include <map>
 
 #include "engine/core/Scene.h"
@@ -13,6 +14,7 @@ namespace {
 struct UiState {
     std::map<int, Ref<Component>> held;  // pointer id -> the control it pressed
     std::vector<UiDrawItem> drawList;
+    size_t overlayFrom = 0;  // where the overlays' items begin in drawList
     // The layout drawn last, and what it was built for.
     UiLayout drawn;
     const Scene* drawnScene = nullptr;
@@ -139,6 +141,7 @@ void UiSystem::buildDrawList(Scene& scene) {
     s.drawnGeneration = UiLayout::generation();
     s.haveDrawn = true;
     s.drawList = UiDrawList::build(s.drawn);
+    s.overlayFrom = s.drawList.size();
     const float w = float(Platform::screenWidth()), h = float(Platform::screenHeight());
     for (auto& o : overlays())
         if (o.draw) o.draw(st().drawList, w, h);
@@ -149,6 +152,11 @@ void UiSystem::addOverlay(Overlay overlay) { overlays().push_back(std::move(over
 void UiSystem::clearOverlays() { overlays().clear(); }
 
 const std::vector<UiDrawItem>& UiSystem::drawList() { return st().drawList; }
+
+std::vector<UiDrawItem> UiSystem::overlayItems() {
+    const auto& list = st().drawList;
+    return {list.begin() + std::ptrdiff_t(std::min(st().overlayFrom, list.size())), list.end()};
+}
 
 void UiSystem::reset() { st() = UiState{}; }
 

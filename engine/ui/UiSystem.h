@@ -32,6 +32,8 @@ public:
     static void buildDrawList(Scene& scene);
     // What the canvas drew in the last frame.
     static const std::vector<UiDrawItem>& drawList();
+    // The part of it the overlays drew (the ad cards, the leave-the-game question).
+    static std::vector<UiDrawItem> overlayItems();
     static UiLayout layout(Scene& scene);  // for the current screen, built afresh
     // The layout the last frame drew, when it still holds for the scene; else a fresh one.
     static const UiLayout& currentLayout(Scene& scene);

@@ -1,5 +1,6 @@
-// The page as a phone's app in Debian's chromium, headless: the game's links open in new
-// tabs through the game's own list.
+// The page as a phone's app in Debian's chromium, headless: installable (a manifest with
+// its icons, a service worker answering the page's requests), and the game's links open
+// in new tabs through the game's own list.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { dump, elementOnPage, launch, newProfile, open, removeProfile, startServer, waitForLine } from "./browser.mjs";
@@ -33,6 +34,60 @@ async function tabs(browser) {
 }
 
 describe("the page as an app", () => {
+  test("the page is installable: its manifest, its icons at their sizes, a service worker answering it", async () => {
+    await withBrowser({}, async (browser) => {
+      const r = await open(browser, url + "?scene=Main_Menu&windowed&no-ads");
+      await waitForLine(r, /^sound /);
+      // What the browser itself makes of it, once the worker controls the page.
+      await r.page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000, polling: 250 });
+      const cdp = await r.page.target().createCDPSession();
+      const { url: manifestUrl, errors, data } = await cdp.send("Page.getAppManifest");
+      assert.deepEqual(errors, []);
+      assert.equal(manifestUrl, url + "manifest.webmanifest");
+      const manifest = JSON.parse(data);
+      assert.equal(manifest.name, "Transport Cadet");
+      assert.ok(manifest.short_name && manifest.short_name.length <= 15, manifest.short_name);
+      assert.equal(manifest.display, "fullscreen");
+      assert.equal(manifest.orientation, "landscape");
+      // The start is inside the worker's and the manifest's scope.
+      const scope = new URL(manifest.scope, manifestUrl).href, start = new URL(manifest.start_url, manifestUrl).href;
+      assert.ok(start.startsWith(scope), `${start} is outside ${scope}`);
+      const registration = await r.page.evaluate(async () => {
+        const reg = await navigator.serviceWorker.getRegistration();
+        return { scope: reg.scope, script: reg.active && reg.active.scriptURL };
+      });
+      assert.ok(start.startsWith(registration.scope), `${start} is outside the worker's scope ${registration.scope}`);
+      assert.equal(registration.script, url + "sw.js");
+
+      // Each icon is a PNG of the size the manifest names; 192 and 512 are there.
+      const sizes = [];
+      for (const icon of manifest.icons) {
+        const src = new URL(icon.src, manifestUrl).href;
+        const got = await r.page.evaluate(async (src) => {
+          const response = await fetch(src);
+          const bitmap = await createImageBitmap(await response.blob());
+          return { type: response.headers.get("content-type"), width: bitmap.width, height: bitmap.height };
+        }, src);
+        assert.equal(got.type, icon.type, src);
+        assert.equal(`${got.width}x${got.height}`, icon.sizes, src);
+        sizes.push(icon.sizes);
+      }
+      assert.ok(sizes.includes("192x192") && sizes.includes("512x512"), sizes.join(" "));
+
+      // The worker answers the page's own requests (its fetch handler), from its cache.
+      const fromWorker = [];
+      r.page.on("response", (res) => res.fromServiceWorker() && fromWorker.push(new URL(res.url()).pathname));
+      await r.page.evaluate(() => fetch("manifest.webmanifest").then((res) => res.text()));
+      for (let i = 0; i < 20 && !fromWorker.includes("/manifest.webmanifest"); ++i) await sleep(100);
+      assert.ok(fromWorker.includes("/manifest.webmanifest"), `not answered by the worker: ${fromWorker.join(" ")}`);
+
+      const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+      assert.deepEqual(installabilityErrors, []);
+      await cdp.detach();
+      assert.deepEqual(r.errors, []);
+    });
+  });
+
   test("the game's links open in a new tab with no hold on the game; other addresses are refused as on the desktop", async () => {
     const recordOpens = () => {
       window.tcOpened = [];

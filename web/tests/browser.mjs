@@ -149,6 +149,23 @@ export async function elementOnPage(page, path, { timeout = 60000, at = { x: 0.5
   }
 }
 
+// Where an item the overlays drew (the dump's "overlay": the banner, the ad cards, the
+// leave-the-game question) is on the page, in CSS pixels, with its text if it is one;
+// null when the last frame did not draw it.
+export async function overlayOnPage(page, name) {
+  const found = await page.evaluate((name) => {
+    const d = Module.tcDump && Module.tcDump();
+    const item = d && d.overlay[name];
+    if (!item) return null;
+    const box = canvas.getBoundingClientRect();
+    const sx = box.width / d.screen.width, sy = box.height / d.screen.height;
+    const [x, y, w, h] = item.rect;
+    return { x: box.left + x * sx, y: box.top + y * sy, width: w * sx, height: h * sy, text: item.text };
+  }, name);
+  if (found) found.centre = { x: found.x + found.width / 2, y: found.y + found.height / 2 };
+  return found;
+}
+
 // Runs an expression in the page as a script of its own would, not as the player: unlike
 // page.evaluate it does not count as a gesture, so what needs one (full screen, sound)
 // is still waiting for a touch afterwards.

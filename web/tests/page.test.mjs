@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import {
-  dump, elementOnPage, launch, newProfile, open, removeProfile, startServer, waitForExit, waitForLine,
+  dump, elementOnPage, launch, newProfile, open, overlayOnPage, removeProfile, startServer, waitForExit, waitForLine,
 } from "./browser.mjs";
 
 let server, url;
@@ -109,6 +109,54 @@ describe("the page in a real browser", () => {
     }
   });
 
+  test("the back gesture on the menu asks whether to leave: Stay plays on, Leave ends the game with a word on the page", async () => {
+    const profile = newProfile();
+    const browser = await launch({ profile, width: 800, height: 360, scale: 2, touch: true });
+    try {
+      const r = await open(browser, url + "?scene=Main_Menu&no-offline&windowed&no-ads");
+      await waitForLine(r, /^sound /);
+      const question = async (shown) => {
+        for (let i = 0; i < 100; ++i, await new Promise((res) => setTimeout(res, 200))) {
+          const text = await overlayOnPage(r.page, "ads.exit.text");
+          if (!!text === shown) return text;
+        }
+        throw new Error(`the leave question is ${shown ? "not " : ""}on screen`);
+      };
+      // A history entry of the page's own comes with the player's first touch.
+      await r.page.touchscreen.tap(5, 5);  // on nothing of the game's
+      await new Promise((res) => setTimeout(res, 500));
+      assert.equal(await overlayOnPage(r.page, "ads.exit.text"), null);
+      for (const answer of ["ads.stay", "ads.leave"]) {
+        await r.page.goBack();
+        assert.equal((await question(true)).text, "Do you want to leave the game?");
+        assert.ok(r.page.url().includes("scene=Main_Menu"), "the back gesture left the page: " + r.page.url());
+        const button = await overlayOnPage(r.page, answer);
+        await r.page.touchscreen.tap(button.centre.x, button.centre.y);
+        if (answer === "ads.stay") {
+          await question(false);
+          // The game plays on: the menu answers.
+          await tapElement(r.page, "/UI/MainMenu/Play");
+          await waitForLine(r, "sound music_selection");
+          await tapElement(r.page, "/UI/LevelSelection/Back");
+          await elementOnPage(r.page, "/UI/MainMenu/Play");
+        }
+      }
+      assert.equal(await waitForExit(r, 20000), 0);
+      // Not the game's last frame: the page says the game has ended and offers a new start.
+      await r.page.waitForFunction(() => getComputedStyle(document.getElementById("message")).display !== "none");
+      assert.equal(await r.page.$eval("#message p", (m) => m.textContent), "You have left Transport Cadet.");
+      assert.equal(await r.page.$eval("#full", (b) => getComputedStyle(b).display), "none");
+      r.lines.length = 0;
+      await Promise.all([r.page.waitForNavigation({ waitUntil: "load" }), r.page.tap("#again")]);
+      await waitForLine(r, /^sound music_menu/);
+      assert.equal((await dump(r.page)).scene, "Main_Menu");
+      assert.deepEqual(r.errors, []);
+    } finally {
+      await browser.close();
+      removeProfile(profile);
+    }
+  });
+
   test("mission 1 by autoplay completes, and the progress survives a reload and a browser restart", async () => {
     const profile = newProfile();
     try {
@@ -143,22 +191,83 @@ describe("the page in a real browser", () => {
     }
   });
 
-  test("a mission's end vibrates the phone through the browser", async () => {
-    // Drawn, not headless: the page's platform (the one that reaches navigator.vibrate)
-    // belongs to the window. A fresh profile: the first completion shows no rating dialog.
-    const recordVibrations = () => {
-      window.tcVibrations = [];
-      navigator.vibrate = (pattern) => {
-        window.tcVibrations.push(pattern);
-        return true;
-      };
+  test("what a mission's end saved survives the tab closed and the browser killed at that moment", async () => {
+    // Each step stops the page as soon as the autoplay has seen the mission end: the
+    // store's writes went to the browser's storage before the game went on.
+    const profile = newProfile();
+    const readBack = url + "?headless=1&autoplay=1&autoplay-idle&autoplay-limit=1&no-offline";
+    const stored = async (browser) => {
+      const r = await open(browser, readBack);
+      await waitForExit(r);
+      const row = tableRow(r.lines, 1);
+      return [row.xp, row.unlocked];
     };
+    try {
+      let browser = await launch({ profile });
+      let r = await open(browser, url + "?headless=1&autoplay=1&no-offline");
+      await waitForLine(r, "autoplay: mission 1 completed");
+      await r.page.close({ runBeforeUnload: false });
+      assert.deepEqual(await stored(browser), [500, 2], "after the tab was closed");
+
+      r = await open(browser, url + "?headless=1&autoplay=2&no-offline");
+      await waitForLine(r, "autoplay: mission 2 completed", 280000);
+      browser.process().kill("SIGKILL");
+      await new Promise((res) => (browser.process().exitCode !== null ? res() : browser.process().once("exit", res)));
+      await browser.close().catch(() => {});
+      browser = await launch({ profile });
+      assert.deepEqual(await stored(browser), [1000, 3], "after the browser was killed");
+      await browser.close();
+    } finally {
+      removeProfile(profile);
+    }
+  });
+
+  // Drawn, not headless: the page's platform (the one that reaches navigator.vibrate)
+  // belongs to the window.
+  const recordVibrations = () => {
+    window.tcVibrations = [];
+    navigator.vibrate = (pattern) => {
+      window.tcVibrations.push(pattern);
+      return true;
+    };
+  };
+
+  test("a mission's end vibrates the phone through the browser", async () => {
+    // A fresh profile: the first completion shows no rating dialog.
     const profile = newProfile();
     const browser = await launch({ profile });
     try {
       const r = await open(browser, url + "?autoplay=1&no-vsync&no-ads&no-offline&windowed", { init: recordVibrations });
       assert.equal(await waitForExit(r, 280000), 0, r.lines.slice(-8).join("\n"));
       assert.equal(tableRow(r.lines, 1).result, "completed");
+      assert.deepEqual(await r.page.evaluate(() => window.tcVibrations), [400]);
+      assert.ok(!r.lines.some((l) => l.startsWith("vibrate (")), r.lines.join("\n"));
+      assert.deepEqual(r.errors, []);
+    } finally {
+      await browser.close();
+      removeProfile(profile);
+    }
+  });
+
+  test("a mission failed when its countdown runs out vibrates the phone the same way", async () => {
+    // Mission 1's objective taken (it shows 6 s in), then its countdown set to two
+    // seconds: the scenario script plays on the fixed clock, the rest on the real one.
+    const script = "wait 6.2\ntap-bound Gameplay_Script_Handler.Ok_dailoug_pressed\nset /GamePlay TimeScript.TimerVal 2\n";
+    const profile = newProfile();
+    const browser = await launch({ profile, width: 640, height: 360 });
+    try {
+      const r = await open(browser, url + "?scene=Level1&script=/tmp/fail.script&no-ads&no-offline&windowed",
+        { init: recordVibrations, files: { "/tmp/fail.script": script } });
+      await r.page.waitForFunction(() => window.tcVibrations.length > 0, { timeout: 120000, polling: 200 });
+      await new Promise((res) => setTimeout(res, 1000));
+      const d = await dump(r.page);
+      const active = (path) => d.objects.find((o) => o.path === path).activeInScene;
+      assert.equal(active("/UI/Fail"), true, "the mission did not fail");
+      assert.equal(active("/UI/Complete"), false);
+      // The countdown ran out (it counts on below zero behind the dialog, as on the desktop).
+      assert.ok(d.objects.find((o) => o.path === "/GamePlay").components.find((c) => c.type === "TimeScript").fields.TimerVal <= 0);
+      // Once, as on a completion, with the desktop's 400 ms.
+      assert.deepEqual(d.calls.filter((c) => c.service === "vibration").map((c) => c.call), ["vibrate"]);
       assert.deepEqual(await r.page.evaluate(() => window.tcVibrations), [400]);
       assert.ok(!r.lines.some((l) => l.startsWith("vibrate (")), r.lines.join("\n"));
       assert.deepEqual(r.errors, []);

@@ -170,6 +170,81 @@ describe("the page on a phone's browser", () => {
     });
   });
 
+  // The shapes of the layout table (tests/game/ScreenLayoutTest.cpp) as a browser gives
+  // them: CSS pixels and the pixel ratio; phones with a finger for a pointer.
+  const desktops = [[1280, 720], [1920, 1080], [1024, 768], [1280, 548], [800, 1280], [1080, 1920]];
+  const phones = [
+    [960, 432, 2.5], [1008, 432, 2.5], [1024, 768, 2], [800, 360, 2], // 2400x1080, 2520x1080, 2048x1536, 1600x720
+    [432, 960, 2.5], [432, 1008, 2.5], [360, 640, 2],                // upright 1080x2400, 1080x2520, 720x1280
+  ];
+  for (const [kind, shapes, touch] of [["window", desktops, false], ["phone", phones, true]]) {
+    test(`the Full screen button covers nothing of the menu or the mission's HUD on every ${kind} shape`, async () => {
+      await withBrowser({ width: shapes[0][0], height: shapes[0][1], scale: shapes[0][2] || 1, touch }, async (browser) => {
+        // With the banner ad: its strip moves the driving controls up.
+        const r = await open(browser, url + "?scene=Main_Menu&no-offline&windowed");
+        await waitForLine(r, /^sound /);
+        // Where the button is against everything the game has drawn, in canvas pixels:
+        // every element on screen that is not a backdrop, and what the GUI pass drew.
+        // Held upright, a mission shows only its request to be turned, over everything.
+        const covered = () => r.page.evaluate(() => {
+          const button = document.getElementById("full");
+          const shown = getComputedStyle(button).display !== "none";
+          const d = Module.tcDump();
+          const turn = d.objects.find((o) => o.path === "/UI/TurnPhone");
+          if (turn && turn.activeInScene && turn.screenRect) d.objects = [], d.gui = {};
+          const box = canvas.getBoundingClientRect(), b = button.getBoundingClientRect();
+          const k = d.screen.width / box.width;
+          const full = [(b.left - box.left) * k, (b.top - box.top) * k, b.width * k, b.height * k];
+          const area = d.screen.width * d.screen.height;
+          const drawn = [
+            ...d.objects.filter((o) => o.activeInScene && o.screenRect && o.screenRect[2] * o.screenRect[3] < area / 2)
+              .map((o) => [o.path, o.screenRect]),
+            ...Object.entries(d.gui),
+          ];
+          const hit = drawn.filter(([, [x, y, w, h]]) =>
+            x < full[0] + full[2] && full[0] < x + w && y < full[1] + full[3] && full[1] < y + h);
+          const inside = full[0] >= 0 && full[1] >= 0 && full[0] + full[2] <= d.screen.width && full[1] + full[3] <= d.screen.height;
+          return { screen: [d.screen.width, d.screen.height], scene: d.scene, full: full.map(Math.round), inside, shown,
+                   hit: hit.map(([p, rect]) => `${p} ${rect.map(Math.round)}`), gui: Object.keys(d.gui) };
+        });
+        const everyShape = async (what) => {
+          const found = [];
+          for (const [width, height, scale = 1] of shapes) {
+            await r.page.setViewport({ width, height, deviceScaleFactor: scale, hasTouch: touch, isMobile: touch });
+            await waitForScreen(r.page, Math.round(width * scale), Math.round(height * scale));
+            await sleep(600);  // a few frames: the HUD follows the new screen
+            const c = await covered();
+            if (what === "mission" && width > height)
+              assert.ok(c.gui.includes("minimap_frame") && c.gui.includes("radar_bg"), JSON.stringify(c));
+            if (c.hit.length || !c.inside || !c.shown) found.push(`${what} ${c.screen.join("x")}: button ${c.full}${c.shown ? "" : " (not shown)"} ${c.hit.join("; ")}`);
+          }
+          const [width, height, scale = 1] = shapes[0];
+          await r.page.setViewport({ width, height, deviceScaleFactor: scale, hasTouch: touch, isMobile: touch });
+          // Laid out again before anything is touched where the layout says.
+          await waitForScreen(r.page, Math.round(width * scale), Math.round(height * scale));
+          await sleep(600);
+          return found;
+        };
+        const problems = await everyShape("menu");
+        // Into mission 1 and past its objective: the driving controls, timer, radar and mini-map.
+        const press = async (path) => {
+          const { centre } = await elementOnPage(r.page, path);
+          if (touch) await r.page.touchscreen.tap(centre.x, centre.y);
+          else await r.page.mouse.click(centre.x, centre.y);
+        };
+        await press("/UI/MainMenu/Play");
+        await waitForLine(r, "sound music_selection");
+        await press("/UI/LevelSelection/Level1/Number");
+        await waitForLine(r, /^scene Level1 on screen/);
+        await press((await waitForObject(r.page, (o) => /\/Objective\/(.*\/)?OK$/.test(o.path) && o.screenRect)).path);
+        await elementOnPage(r.page, "/UI/Tailcontrol/Accelerator");
+        problems.push(...(await everyShape("mission")));
+        assert.deepEqual(problems, []);
+        assert.deepEqual(r.errors, []);
+      });
+    });
+  }
+
   test("a browser without WebGL 2 gets a clear message instead of the game", async () => {
     await withBrowser({}, async (browser) => {
       const noWebGL2 = () => {
