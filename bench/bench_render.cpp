@@ -189,17 +189,30 @@ void BM_RenderFrame(benchmark::State& state) {
     b.renderer->render(*scene, kW, kH);  // uploads outside the timing
     glFinish();
     double gather = 0, submit = 0;
+    // Counted by callgrind: three more frames first, since the driver makes a program's
+    // code the first time a state needs it (in the first frames, or from its disk cache,
+    // which makes the count differ from run to run), and two frames a pass, since the
+    // fast shadows' coarse map is drawn every other frame. Per frame: the count over
+    // twice the passes.
+    const int frames = RUNNING_ON_VALGRIND ? 2 : 1;
+    for (int k = 0; k < 3 && frames > 1; ++k) {
+        b.renderer->render(*scene, kW, kH);
+        glFinish();
+    }
     CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
-        b.renderer->render(*scene, kW, kH);
-        glFinish();  // count the rasteriser's work, not just the calls
+        for (int k = 0; k < frames; ++k) {
+            b.renderer->render(*scene, kW, kH);
+            glFinish();  // count the rasteriser's work, not just the calls
+        }
         gather += b.renderer->stats().gatherMs;
         submit += b.renderer->stats().submitMs;
     }
     CALLGRIND_STOP_INSTRUMENTATION;
     auto& st = b.renderer->stats();
     double it = double(state.iterations());
-    state.counters["fps"] = benchmark::Counter(it, benchmark::Counter::kIsRate);
+    state.counters["fps"] = benchmark::Counter(it * frames, benchmark::Counter::kIsRate);
+    state.counters["frames_per_pass"] = frames;
     state.counters["cpu_gather_ms"] = gather / it;
     state.counters["cpu_submit_ms"] = submit / it;
     state.counters["draw_calls"] = st.drawCalls;

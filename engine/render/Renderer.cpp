@@ -209,8 +209,11 @@ struct Renderer::Impl {
     GLuint emptyVao = 0, instanceVbo = 0, particleVao = 0, particleVbo = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;
-    // The fast tier's two maps side by side in one texture: fine left, coarse right.
-    GLuint cascadeFbo = 0, cascadeTex = 0;
+    // The fast tier's two maps, the two layers of one array texture (0 the fine map, 1
+    // the coarse one), each the only attachment of its own framebuffer: a layer is
+    // cleared whole, which a software rasteriser does a tile at a time, where a cleared
+    // part of a texture costs it a pass over every texel (about 5 % of the frame).
+    GLuint cascadeFbo[2] = {0, 0}, cascadeTex = 0;
     int cascadeSize = 0;
     bool fastShadows = false;  // this frame's shadows are the fast tier's
     Vec3 nearScale{1, 1, 1}, nearOffset{0, 0, 0};
@@ -287,7 +290,7 @@ struct Renderer::Impl {
         if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
         if (shadowTex) glDeleteTextures(1, &shadowTex);
         if (variationTex) glDeleteTextures(1, &variationTex);
-        if (cascadeFbo) glDeleteFramebuffers(1, &cascadeFbo);
+        if (cascadeFbo[0]) glDeleteFramebuffers(2, cascadeFbo);
         if (cascadeTex) glDeleteTextures(1, &cascadeTex);
     }
 
@@ -480,23 +483,33 @@ struct Renderer::Impl {
         }
     }
 
+    // Comparison depth texels of the bound texture (target) with this filter.
+    static void depthCompareParameters(GLenum target, GLint filter) {
+        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    }
+
+    // The bound framebuffer draws depth only.
+    static void depthOnly() {
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+    }
+
     // A comparison depth texture of width x height as the only attachment of fbo.
     static void makeDepthTarget(GLuint& tex, GLuint& fbo, int width, int height, GLint filter) {
         if (!tex) glGenTextures(1, &tex);
         if (!fbo) glGenFramebuffers(1, &fbo);
         glBindTexture(GL_TEXTURE_2D, tex);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        depthCompareParameters(GL_TEXTURE_2D, filter);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
-        GLenum none = GL_NONE;
-        glDrawBuffers(1, &none);
-        glReadBuffer(GL_NONE);
+        depthOnly();
     }
 
     void ensureShadowMap(int size) {
@@ -514,7 +527,18 @@ struct Renderer::Impl {
         // fifth of the frame on a filtered comparison's four reads (measured at
         // 1280x720, mission 1). The fine map's texels are 3 cm on the ground round the
         // camera, so the edge's steps are about a pixel where the shadows are near.
-        makeDepthTarget(cascadeTex, cascadeFbo, 2 * size, size, GL_NEAREST);
+        if (!cascadeTex) glGenTextures(1, &cascadeTex);
+        if (!cascadeFbo[0]) glGenFramebuffers(2, cascadeFbo);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, cascadeTex);
+        glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT24, size, size, 2, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     nullptr);
+        depthCompareParameters(GL_TEXTURE_2D_ARRAY, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+        for (int layer = 0; layer < 2; ++layer) {
+            glBindFramebuffer(GL_FRAMEBUFFER, cascadeFbo[layer]);
+            glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, cascadeTex, 0, layer);
+            depthOnly();
+        }
         return true;
     }
 
@@ -594,21 +618,27 @@ struct Renderer::Impl {
         return proj * view;
     }
 
-    // Depth of the shadow casters into a square of the bound framebuffer's depth
-    // attachment, mapSize texels from x0, cleared first. ring: the casters leave the
-    // outermost texels clear. The casters' matrices are in the instance buffer from base.
-    void drawCasters(const std::vector<DrawItem>& casters, size_t base, const Mat4& vp, int x0, int mapSize, bool ring) {
-        glViewport(x0, 0, mapSize, mapSize);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(x0, 0, mapSize, mapSize);
+    // Depth of the shadow casters into the bound framebuffer's depth attachment of
+    // mapSize x mapSize, cleared whole first. ring: the casters leave the outermost
+    // texels clear. The casters' matrices are in the instance buffer from base.
+    void drawCasters(const std::vector<DrawItem>& casters, size_t base, const Mat4& vp, int mapSize, bool ring) {
+        glViewport(0, 0, mapSize, mapSize);
+        glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
-        if (ring)
-            glScissor(x0 + 1, 1, mapSize - 2, mapSize - 2);
-        else
-            glDisable(GL_SCISSOR_TEST);
+        if (ring) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(1, 1, mapSize - 2, mapSize - 2);
+        }
         glEnable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
+        // Only the faces turned to the light: for a closed mesh the nearest surface
+        // along the light is one of those, so the map holds the same depths, and the
+        // rasteriser fills half the triangles (the pictures of missions 1, 5 and 9 came
+        // out the same to 0.01 % of their pixels). The light's view keeps the meshes'
+        // own winding: their outward faces turn anticlockwise.
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_BACK);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(2.0f, 4.0f);
         glUseProgram(shadow.id);
@@ -625,6 +655,7 @@ struct Renderer::Impl {
             });
         glDisable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_CULL_FACE);
     }
 
     // The fine map's casters, then the coarse map's, into the instance buffer.
@@ -682,14 +713,17 @@ struct Renderer::Impl {
             castersInside(coarseCasters, fine, fineCasters);
             if (!coarseDue) coarseCasters.clear();
             uploadCasters();
-            glBindFramebuffer(GL_FRAMEBUFFER, cascadeFbo);
-            drawCasters(fineCasters, 0, fine, 0, mapSize, true);
-            if (coarseDue) drawCasters(coarseCasters, fineCasters.size(), coarse, mapSize, mapSize, true);
+            glBindFramebuffer(GL_FRAMEBUFFER, cascadeFbo[0]);
+            drawCasters(fineCasters, 0, fine, mapSize, true);
+            if (coarseDue) {
+                glBindFramebuffer(GL_FRAMEBUFFER, cascadeFbo[1]);
+                drawCasters(coarseCasters, fineCasters.size(), coarse, mapSize, true);
+            }
         } else {
             uploadCasters();
             ensureShadowMap(mapSize);
             glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-            drawCasters(coarseCasters, 0, coarse, 0, mapSize, false);
+            drawCasters(coarseCasters, 0, coarse, mapSize, false);
         }
         stats.shadowCasters = int(fineCasters.size() + coarseCasters.size());
         shadowOn = true;
@@ -791,7 +825,7 @@ struct Renderer::Impl {
         glUniform1i(mesh["uShadowMap"], 1);
         glUniform1f(mesh["uShadowTexel"], shadowSize ? 1.0f / float(shadowSize) : 0.0f);
         glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, shadowOn && fastShadows ? cascadeTex : 0);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, shadowOn && fastShadows ? cascadeTex : 0);
         glUniform1i(mesh["uShadowMaps"], 2);
         glUniform3fv(mesh["uNearScale"], 1, glm::value_ptr(nearScale));
         glUniform3fv(mesh["uNearOffset"], 1, glm::value_ptr(nearOffset));
@@ -1208,6 +1242,7 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
     glUseProgram(0);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, 0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);

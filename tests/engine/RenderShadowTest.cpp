@@ -171,6 +171,34 @@ TEST_F(SunShadow, EachTierDrawsTheBoxShadowInPlace) {
     EXPECT_GT(ground({0, 0, -0.3f}).r, 200) << "without shadows";
 }
 
+TEST_F(SunShadow, AOneSidedSurfaceTurnedToTheSunThrowsItsShadowInEachMap) {
+    // The maps take only the faces turned to the light. A single plane facing the sun
+    // (a roof, an awning) has nothing else to throw its shadow with; with the winding
+    // read the wrong way round it would throw none.
+    box_->setActive(false);
+    auto& roof = t_.scene->createObject("Roof");
+    roof.transform().setPosition({0, 1.5f, 0});
+    roof.transform().setLocalScale({0.1f, 1, 0.1f});  // 1 m square, facing up
+    auto& r = roof.addComponent<MeshRenderer>();
+    r.mesh = MeshFactory::plane();
+    r.materials = {white()};
+    struct Case {
+        Quality quality;
+        float nearRadius;
+        const char* what;
+    } cases[] = {
+        {Quality::Full, 16, "full filter"},
+        {Quality::Fast, 8.5f, "fast, in the fine map"},
+        {Quality::Fast, 1, "fast, in the coarse map"},
+    };
+    for (const Case& c : cases) {
+        renderer_->shadowQuality = c.quality;
+        renderer_->nearShadowRadius = c.nearRadius;
+        draw();
+        expectShadowUnderTheBox(ground({0, 0, -0.3f}), ground({0, 0, -0.8f}), ground({3, 0, -0.3f}), c.what);
+    }
+}
+
 TEST_F(SunShadow, AnObjectMostlyOffTheShadowMapStillReceivesShadows) {
     // Objects wholly off the map are drawn without the shadow look-up; one whose middle
     // is far off but which reaches under the box is not: ground 200 m long ending 1 m

@@ -1,5 +1,6 @@
 precision highp float;
 precision highp sampler2DShadow;
+precision highp sampler2DArrayShadow;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
@@ -57,10 +58,10 @@ vec2 waveSlope(vec2 p, float t, float fade) {
 uniform int uShadowLight;
 #endif
 #if SHADOWED && FAST_SHADOW
-// Two maps side by side: the left half the fine one round the camera, the right half
+// Two maps, the layers of one texture: layer 0 the fine one round the camera, layer 1
 // the coarse one of vShadow. The outermost texels of each stay clear (lit), so reads
 // past a map's edge, clamped to it, find no shadow.
-uniform sampler2DShadow uShadowMaps;
+uniform sampler2DArrayShadow uShadowMaps;
 uniform vec3 uNearScale;   // the fine map's coordinates from the coarse one's
 uniform vec3 uNearOffset;
 uniform float uNearInner;  // half the fine map less a texel, in its coordinates
@@ -104,8 +105,7 @@ float sunVisible() {
     // Past the fine map's far plane (a camera high above the ground) its casters are
     // missing: the coarse map, which reaches deeper, answers there.
     bool fine = max(dn.x, dn.y) < uNearInner && n.z < 1.0;
-    // x kept within the coarse half: past its left edge lies the fine map.
-    return texture(uShadowMaps, fine ? vec3(n.x * 0.5, n.yz) : vec3(clamp(s.x, 0.0, 1.0) * 0.5 + 0.5, s.yz));
+    return texture(uShadowMaps, fine ? vec4(n.xy, 0.0, n.z) : vec4(s.xy, 1.0, s.z));
 }
 #elif SHADOWED
 float sunVisible() {
