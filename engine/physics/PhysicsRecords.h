@@ -51,6 +51,23 @@ struct ShapeParams {
     bool operator==(const ShapeParams&) const = default;
 };
 
+// A mesh collider's triangles (scaled, as Bullet keeps them) and Bullet's tree over them,
+// shared by every mesh collider built from the same triangles: the same model placed at
+// the same scale, in this scene and in the next ones (PhysicsSync.cpp keeps them).
+struct MeshTriangles {
+    btTriangleMesh triangles{true, false};
+    btOptimizedBvh* tree = nullptr;
+    uint64_t hash = 0;  // of the vertices, to find candidates
+    MeshTriangles() = default;
+    MeshTriangles(const MeshTriangles&) = delete;
+    MeshTriangles& operator=(const MeshTriangles&) = delete;
+    ~MeshTriangles() {
+        if (!tree) return;
+        tree->~btOptimizedBvh();
+        btAlignedFree(tree);
+    }
+};
+
 // The fields each step reads come first: a body's pass reads the first line (and its
 // triggers the third, to move them); the events read the collider and its owner.
 struct ColliderRecord {
@@ -68,7 +85,7 @@ struct ColliderRecord {
     btTransform local = btTransform::getIdentity();  // in the owner's Bullet frame
     Vec3 scale{1, 1, 1};          // the object's world scale the shape was built with
     std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btTriangleMesh> triangles;
+    std::shared_ptr<MeshTriangles> triangles;  // a mesh collider's
     std::vector<float> heights;
     int depth = 0;
     const SceneObject* parentSeen = nullptr;  // a new parent may mean a new body

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorldImpl.h"
@@ -72,6 +74,86 @@ float volumeOf(const btCollisionShape* s) {
     return std::max(1e-6f, float(d.x() * d.y() * d.z()));
 }
 
+// Mesh triangles already built, kept across scenes: a level loaded again, or a model
+// placed many times, reuses its tree (a large mesh's tree is most of a level's first
+// physics step). Found by the triangles themselves, compared byte for byte, so a mesh
+// edited in place is never taken for its old form. Those no collider uses are kept up to
+// a budget, the oldest dropped first.
+class MeshTriangleCache {
+public:
+    std::shared_ptr<MeshTriangles> share(std::unique_ptr<MeshTriangles> made) {
+        const Bytes b = bytesOf(made->triangles);
+        made->hash = hashOf(b);
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+            if ((*it)->hash != made->hash) continue;
+            const Bytes k = bytesOf((*it)->triangles);
+            if (k.vertices != b.vertices || k.indices != b.indices) continue;
+            if (std::memcmp(k.vertexData, b.vertexData, b.vertices) != 0 ||
+                std::memcmp(k.indexData, b.indexData, b.indices) != 0)
+                continue;
+            std::shared_ptr<MeshTriangles> found = *it;
+            kept_.erase(it);
+            kept_.push_back(found);  // the most recently used last
+            return found;
+        }
+        // A new one: its tree over its own bounds, as Bullet's shape would build it.
+        btBvhTriangleMeshShape probe(&made->triangles, true, false);
+        btVector3 lo, hi;
+        probe.getAabb(btTransform::getIdentity(), lo, hi);
+        void* mem = btAlignedAlloc(sizeof(btOptimizedBvh), 16);
+        made->tree = new (mem) btOptimizedBvh();
+        made->tree->build(&made->triangles, true, probe.getLocalAabbMin(), probe.getLocalAabbMax());
+        std::shared_ptr<MeshTriangles> built(std::move(made));
+        kept_.push_back(built);
+        trim();
+        return built;
+    }
+
+private:
+    struct Bytes {
+        const unsigned char* vertexData = nullptr;
+        const unsigned char* indexData = nullptr;
+        size_t vertices = 0, indices = 0;
+    };
+    static Bytes bytesOf(const btTriangleMesh& m) {
+        Bytes b;
+        int numVerts = 0, vertexStride = 0, indexStride = 0, numFaces = 0;
+        PHY_ScalarType vertexType, indexType;
+        m.getLockedReadOnlyVertexIndexBase(&b.vertexData, numVerts, vertexType, vertexStride, &b.indexData,
+                                           indexStride, numFaces, indexType);
+        b.vertices = size_t(numVerts) * size_t(vertexStride);
+        b.indices = size_t(numFaces) * size_t(indexStride);
+        return b;
+    }
+    static uint64_t hashOf(const Bytes& b) {
+        uint64_t h = 1469598103934665603ull;
+        for (size_t i = 0; i < b.vertices; ++i) h = (h ^ b.vertexData[i]) * 1099511628211ull;
+        return h ^ b.indices;
+    }
+    void trim() {
+        size_t unused = 0;
+        for (auto& e : kept_)
+            if (e.use_count() == 1) unused += size_t(e->triangles.getNumTriangles());
+        for (auto it = kept_.begin(); it != kept_.end() && unused > kUnusedBudget;) {
+            if (it->use_count() == 1) {
+                unused -= size_t((*it)->triangles.getNumTriangles());
+                it = kept_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    static constexpr size_t kUnusedBudget = 400000;  // triangles (about 40 MB with their trees)
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<MeshTriangles>> kept_;
+};
+
+MeshTriangleCache& meshTriangleCache() {
+    static MeshTriangleCache cache;
+    return cache;
+}
+
 }  // namespace
 
 int kindOf(const Collider& c) {
@@ -125,20 +207,23 @@ void PhysicsWorld::Impl::buildShape(ColliderRecord& r) {
                 break;
             }
             const Mesh& m = *mc->mesh;
-            auto tris = std::make_unique<btTriangleMesh>(true, false);
+            auto made = std::make_unique<MeshTriangles>();
+            btTriangleMesh& tris = made->triangles;
             for (const auto& sub : m.submeshes)
                 for (size_t i = 0; i + 2 < sub.size(); i += 3) {
                     uint32_t ia = sub[i], ib = sub[i + 1], ic = sub[i + 2];
                     if (ia >= m.vertices.size() || ib >= m.vertices.size() || ic >= m.vertices.size()) continue;
-                    tris->addTriangle(toBt(m.vertices[ia].position * r.scale), toBt(m.vertices[ib].position * r.scale),
-                                      toBt(m.vertices[ic].position * r.scale), false);
+                    tris.addTriangle(toBt(m.vertices[ia].position * r.scale), toBt(m.vertices[ib].position * r.scale),
+                                     toBt(m.vertices[ic].position * r.scale), false);
                 }
-            if (tris->getNumTriangles() == 0) {
+            if (tris.getNumTriangles() == 0) {
                 Log::write(c.describe() + ": mesh collider without triangles; it collides with nothing");
                 break;
             }
-            r.shape = std::make_unique<btBvhTriangleMeshShape>(tris.get(), true);
-            r.triangles = std::move(tris);
+            r.triangles = meshTriangleCache().share(std::move(made));
+            auto shape = std::make_unique<btBvhTriangleMeshShape>(&r.triangles->triangles, true, false);
+            shape->setOptimizedBvh(r.triangles->tree);
+            r.shape = std::move(shape);
             break;
         }
         case kTerrain: {

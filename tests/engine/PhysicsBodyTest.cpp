@@ -1,3 +1,4 @@
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Mesh.h"
 #include "engine/core/Registry.h"
+#include "engine/physics/PhysicsRecords.h"
 #include "tests/engine/PhysicsTestScene.h"
 #include "tests/support/TestEngine.h"
 
@@ -400,6 +402,71 @@ std::shared_ptr<Mesh> rampMesh() {
                    {{5, 2, 5}, {0, 1, 0}, {1, 1}},   {{-5, 2, 5}, {0, 1, 0}, {0, 1}}};
     m->submeshes = {{0, 2, 1, 0, 3, 2}};
     return m;
+}
+
+// The tree over a mesh collider's triangles, as the world keeps it for the mesh's
+// Bullet shape (null when there is none).
+const btOptimizedBvh* meshTree(PhysicsWorld& world, const SceneObject& o) {
+    btCollisionObjectArray& all = world.dynamics().getCollisionObjectArray();
+    for (int i = 0; i < all.size(); ++i) {
+        btCollisionShape* shape = all[i]->getCollisionShape();
+        if (shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE ||
+            RecordKind(all[i]->getUserIndex()) != RecordKind::Collider)
+            continue;
+        if (&static_cast<ColliderRecord*>(all[i]->getUserPointer())->collider->object() == &o)
+            return static_cast<btBvhTriangleMeshShape*>(shape)->getOptimizedBvh();
+    }
+    return nullptr;
+}
+
+// Colliders of the same triangles share one tree, in one scene and in the next (a level
+// loaded again); a mesh at another scale, or edited in place, gets its own, and every
+// one of them is solid where its own triangles are.
+TEST(PhysicsShapes, MeshCollidersOfTheSameTrianglesShareATreeAcrossScenes) {
+    auto mesh = rampMesh();
+    struct Placed {
+        const btOptimizedBvh* tree;
+        float topAtFarEnd;  // the ramp's surface at z = 4.5
+    };
+    auto place = [&](float scale, bool twice) {
+        tctest::TestEngine t;
+        auto& ramp = t.scene->createObject("Ramp");
+        ramp.transform().setLocalScale({scale, scale, scale});
+        ramp.addComponent<MeshCollider>().mesh = mesh;
+        SceneObject* other = nullptr;
+        if (twice) {
+            other = &t.scene->createObject("Again");
+            other->transform().setPosition({40, 0, 0});
+            other->addComponent<MeshCollider>().mesh = mesh;
+        }
+        t.start();
+        t.frames(1);
+        auto& world = t.scene->system<PhysicsWorld>();
+        world.sync();
+        const btOptimizedBvh* tree = meshTree(world, ramp);
+        if (other) {
+            EXPECT_EQ(meshTree(world, *other), tree) << "the same triangles in one scene";
+        }
+        RaycastHit hit;
+        const bool any = Physics::raycast({0, 50, 4.5f * scale}, {0, -1, 0}, 100, hit);
+        return Placed{tree, any ? hit.point.y : -1.0f};
+    };
+    const Placed first = place(1, true);
+    ASSERT_NE(first.tree, nullptr);
+    EXPECT_NEAR(first.topAtFarEnd, 1.9f, 1e-4);
+    const Placed again = place(1, false);
+    EXPECT_EQ(again.tree, first.tree) << "a scene loaded again";
+    EXPECT_NEAR(again.topAtFarEnd, 1.9f, 1e-4);
+    const Placed larger = place(2, false);
+    EXPECT_NE(larger.tree, first.tree);
+    EXPECT_NEAR(larger.topAtFarEnd, 3.8f, 1e-4);
+    // The far edge raised in place: a new scene's collider (its revision count starts
+    // again) gets the new triangles, not the old tree.
+    mesh->vertices[2].position.y = 4;
+    mesh->vertices[3].position.y = 4;
+    const Placed edited = place(1, false);
+    EXPECT_NE(edited.tree, first.tree);
+    EXPECT_NEAR(edited.topAtFarEnd, 3.8f, 1e-4);
 }
 
 TEST(PhysicsShapes, MeshAndTerrainAreSolidWhereRaysAndHeightsSayTheyAre) {
