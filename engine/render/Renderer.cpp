@@ -604,12 +604,13 @@ struct Renderer::Impl {
     }
 
     // The light's orthographic view-projection over a square of side 2r round centre,
-    // snapped to whole texels so the shadows do not crawl as the camera moves.
-    static Mat4 lightViewProjection(Vec3 centre, float r, Vec3 dir, int mapSize) {
+    // snapped to whole texels so the shadows do not crawl as the camera moves. Its depth
+    // reaches r past centre along the light, and `deeper` metres more.
+    static Mat4 lightViewProjection(Vec3 centre, float r, Vec3 dir, int mapSize, float deeper = 0) {
         Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
         const float back = 150;  // room behind the sphere for casters up the light's path
         Mat4 view = glm::lookAt(centre - dir * (r + back), centre, up);
-        Mat4 proj = glm::ortho(-r, r, -r, r, 0.0f, 2 * r + back);
+        Mat4 proj = glm::ortho(-r, r, -r, r, 0.0f, 2 * r + back + std::max(deeper, 0.0f));
         Vec4 o = proj * view * Vec4(0, 0, 0, 1);
         float half = mapSize * 0.5f;
         Vec2 snap = (glm::round(Vec2(o) * half) - Vec2(o) * half) / half;
@@ -658,6 +659,28 @@ struct Renderer::Impl {
         glDisable(GL_CULL_FACE);
     }
 
+    // Leaves out of the coarse map the casters that lie wholly inside the fine map's
+    // volume (fine: its view-projection) at least `margin` (a share of its half side)
+    // from its sides: their shadows fall inside its square, where the fine map answers
+    // (the player's vehicle, near the camera, is most of the coarse map's triangles).
+    // The coarse map is read again in the next frame, with the fine map moved by then;
+    // the margin covers that move (the coarse map is drawn afresh past 5 % of the shadow
+    // radius).
+    void leaveOutOfCoarse(const Mat4& fine, float margin) {
+        if (margin >= 1) return;
+        size_t kept = 0;
+        for (const DrawItem& d : coarseCasters) {
+            Vec3 c, e;
+            worldBounds(*d.mesh, d.model, c, e);
+            const Vec3 lc = Vec3(fine * Vec4(c, 1));
+            const Vec3 le = glm::abs(Vec3(fine[0])) * e.x + glm::abs(Vec3(fine[1])) * e.y + glm::abs(Vec3(fine[2])) * e.z;
+            const bool inside = std::abs(lc.x) + le.x < 1 - margin && std::abs(lc.y) + le.y < 1 - margin &&
+                                std::abs(lc.z) + le.z < 1;
+            if (!inside) coarseCasters[kept++] = d;
+        }
+        coarseCasters.resize(kept);
+    }
+
     // The fine map's casters, then the coarse map's, into the instance buffer.
     void uploadCasters() {
         instanceData.clear();
@@ -703,7 +726,12 @@ struct Renderer::Impl {
             }
             coarseFrame = frameNo;
             float r = std::clamp(nearRadius, 1.0f, f.shadowRadius);
-            Mat4 fine = lightViewProjection(main->position + main->forward * r, r, dir, mapSize);
+            const Vec3 fineCentre = main->position + main->forward * r;
+            // The fine map reaches along the light at least as deep as the coarse one:
+            // a point inside its square then never needs the coarse map, so what throws
+            // its shadow only there can be left out of the coarse one (below).
+            const float deeper = glm::dot(coarseCentre - fineCentre, dir) + coarseRadius - r;
+            Mat4 fine = lightViewProjection(fineCentre, r, dir, mapSize, deeper);
             // Same light axes, so the map from coarse to fine coordinates is a scale
             // and an offset per axis.
             Mat4 m = bias * fine * glm::inverse(shadowMatrix);
@@ -711,7 +739,10 @@ struct Renderer::Impl {
             nearOffset = Vec3(m[3]);
             nearInner = 0.5f - 1.0f / float(mapSize);
             castersInside(coarseCasters, fine, fineCasters);
-            if (!coarseDue) coarseCasters.clear();
+            if (coarseDue)
+                leaveOutOfCoarse(fine, (0.05f * f.shadowRadius + 0.5f) / r);
+            else
+                coarseCasters.clear();
             uploadCasters();
             glBindFramebuffer(GL_FRAMEBUFFER, cascadeFbo[0]);
             drawCasters(fineCasters, 0, fine, mapSize, true);

@@ -214,14 +214,31 @@ TEST_F(SunShadow, AnObjectMostlyOffTheShadowMapStillReceivesShadows) {
 }
 
 TEST_F(SunShadow, AHighCameraStillSeesShadowsOnTheGroundBelowTheFineMap) {
-    // From 30 m up the fine map's box (12 m either side of a point 12 m along the view)
-    // ends 7 m above the ground: the ground under it takes its shadows from the coarse map.
+    // From 30 m up the ground lies far down the light from the fine map's middle (12 m
+    // either side of a point 12 m along the view, 19 m up): a map that stopped short of
+    // it would leave the ground to the other map.
     renderer_->shadowQuality = Quality::Fast;
     renderer_->nearShadowRadius = 12;
     camera_->transform().setPosition({0, 30, -12});
     camera_->transform().lookAt({0, 0, 0});
     draw();
     expectShadowUnderTheBox(ground({0, 0, -0.3f}), ground({0, 0, -0.8f}), ground({3, 0, -0.3f}), "from high up");
+}
+
+TEST_F(SunShadow, ABoxInTheFineMapShadowsGroundFarBelowIt) {
+    // The same view from 30 m up, the box lifted to 10 m, inside the fine map's volume:
+    // the coarse map leaves it out, so the ground 10 m below must find its shadow in the
+    // fine map, which has to reach that deep along the light (as deep as the coarse map).
+    renderer_->shadowQuality = Quality::Fast;
+    renderer_->nearShadowRadius = 12;
+    camera_->transform().setPosition({0, 30, -12});
+    camera_->transform().lookAt({0, 0, 0});
+    box_->transform().setPosition({0, 10, 0});
+    for (int frame = 0; frame < 2; ++frame) {  // with the coarse map drawn, and read again
+        draw();
+        expectShadowUnderTheBox(ground({0, 0, -0.3f}), ground({0, 0, -0.8f}), ground({3, 0, -0.3f}),
+                                frame ? "the next frame" : "from high up, the box high");
+    }
 }
 
 TEST_F(SunShadow, TheFastTierHasNoShadowPastItsMapsEdge) {
