@@ -197,14 +197,16 @@ void Scene::close() {
     std::vector<SceneObject*> rs = roots_;
     for (SceneObject* r : rs)
         if (r->activeInScene_) r->deactivateTree();
+    // One walk marks everything destroyed and lists what was created (a walk over a
+    // thousand cars' objects reads memory the cache no longer holds), before any onDestroy.
+    std::vector<Component*> created;
     for (auto& o : objects_) {
         o->destroyed_ = true;
-        for (auto& c : o->components_) c->destroyed_ = true;
-    }
-    std::vector<Component*> created;
-    for (auto& o : objects_)
-        for (auto& c : o->components_)
+        for (auto& c : o->components_) {
+            c->destroyed_ = true;
             if (c->created_) created.push_back(c.get());
+        }
+    }
     for (Component* c : created) guarded(c, "onDestroy", [&] { c->onDestroy(); });
     routines_->clear();
     pendingStart_.clear();
