@@ -508,7 +508,9 @@ void PhysicsWorld::Impl::sync(bool stepFollows, btScalar substep) {
     // A ray cast right after another (a camera's, a car's) with no transform changed
     // and nothing added, removed or moved to another parent since the last sync: the
     // walks over every body's and collider's chain below would change nothing.
-    const bool quiet = !stepFollows && posesSyncedAt == Transform::changesOnThisThread() &&
+    // The same holds for the step's own sync right after a ray's (a car's wheels cast
+    // just before the step): every pose is as that sync read it.
+    const bool quiet = posesSyncedAt == Transform::changesOnThisThread() &&
                        posesHierarchy == scene.hierarchyVersion() && !structureDirty && !bodiesDirty &&
                        !staticsDirty && !dynamicsDirty;
     // Objects moved to another parent may belong to another body now. Every such
@@ -530,9 +532,16 @@ void PhysicsWorld::Impl::sync(bool stepFollows, btScalar substep) {
     if (rebuilt) rebuildDirtyBodies();
     // Shape fields written by hand are still looked at.
     if (quiet && !rebuilt && bodyShapesAsBuilt()) {
+        // No body moved since: before a step every kinematic body's velocities are due,
+        // which is what the world makes without a list.
         world->kinematicsDue = nullptr;
         if (!joints.empty()) syncJoints();
-        shapesSeenAt = posesSyncedAt;
+        if (stepFollows) {
+            posesSyncedAt = shapesSeenAt = ~uint64_t(0);
+            stepSyncedAt = Transform::changesOnThisThread();
+        } else {
+            shapesSeenAt = posesSyncedAt;
+        }
         return;
     }
     bool bodyShapesChanged = false;

@@ -668,6 +668,40 @@ TEST(PhysicsRaycast, ARayBatchSeesPosesAndCollidersChangedBetweenItsRays) {
     }
 }
 
+// A step right after a ray (a car's wheels cast just before the step) finds every
+// pose as the ray's sync read it and does not walk them again: the world comes out of
+// it exactly as it does from a step with no ray before it, with a kinematic pusher
+// moved by its transform every frame and boxes it pushes.
+TEST(PhysicsRaycast, AStepRightAfterARayGivesWhatAStepAloneGives) {
+    auto run = [](bool rayFirst) {
+        tctest::TestEngine t;
+        tctest::ground(*t.scene);
+        auto& pusher = t.scene->createObject("Pusher");
+        pusher.transform().setPosition({-3, 0.6f, 0});
+        pusher.addComponent<Rigidbody>().setKinematic(true);
+        pusher.addComponent<BoxCollider>().size = {1, 1, 3};
+        auto& a = tctest::dynamicBox(*t.scene, "A", {0, 0.5f, 0.4f});
+        auto& b = tctest::dynamicBox(*t.scene, "B", {1.2f, 0.5f, -0.3f});
+        t.start();
+        for (int frame = 0; frame < 90; ++frame) {
+            pusher.transform().setPosition({-3 + 0.05f * float(frame), 0.6f, 0});
+            if (rayFirst) {
+                RaycastHit hit;
+                (void)Physics::raycast({0, 5, 0}, {0, -1, 0}, 10, hit);
+            }
+            t.engine.frame(1.0 / 60);
+        }
+        return std::vector<Vec3>{a.transform().position(), b.transform().position(),
+                                 Vec3(a.transform().rotation().x, a.transform().rotation().y, a.transform().rotation().z)};
+    };
+    const std::vector<Vec3> alone = run(false), afterRays = run(true);
+    EXPECT_GT(alone[0].x, 0.5f) << "the pusher moved the first box";
+    for (size_t i = 0; i < alone.size(); ++i)
+        EXPECT_EQ(std::memcmp(&alone[i], &afterRays[i], sizeof(Vec3)), 0)
+            << i << ": " << alone[i].x << " " << alone[i].y << " " << alone[i].z << " against " << afterRays[i].x << " "
+            << afterRays[i].y << " " << afterRays[i].z;
+}
+
 // The first ray after a step sees every body where the step left it: the bodies the
 // step moved, and a kinematic body riding on one of them (which the step itself does
 // not move: its transform changes with its parent's).
