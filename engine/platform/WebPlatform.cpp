@@ -80,6 +80,66 @@ EM_ASYNC_JS(void, tc_web_next_frame, (int waitForDisplay), {
     });
 });
 
+// The state the user interface's backend reads back every frame to restore it (the
+// viewport, the scissor box, the blend functions and equations) is answered from a
+// copy kept beside the context. The browser answers such a read only after a round
+// trip to its GPU process, which first works through everything queued before it:
+// with a software GPU behind a headless browser's compositor that held each frame
+// for tens of milliseconds. The copy follows every call that sets these values; a
+// call the context refuses (a value out of range) drops the copy, so the next read
+// asks the context. The first read of each value asks it too, and a restored context
+// starts afresh.
+EM_JS(void, tc_web_keep_gl_state, (), {
+    const gl = GLctx;
+    if (!gl || gl.tcKeptState) return;
+    const kept = new Map();
+    gl.tcKeptState = kept;
+    const VIEWPORT = 0x0BA2, SCISSOR_BOX = 0x0C10, BLEND_EQUATION_RGB = 0x8009, BLEND_EQUATION_ALPHA = 0x883D;
+    const BLEND_DST_RGB = 0x80C8, BLEND_SRC_RGB = 0x80C9, BLEND_DST_ALPHA = 0x80CA, BLEND_SRC_ALPHA = 0x80CB;
+    const names = new Set([VIEWPORT, SCISSOR_BOX, BLEND_EQUATION_RGB, BLEND_EQUATION_ALPHA, BLEND_DST_RGB,
+                           BLEND_SRC_RGB, BLEND_DST_ALPHA, BLEND_SRC_ALPHA]);
+    const get = gl.getParameter.bind(gl);
+    const most = get(0x0D3A) || [0, 0];  // MAX_VIEWPORT_DIMS: larger sizes are clamped to it
+    const size = (w, h) => w >= 0 && h >= 0 && w <= most[0] && h <= most[1];
+    // ZERO, ONE, SRC_COLOR .. SRC_ALPHA_SATURATE, CONSTANT_COLOR .. ONE_MINUS_CONSTANT_ALPHA; a
+    // constant colour and a constant alpha together are refused by WebGL.
+    const factor = (f) => f === 0 || f === 1 || (f >= 0x300 && f <= 0x308) || (f >= 0x8001 && f <= 0x8004);
+    const constants = (a, b) => {
+        const colour = (f) => f === 0x8001 || f === 0x8002, alpha = (f) => f === 0x8003 || f === 0x8004;
+        return (colour(a) && alpha(b)) || (alpha(a) && colour(b));
+    };
+    const factors = (s, d) => factor(s) && factor(d) && !constants(s, d);
+    const equation = (m) => m === 0x8006 || m === 0x800A || m === 0x800B || m === 0x8007 || m === 0x8008;
+    const keep = (ok, values) => values.forEach((v) => (ok ? kept.set(v[0], v[1]) : kept.delete(v[0])));
+    const wrap = (name, after) => {
+        const call = gl[name].bind(gl);
+        gl[name] = function() {
+            call.apply(null, arguments);
+            after.apply(null, arguments);
+        };
+    };
+    wrap("viewport", (x, y, w, h) => keep(size(w, h), [[VIEWPORT, new Int32Array([x, y, w, h])]]));
+    wrap("scissor", (x, y, w, h) => keep(w >= 0 && h >= 0, [[SCISSOR_BOX, new Int32Array([x, y, w, h])]]));
+    wrap("blendFunc", (s, d) => keep(factors(s, d), [[BLEND_SRC_RGB, s], [BLEND_SRC_ALPHA, s], [BLEND_DST_RGB, d],
+                                                   [BLEND_DST_ALPHA, d]]));
+    wrap("blendFuncSeparate", (sr, dr, sa, da) => keep(factors(sr, dr) && factors(sa, da),
+        [[BLEND_SRC_RGB, sr], [BLEND_DST_RGB, dr], [BLEND_SRC_ALPHA, sa], [BLEND_DST_ALPHA, da]]));
+    wrap("blendEquation", (m) => keep(equation(m), [[BLEND_EQUATION_RGB, m], [BLEND_EQUATION_ALPHA, m]]));
+    wrap("blendEquationSeparate", (mr, ma) => keep(equation(mr) && equation(ma),
+        [[BLEND_EQUATION_RGB, mr], [BLEND_EQUATION_ALPHA, ma]]));
+    const copy = (v) => v instanceof Int32Array ? new Int32Array(v) : v;
+    gl.getParameter = function(name) {
+        if (!names.has(name) || gl.isContextLost()) return get(name);
+        if (!kept.has(name)) {
+            const v = get(name);
+            if (v === null) return v;
+            kept.set(name, copy(v));
+        }
+        return copy(kept.get(name));
+    };
+    if (gl.canvas && gl.canvas.addEventListener) gl.canvas.addEventListener("webglcontextrestored", () => kept.clear());
+});
+
 // The page's back gesture: the back key of a phone (the game's escape), pressed (1)
 // and released (0).
 extern "C" EMSCRIPTEN_KEEPALIVE void tc_web_back_key(int down) {
@@ -131,6 +191,8 @@ void WebPlatform::playVideo(const std::string& file, std::function<void()> onFin
     SDL_FlushEvents(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP);
     if (onFinished) onFinished();
 }
+
+void WebPlatform::keepGlState() { tc_web_keep_gl_state(); }
 
 void WebPlatform::yieldFrame(bool waitForDisplay) { tc_web_next_frame(waitForDisplay ? 1 : 0); }
 

@@ -28,6 +28,11 @@ public:
     // The page draws the video itself, so there are no frames to hook.
     void setVideoFrameHook(std::function<void(double)>) {}
 
+    // Answers the state reads of the current context's user-interface pass from a copy
+    // kept in the page instead of a round trip to the browser's GPU process (see
+    // WebPlatform.cpp). Once per context, after it is made current.
+    static void keepGlState();
+
     // Gives the browser its turn: the frame just drawn is shown and events come in.
     // With waitForDisplay, returns at the display's next refresh; otherwise at once
     // after the browser's pending work (for measuring the frame rate).

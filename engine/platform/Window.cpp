@@ -115,6 +115,9 @@ bool Window::open(const WindowOptions& o, std::string& error) {
         return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
+#ifdef __EMSCRIPTEN__
+    WebPlatform::keepGlState();
+#endif
 #ifndef __EMSCRIPTEN__  // the page's context is WebGL 2 or none at all
     if (epoxy_gl_version() < (gles ? 30 : 33)) {
         error = std::string(gles ? "OpenGL ES 3.0" : "OpenGL 3.3") + " is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +

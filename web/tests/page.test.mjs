@@ -84,6 +84,56 @@ describe("the page in a real browser", () => {
     }
   });
 
+  test("the drawing state the user interface reads back each frame is answered in the page, as the context would", async () => {
+    // Each read the context answers itself is a round trip to the browser's GPU process.
+    const KEPT = [0x0ba2, 0x0c10, 0x8009, 0x883d, 0x80c8, 0x80c9, 0x80ca, 0x80cb]; // viewport, scissor, blend state
+    const countReads = (names) => {
+      window.tcContextReads = new Map();
+      const get = WebGL2RenderingContext.prototype.getParameter;
+      WebGL2RenderingContext.prototype.getParameter = function (name) {
+        if (names.includes(name)) window.tcContextReads.set(name, (window.tcContextReads.get(name) || 0) + 1);
+        return get.call(this, name);
+      };
+    };
+    const profile = newProfile();
+    const browser = await launch({ profile });
+    try {
+      const r = await open(browser, url + "?scene=Main_Menu&no-offline&no-ads&quit-after=3", { init: countReads, initArg: KEPT });
+      assert.equal(await waitForExit(r), 0, r.lines.slice(-8).join("\n"));
+      const reads = await r.page.evaluate(() => [...window.tcContextReads.entries()]);
+      assert.ok(reads.every(([, n]) => n <= 1), "the context was asked again and again: " + JSON.stringify(reads));
+      // After the game's frames, and after each call of a table (the last four the
+      // context refuses or clamps), every value read is the context's own.
+      const mismatches = await r.page.evaluate((names) => {
+        const gl = canvas.getContext("webgl2");
+        const own = (name) => WebGL2RenderingContext.prototype.getParameter.call(gl, name);
+        const text = (v) => (v && v.length !== undefined ? Array.from(v).join(",") : String(v));
+        const calls = [
+          ["the game's frames"],
+          ["viewport", 1, 2, 300, 200], ["scissor", 3, 4, 50, 60], ["blendFunc", gl.ONE, gl.ZERO],
+          ["blendFuncSeparate", gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA, gl.ONE, gl.ONE_MINUS_SRC_ALPHA],
+          ["blendEquation", gl.FUNC_SUBTRACT], ["blendEquationSeparate", gl.FUNC_ADD, gl.MAX],
+          ["viewport", 0, 0, -5, 10], ["scissor", 0, 0, 10, -1], ["blendFunc", gl.CONSTANT_COLOR, gl.CONSTANT_ALPHA],
+          ["blendEquation", 0x1234], ["viewport", 0, 0, 1 << 20, 1 << 20],
+        ];
+        const found = [];
+        for (const [name, ...args] of calls) {
+          if (args.length) gl[name](...args);
+          for (const n of names)
+            if (text(gl.getParameter(n)) !== text(own(n)))
+              found.push(`after ${name}(${args}): 0x${n.toString(16)} read ${text(gl.getParameter(n))}, the context has ${text(own(n))}`);
+        }
+        while (gl.getError() !== gl.NO_ERROR);
+        return found;
+      }, KEPT);
+      assert.deepEqual(mismatches, []);
+      assert.deepEqual(r.errors, []);
+    } finally {
+      await browser.close();
+      removeProfile(profile);
+    }
+  });
+
   test("a phone's touches open the level list and start mission 1; the back gesture pauses it", async () => {
     const profile = newProfile();
     const browser = await launch({ profile, width: 1280, height: 720, touch: true });
