@@ -44,7 +44,7 @@ struct AppOptions {
     std::string shadows = "auto";     // window mode: sun shadow filter, auto / full / fast
     std::string antialias = "auto";   // window mode: edge smoothing, auto / msaa / post / off
     std::string look = "auto";        // window mode: the look's tier, auto / full / fast
-    float renderScale = 1;            // window mode: the 3D view's share of the window's size
+    float renderScale = 0;            // window mode: the 3D view's share of the window's size; 0: the renderer's pick
 };
 
 // The seed of a launch: the one given; else, for a player's window, one from the clock,

@@ -100,7 +100,8 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
         tc::Log::write(std::string("sun shadows: ") +
                        (renderer.shadowTier() == tc::Renderer::ShadowQuality::Fast ? "fast" : "full") + " filter");
         tc::Renderer::parseAntialias(options.antialias, renderer.antialias);  // main checked the word
-        renderer.renderScale = options.renderScale;  // main checked the range
+        // main checked the range of a given one
+        renderer.renderScale = options.renderScale > 0 ? options.renderScale : renderer.defaultRenderScale();
         if (renderer.renderScale < 1)
             tc::Log::write("3D view drawn at " + std::to_string(int(std::lround(renderer.renderScale * 100))) +
                            " % of the window's width and height, stretched over it");

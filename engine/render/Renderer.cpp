@@ -1032,6 +1032,16 @@ Renderer::LookTier Renderer::lookTier() const {
     return impl_->software ? LookTier::Fast : LookTier::Full;
 }
 
+float Renderer::defaultRenderScale() const {
+#ifdef __EMSCRIPTEN__
+    // Measured in headless chromium on SwiftShader, mission 1 at 1280x720: with the
+    // main view's pixels cut to a few the GPU process's work per frame fell to a third.
+    return impl_->software ? 0.75f : 1.0f;
+#else
+    return 1.0f;
+#endif
+}
+
 Renderer::Antialias Renderer::antialiasTier() const {
     if (antialias != Antialias::Auto) return antialias;
     // Resolving a multisampled picture into an OpenGL ES window asks for formats that

@@ -96,6 +96,9 @@ public:
     // and stretched over it with bilinear filtering (with the edge pass when it is on);
     // the user interface, drawn afterwards, keeps the full size. 1: drawn at full size.
     float renderScale = 1;
+    // The share a window takes when none is asked for: 0.75 in the browser on a software
+    // GPU (SwiftShader), where the 3D picture's pixels are most of the frame; 1 elsewhere.
+    float defaultRenderScale() const;
     // The size the 3D picture is drawn at for a width x height target.
     static void scaledSize(float scale, int width, int height, int& outWidth, int& outHeight);
 

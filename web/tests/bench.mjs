@@ -2,9 +2,10 @@
 // (headless, SwiftShader's WebGL 2) against the built page served from 127.0.0.1.
 // Prints one JSON object on standard output.
 //
-//   node bench.mjs fps SECONDS SKIP [WxH]  mission 1 driven by the autoplay in the page,
-//       drawn, for SECONDS of game time: the frame rate of each second of the real clock
-//       from SKIP on (the game's own "frame rate second" lines)
+//   node bench.mjs fps SECONDS SKIP [WxH [QUERY]]  mission 1 driven by the autoplay in
+//       the page, drawn, for SECONDS of game time: the frame rate of each second of the
+//       real clock from SKIP on (the game's own "frame rate second" lines); QUERY is added
+//       to the page's address (e.g. "&render-scale=1")
 //   node bench.mjs start                   a first visit (empty profile, no cache):
 //       navigation to the menu's first frame shown (and the game's end after it), and
 //       every file the page fetched, with its size and its size after gzip -9
@@ -46,11 +47,11 @@ async function withPage(options, body) {
   }
 }
 
-async function fps(seconds, skip, size = "1280x720") {
+async function fps(seconds, skip, size = "1280x720", extra = "") {
   const [width, height] = size.split("x").map(Number);
   return withPage({ width, height }, async (browser, url) => {
     const load0 = loadavg()[0];
-    const q = `?autoplay=1&no-vsync&no-ads&log&quit-after=${seconds}&no-offline&windowed`;
+    const q = `?autoplay=1&no-vsync&no-ads&log&quit-after=${seconds}&no-offline&windowed${extra}`;
     const r = await open(browser, url + q);
     const status = await waitForExit(r, seconds * 60000 + 120000);
     const secs = r.lines.map((l) => FRAME_RATE.exec(l)).filter(Boolean)
@@ -62,7 +63,7 @@ async function fps(seconds, skip, size = "1280x720") {
     return {
       status, canvas, seconds: kept.length, peak_bytes,
       fps: rates.length ? rates[Math.floor(rates.length / 2)] : null,
-      tier: r.lines.filter((l) => /^(sun shadows|look):/.test(l)),
+      tier: r.lines.filter((l) => /^(sun shadows|look):|^3D view drawn at/.test(l)),
       load: (load0 + loadavg()[0]) / 2,
       errors: r.errors, last: status === 0 ? [] : r.lines.slice(-5),
     };
@@ -109,11 +110,11 @@ async function heap() {
 }
 
 let out;
-if (what === "fps") out = await fps(Number(rest[0] || 14), Number(rest[1] || 3), rest[2]);
+if (what === "fps") out = await fps(Number(rest[0] || 14), Number(rest[1] || 3), rest[2], rest[3]);
 else if (what === "start") out = await start();
 else if (what === "heap") out = await heap();
 else {
-  console.error("usage: node bench.mjs fps SECONDS SKIP [WxH] | start | heap");
+  console.error("usage: node bench.mjs fps SECONDS SKIP [WxH [QUERY]] | start | heap");
   process.exit(2);
 }
 console.log(JSON.stringify(out));

@@ -77,6 +77,9 @@ describe("the page in a real browser", () => {
       // SwiftShader is a software rasteriser: the page picks the tier llvmpipe gets.
       assert.ok(r.lines.includes("sun shadows: fast filter"), r.lines.join("\n"));
       assert.ok(r.lines.includes("look: fast tier, edges as drawn"), r.lines.join("\n"));
+      // And its 3D view drawn at three quarters of the canvas's width and height (the UI at full size).
+      assert.ok(r.lines.includes("3D view drawn at 75 % of the window's width and height, stretched over it"),
+        r.lines.join("\n"));
       assert.deepEqual(r.errors, []);
     } finally {
       await browser.close();
