@@ -155,8 +155,9 @@ void main() {
 #if VERTEX_LIGHT
         vec3 light = vLight;
 #if SHADOWED
-        // Faces turned from the sun skip the map.
-        if (max(vSunLight.r, max(vSunLight.g, vSunLight.b)) > 0.0) light += vSunLight * sunVisible();
+        // Read for faces turned from the sun too, where vSunLight is 0: the test that
+        // skipped the map for them cost llvmpipe more than the reads it saved.
+        light += vSunLight * sunVisible();
 #else
         light += vSunLight;
 #endif
