@@ -157,47 +157,70 @@ private:
     bool warnedNoBody_ = false;
 };
 
-// The chase camera rig: follows the player's vehicle behind and above it, looking over
-// it at the road ahead along its motion; the distance grows a little with speed.
-// `distance` and `height` are the follow distance and height that the game's camera
-// triggers write (10 and 5 in the open, 5 and 1.5 in tight places); the rig sits
-// `distanceScale` times as far back and `heightScale` times as high, but no lower than
-// `roofClearance` over the vehicle's roof (unless `height` itself is lower), so the road
-// ahead shows over a truck as well as over a car. When scenery with colliders comes
-// between the vehicle and the camera, the camera moves in to stay in front of it; the
-// rendering camera (the first child of the rig's first child) keeps the vehicle in
-// view, so the renderer thins out what has no collider in front of it.
+// The chase camera rig (the rendering camera is the first child of its first child, at
+// the rig's own place): follows the player's vehicle behind and above it, looking along
+// its motion; the distance grows a little with speed. Where it sits follows the
+// vehicle's size, the box round its solid meshes (those that cast a shadow, in its own
+// axes, taken when the vehicle is set): at rest in the open its back spans `screenShare`
+// of the width of a 16:9 screen held sideways, or `heightShare` of the screen's height
+// from the ground to its top where that comes first (a tall truck); the eye sits
+// `elevation` degrees over its top seen from its back, or higher where needed for the
+// road to show over it from `roadAhead` metres ahead of its front, and is pitched so
+// that the ground under the vehicle's back sits at `footOnScreen` (-1 the bottom of the
+// screen, 1 the top). `distance` and `height` are the follow distance and height that
+// the game's camera triggers write (10 and 5 in the open, 5 and 1.5 in tight places):
+// against `openDistance` and `openHeight` they scale the eye's distance behind the
+// vehicle's back and its height over its top, so 5 and 1.5 bring the eye in to half
+// the distance and down to 0.3 of the height for any vehicle. When scenery with
+// colliders comes between the vehicle and the camera, the camera moves in to stay in
+// front of it; the rendering camera keeps the vehicle in view, so the renderer thins
+// out what has no collider in front of it.
 class ChaseCamera : public Component {
 public:
     float distance = 10;
     float height = 5;
-    float distanceScale = 1.2f;
-    float heightScale = 0.6f;
-    float roofClearance = 1.2f;
+    float openDistance = 10;  // the follow distance and height that give the framing
+    float openHeight = 5;     // below
+    float screenShare = 0.23f;
+    float heightShare = 0.45f;
+    float elevation = 14;   // degrees
+    float roadAhead = 40;   // metres
+    float footOnScreen = -0.75f;
     float positionDamping = 5;
     float rotationDamping = 3;
-    float lookAhead = 6;          // metres ahead of the vehicle the camera looks at
-    float lookHeight = 1.5f;      // and above its origin
-    float speedDistance = 0.12f;  // metres farther back per metre a second of speed
-    float maxSpeedDistance = 4;
+    float lookAhead = 1;          // it turns toward this many eye distances ahead of the front
+    float speedStretch = 0.012f;  // the eye's distance grows by this share per metre a second
+    float maxSpeedStretch = 0.3f;
+
+    // The vehicle's box in its own axes: half its width, its back and front along its
+    // heading, its foot and top over its origin. Vehicles without meshes count as a car.
+    struct Box {
+        float halfWidth = 0.9f, back = -2.2f, front = 2.2f, bottom = 0, top = 1.5f;
+    };
 
     // The rig jumps to its place behind a newly set vehicle (at once when it is
     // active), then follows smoothly.
     void setPlayerCar(SceneObject* vehicle);
     SceneObject* playerCar() const;
+    const Box& vehicleBox() const { return box_; }
 
     // Moves the rig toward its place behind the vehicle by the frame's scaled time.
     void follow(float dt);
-    // Where the rig settles behind a vehicle standing still: metres back and up from it.
-    float followDistance() const { return distance * distanceScale; }
+    // The eye's distance behind the vehicle's back, at rest in the open.
+    float eyeDistance() const;
+    // Where the rig settles behind the vehicle at this speed (metres a second): metres
+    // back from its origin along its heading, and up from it.
+    float followDistance(float speed = 0) const;
     float followHeight() const;
     void onAfterFrame() override;
 
 private:
+    float verticalFov() const;  // the rendering camera's, radians
     Ref<SceneObject> target_;
     bool snap_ = true;
     float pulledIn_ = 1e9f;  // the distance scenery allows, eased back out
-    float roof_ = 0;         // the vehicle's top over its origin, taken when it is set
+    float pitch_ = 0;        // degrees down, eased
+    Box box_;
 };
 
 // One point of a skid trail: where a sliding tyre touched the ground. The points of

@@ -30,11 +30,11 @@ namespace {
 constexpr int kWidth = 1280, kHeight = 720;
 
 // The view that fills the screen last: what the player sees.
-const CameraView* screenView(const RenderFrame& f) {
+const CameraView* screenView(const RenderFrame& f, int width = kWidth, int height = kHeight) {
     const CameraView* shown = nullptr;
     for (const CameraView& v : f.views)
-        if (!v.clearDepthOnly && v.viewport[0] == 0 && v.viewport[1] == 0 && v.viewport[2] == kWidth &&
-            v.viewport[3] == kHeight)
+        if (!v.clearDepthOnly && v.viewport[0] == 0 && v.viewport[1] == 0 && v.viewport[2] == width &&
+            v.viewport[3] == height)
             shown = &v;
     return shown;
 }
@@ -276,6 +276,7 @@ TEST(ChaseViewGate, ThePrisonGateBringsTheCameraInAndLetsItOutAgain) {
     auto* chase = rig->getComponent<ChaseCamera>();
     ASSERT_TRUE(chase && chase->playerCar() == car);
     cc->keyboard = false;
+    const float openBack = chase->followDistance();
 
     // East along North Road to the gate at a steady 25 km/h, on the line through it.
     const Vec3 g = gate->transform().position();
@@ -310,8 +311,166 @@ TEST(ChaseViewGate, ThePrisonGateBringsTheCameraInAndLetsItOutAgain) {
         }
     }
     ASSERT_TRUE(enteredGate) << "the car never reached the gate";
-    EXPECT_GT(before, 10.0f) << "the open road's follow distance";
+    EXPECT_GT(before, openBack - 0.3f) << "the open road's follow distance";
     EXPECT_LT(inside, 0.75f * before) << "the gate does not bring the camera in";
     EXPECT_LT(insideHeight, beforeHeight - 0.5f) << "the gate does not bring the camera down";
     EXPECT_GT(after, 0.8f * before) << "the camera stays in after the gate";
+}
+
+namespace {
+
+// The box round the vehicle's solid meshes (those that cast a shadow: the jet ski's wake
+// and spray are left out) in the vehicle's own axes, as corners in the world.
+bool vehicleCorners(const SceneObject& vehicle, Vec3 (&corners)[8]) {
+    const Transform& t = vehicle.transform();
+    const Mat4 toWorld = glm::translate(Mat4(1), t.position()) * glm::mat4_cast(t.rotation());
+    const Mat4 toLocal = glm::inverse(toWorld);
+    Vec3 lo{1e30f}, hi{-1e30f};
+    auto walk = [&](auto& self, const SceneObject& o) -> void {
+        if (!o.activeInScene()) return;
+        if (auto* mr = o.getComponent<MeshRenderer>(); mr && mr->mesh && mr->castShadows) {
+            Vec3 c, e;
+            worldBounds(*mr->mesh, toLocal * o.transform().worldMatrix(), c, e);
+            lo = glm::min(lo, c - e);
+            hi = glm::max(hi, c + e);
+        }
+        for (const SceneObject* ch : o.children()) self(self, *ch);
+    };
+    walk(walk, vehicle);
+    if (lo.x > hi.x) return false;
+    for (int i = 0; i < 8; ++i)
+        corners[i] = Vec3(toWorld * Vec4(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z, 1));
+    return true;
+}
+
+// How the vehicle sits on the screen of the view that fills it: the share of the
+// screen's width its box spans, its box's lowest and highest point and the height on
+// screen of a point on the ground far ahead of it (normalised: -1 bottom, 1 top).
+struct Framing {
+    float share = 0, bottom = 0, top = 0, aheadX = 0, aheadY = 0;
+    float backHeight = 0;  // the share of the screen's height the box's back spans
+    bool inFront = true;
+};
+
+Framing framingOf(Scene& scene, const SceneObject& vehicle, int width, int height) {
+    Framing fr;
+    RenderFrame f;
+    f.build(scene, width, height);
+    const CameraView* v = screenView(f, width, height);
+    Vec3 corners[8];
+    if (!v || !vehicleCorners(vehicle, corners)) {
+        ADD_FAILURE() << "no view or no vehicle box";
+        return fr;
+    }
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (const Vec3& c : corners) {
+        const Vec4 p = v->viewProjection * Vec4(c, 1);
+        fr.inFront = fr.inFront && p.w > 0.1f;
+        x0 = std::min(x0, p.x / p.w);
+        x1 = std::max(x1, p.x / p.w);
+        y0 = std::min(y0, p.y / p.w);
+        y1 = std::max(y1, p.y / p.w);
+    }
+    fr.share = (x1 - x0) / 2;
+    fr.bottom = y0;
+    fr.top = y1;
+    // The back: the four corners at the lowest z of the vehicle's axes.
+    float b0 = 1e9f, b1 = -1e9f;
+    for (int i = 0; i < 4; ++i) {
+        const Vec4 p = v->viewProjection * Vec4(corners[i], 1);
+        b0 = std::min(b0, p.y / p.w);
+        b1 = std::max(b1, p.y / p.w);
+    }
+    fr.backHeight = (b1 - b0) / 2;
+    // On the ground 40 m ahead of the vehicle's front along its heading.
+    Vec3 ahead = vehicle.transform().forward();
+    ahead.y = 0;
+    ahead = glm::normalize(ahead);
+    float front = -1e9f;
+    for (const Vec3& c : corners) front = std::max(front, glm::dot(c - vehicle.transform().position(), ahead));
+    Vec3 far = vehicle.transform().position() + ahead * (front + 40);
+    far.y = std::min({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
+    const Vec4 a = v->viewProjection * Vec4(far, 1);
+    fr.aheadX = a.x / a.w;
+    fr.aheadY = a.y / a.w;
+    return fr;
+}
+
+struct FramingCase {
+    int mission;
+    bool midMission;  // the vehicle the mission hands over after its first parking
+    const char* vehicle;
+};
+
+// Every kind of vehicle the missions give the player: the first hand-over of each
+// mission, and the car carrier taken over in the middle of missions 4, 6 and 9.
+const FramingCase kFraming[] = {
+    {1, false, "car carrier"}, {2, false, "car"},      {3, false, "prison truck"}, {4, false, "jet ski"},
+    {4, true, "car carrier"},  {6, false, "car"},      {6, true, "car carrier"},   {7, false, "car carrier"},
+    {8, false, "car"},         {9, false, "ship"},     {9, true, "car carrier"},   {10, false, "truck"},
+    {11, false, "army jeep"},
+};
+
+}  // namespace
+
+// The player's vehicle is the subject of the picture: held sideways, its back spans a
+// fifth to a quarter of the screen's width, it sits below the middle with the road far
+// ahead of it above it on screen; held upright it spans a good part of the width but
+// leaves room round it. The ship is seen from its own camera, the others from the chase
+// camera, each at rest where the mission hands it over.
+TEST(ChaseViewFraming, EachVehicleTakesAFifthToAQuarterOfTheScreen) {
+    for (const FramingCase& c : kFraming) {
+        const std::string what = "mission " + std::to_string(c.mission) + ", " + c.vehicle;
+        SCOPED_TRACE(what);
+        auto engine = startMission(c.mission);
+        Scene& scene = *engine->scene();
+        auto* gp = scene.findByPath("/GamePlay")->getComponent<Gameplay_Script_Handler>();
+        auto* d = scene.findByPath("/Levels/Mission" + std::to_string(c.mission))->getComponent<LevelsArchitecture>();
+        ASSERT_TRUE(gp && d);
+        for (int i = 0; i < 12 * 60 && !gp->objective_dailoug->activeInScene(); ++i) engine->runFrames(1);
+        gp->Ok_dailoug_pressed();
+        engine->runSeconds(4.0);  // past the opening shots
+        if (c.midMission) {
+            // The first zone parked: the loading routine hands over the carrier.
+            d->Parking_Done(false);
+            engine->runSeconds(1.0);
+            gp->Ok_dailoug_pressed();
+            engine->runSeconds(2.0);
+        }
+        SceneObject* vehicle = playerVehicle(*d, c.mission);
+        ASSERT_TRUE(vehicle && vehicle->activeInScene());
+        if (std::string(c.vehicle) != "ship") {
+            ASSERT_EQ(scene.findByPath("/TailMainCam")->getComponent<ChaseCamera>()->playerCar(), vehicle);
+        }
+
+        const Framing wide = framingOf(scene, *vehicle, 1280, 720);
+        const Framing phone = framingOf(scene, *vehicle, 2400, 1080);
+        const Framing upright = framingOf(scene, *vehicle, 1080, 2400);
+        const std::string seen = "1280x720: width " + std::to_string(wide.share) + ", back's height " +
+                                 std::to_string(wide.backHeight) + ", from " + std::to_string(wide.bottom) +
+                                 " to " + std::to_string(wide.top) + ", road ahead at " +
+                                 std::to_string(wide.aheadY) + "; 2400x1080: width " + std::to_string(phone.share) +
+                                 "; 1080x2400: width " + std::to_string(upright.share) + ", from " +
+                                 std::to_string(upright.bottom) + " to " + std::to_string(upright.top);
+        SCOPED_TRACE(seen);
+        EXPECT_TRUE(wide.inFront);
+        // A fifth to a quarter of the width; a vehicle taller than it is wide (a truck,
+        // the jet ski with its rider) less, where its back spans a third of the height or more.
+        EXPECT_LE(wide.share, 0.27f);
+        EXPECT_TRUE(wide.share >= 0.19f || (wide.share >= 0.12f && wide.backHeight >= 0.33f)) << "too small";
+        EXPECT_LE(wide.backHeight, 0.5f);
+        EXPECT_GT(wide.bottom, -0.95f) << "the vehicle's foot is cut off at the bottom";
+        EXPECT_LT((wide.bottom + wide.top) / 2, 0.0f) << "the vehicle is not below the middle";
+        EXPECT_LT(std::abs(wide.aheadX), 0.5f) << "the road ahead is off to the side";
+        EXPECT_GT(wide.aheadY, (wide.bottom + wide.top) / 2) << "the road ahead is not above the vehicle";
+        EXPECT_LT(wide.aheadY, 0.9f) << "the road ahead is off the top";
+        // A wider phone shows more round it at the same height.
+        EXPECT_NEAR(phone.share, wide.share * (16.0f / 9) / (20.0f / 9), 0.01f);
+        // Upright: the field of view is kept across the width, so the vehicle spans a
+        // good part of it and no more, wholly on the screen.
+        EXPECT_GE(upright.share, 0.2f);
+        EXPECT_LE(upright.share, 0.55f) << "held upright the vehicle fills the screen";
+        EXPECT_GT(upright.bottom, -1.0f);
+        EXPECT_LT(upright.top, 1.0f);
+    }
 }

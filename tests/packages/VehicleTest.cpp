@@ -302,24 +302,37 @@ TEST(VehicleChaseCamera, FollowsBehindAtDistanceAndHeight) {
     chase.setPlayerCar(&car);
     t.frames(1);
     Vec3 c = car.transform().position();
-    // Lower and farther back than the follow distance and height the game writes, but
-    // clear of the car's roof.
-    EXPECT_NEAR(rig.transform().position().z, c.z - 12, 0.05f);
-    EXPECT_NEAR(rig.transform().position().y, c.y + 3, 0.05f);
+    // This car has no mesh: it counts as a car of 1.8 by 4.4 m and 1.5 m high. Its back
+    // spans a share of a 16:9 screen's width (the rendering camera's 60 degrees high):
+    // the eye 0.9 / (tan 30 x 16/9 x share) behind its back, 2.2 m behind its middle.
+    const float eye = 0.9f / (std::tan(glm::radians(30.0f)) * 16 / 9 * chase.screenShare);
+    EXPECT_NEAR(chase.eyeDistance(), eye, 0.01f);
+    EXPECT_NEAR(rig.transform().position().z, c.z - 2.2f - eye, 0.05f);
+    // Over its top, `elevation` degrees up seen from its back.
+    const float over = eye * std::tan(glm::radians(chase.elevation));
+    EXPECT_NEAR(rig.transform().position().y, c.y + 1.5f + over, 0.05f);
     // The game reaches the rendering camera as the first child of the first child.
     EXPECT_NE(rig.child(0)->child(0)->getComponent<Camera>(), nullptr);
-    // Looking over the car at the road ahead of it.
-    Vec3 look = c + Vec3(0, chase.lookHeight, 0) + car.transform().forward() * chase.lookAhead;
-    EXPECT_GT(glm::dot(rig.transform().forward(), glm::normalize(look - rig.transform().position())), 0.999f);
+    // Looking straight ahead, pitched down so that the ground under the car's back sits
+    // low on the screen (at `footOnScreen` of the half height below the middle).
+    auto belowMiddle = [&](const Vec3& p) {
+        const Vec3 d = glm::normalize(p - rig.transform().position()), f = rig.transform().forward();
+        return glm::degrees(std::asin(glm::clamp(f.y, -1.0f, 1.0f)) - std::asin(glm::clamp(d.y, -1.0f, 1.0f)));
+    };
+    const Vec3 foot = c + Vec3(0, chase.vehicleBox().bottom, -2.2f);
+    EXPECT_NEAR(std::abs(rig.transform().forward().x), 0, 1e-3f);
+    EXPECT_NEAR(belowMiddle(foot), glm::degrees(std::atan(-chase.footOnScreen * std::tan(glm::radians(30.0f)))), 0.2f);
 
-    // Nearer and lower, as a camera trigger sets it: the rig eases there.
+    // Nearer and lower, as a camera trigger sets it (5 and 1.5 against the open 10 and
+    // 5): half the eye's distance behind the back, 0.3 of its height over the top.
     chase.distance = 5;
     chase.height = 1.5f;
     t.seconds(3);
     c = car.transform().position();
-    EXPECT_NEAR(rig.transform().position().z, c.z - 6, 0.1f);
-    // This car has no mesh, so its roof counts as its origin: the clearance over it.
-    EXPECT_NEAR(rig.transform().position().y, c.y + 1.2f, 0.1f);
+    EXPECT_NEAR(rig.transform().position().z, c.z - 2.2f - eye * 0.5f, 0.1f);
+    EXPECT_NEAR(rig.transform().position().y, c.y + 1.5f + over * 0.3f, 0.1f);
+    chase.distance = 10;
+    chase.height = 5;
 
     // The car drives off and turns: the rig comes round behind it.
     car.getComponent<CarController>()->accelerateDown();
@@ -503,6 +516,8 @@ TEST(VehicleChaseCamera, MovesInFrontOfSceneryAndBackFartherAtSpeed) {
     t.seconds(5);
     ASSERT_GT(cc.speedKmh(), 40);
     const float fast = car.transform().position().z - rig.transform().position().z;
-    EXPECT_GT(fast, rest + 1);
-    EXPECT_LT(fast, rest + chase.maxSpeedDistance + 1.5f);  // the lag of the smoothing included
+    const float grown = chase.followDistance(cc.speedKmh() / 3.6f) - chase.followDistance(0);
+    EXPECT_GT(grown, 0.4f);
+    EXPECT_GT(fast, rest + 0.6f * grown);
+    EXPECT_LT(fast, rest + grown + 1.5f);  // the lag of the smoothing included
 }

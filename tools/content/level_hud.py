@@ -443,7 +443,7 @@ def cameras():
         obj("Second", {"Camera": {"fieldOfView": 55, "farClip": 500, "depth": 1}, "AudioListener": {}},
             active=False, position=(0, 7, -12), rotation=(28, 0, 0)),
         obj("Third", {"Camera": {"fieldOfView": 50, "farClip": 500, "depth": 1}, "AudioListener": {}},
-            active=False, position=(0, 34, 13), rotation=(90, 0, 0)),
+            active=False, position=(0, 34, 8), rotation=(90, 0, 0)),
     ])
 
 
@@ -466,7 +466,7 @@ def arrows():
     follow = {"FollowTargetCamera": {"Target": TAIL, "PositionFolowForce": 50, "RotationFolowForce": 50}}
     return [
         obj("Arrow", dict(follow), [
-            obj("Pointer", {"Arrowm": {}}, arrow_model("HudArrow", "HudArrowTip"), position=(0, -1.0, 10),
+            obj("Pointer", {"Arrowm": {}}, arrow_model("HudArrow", "HudArrowTip"), position=(0, -0.2, 10),
                 scale=(1.4, 1.4, 1.4))]),
         obj("HeliArrow", dict(follow), active=False, children=[
             obj("Pointer", {"LookAtTargetController": {"damping": 6}}, arrow_model("HudHeliArrow", "HudHeliArrow"),
@@ -484,7 +484,7 @@ def heli_arrow(name="HeliArrow", position=(0, 4.5, 3)):
 def chase_rig():
     return obj("TailMainCam", {"ChaseCamera": {"distance": 10, "height": 5}}, [
         obj("Rig", children=[
-            obj("Camera", {"Camera": {"fieldOfView": 60, "farClip": 500}}, position=(0, 2.5, -9), rotation=(4, 0, 0)),
+            obj("Camera", {"Camera": {"fieldOfView": 60, "farClip": 500}}),
         ]),
     ], tag="MainCamera", active=False)
 
