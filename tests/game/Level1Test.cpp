@@ -687,3 +687,29 @@ TEST(Level1Traffic, CarsQueueBehindACarThePlayerHoldsUpAndDriveOnAfter) {
         EXPECT_FALSE(c.o->getComponent<PathFollower>()->paused()) << c.o->name();
     }
 }
+
+// ---- the reset button ---------------------------------------------------------------------
+
+// RESET on the real HUD: it shows with the driving controls on the first leg of each
+// mission that starts on wheels, and after the first parking it stays only in missions
+// 1, 2 and 11, where the parking only opens the next zone; the others lose it with
+// their loading routine, mission 10 too, which keeps its truck (the loading routine
+// does nothing else there).
+TEST(Level1Reset, ShowsOnTheFirstLegAndStaysAfterTheFirstParkingOnlyIn1_2And11) {
+    for (int mission : {1, 2, 4, 6, 10, 11}) {
+        SCOPED_TRACE("mission " + std::to_string(mission));
+        Level1Run run(mission);
+        ASSERT_TRUE(run.runUntilObjective(12.0));
+        run.engine->runSeconds(1.5);  // the controls come 1 s after the dialog
+        ASSERT_TRUE(run.tapOk());
+        run.engine->runSeconds(3.0);
+        SceneObject* reset = run.find("/UI/TopRow/ResetButton");
+        ASSERT_TRUE(reset);
+        EXPECT_TRUE(reset->activeInScene()) << "on the first leg";
+        run.director(mission).Parking_Done(false);
+        run.engine->runSeconds(0.5);
+        ASSERT_TRUE(run.tapOk()) << "the mid-mission objective";
+        run.engine->runSeconds(2.0);
+        EXPECT_EQ(reset->activeInScene(), mission == 1 || mission == 2 || mission == 11) << "after the first parking";
+    }
+}
