@@ -253,68 +253,82 @@ TEST(ChaseViewSeeThrough, AStreetLightBetweenTheCameraAndTheTruckIsThinnedOut) {
 
 // The prison's gate in missions 2 and 9 brings the camera in (its camera trigger sets the
 // close follow distance and height): driving through it, the chase camera sits closer
-// behind the vehicle and lower than on the road before it, still shows the vehicle, and
-// goes back out after it.
+// behind the vehicle and lower over it than on the road before it, by about the same
+// share for the car of mission 2 and the car carrier of mission 9 (half the eye's
+// distance behind the vehicle's back, 0.3 of its height over the top), still shows the
+// vehicle, and goes back out after it.
 TEST(ChaseViewGate, ThePrisonGateBringsTheCameraInAndLetsItOutAgain) {
-    auto engine = startMission(2);
-    Scene& scene = *engine->scene();
-    auto* gp = scene.findByPath("/GamePlay")->getComponent<Gameplay_Script_Handler>();
-    auto* d = scene.findByPath("/Levels/Mission2")->getComponent<LevelsArchitecture>();
-    for (int i = 0; i < 12 * 60 && !gp->objective_dailoug->activeInScene(); ++i) engine->runFrames(1);
-    gp->Ok_dailoug_pressed();
-    engine->runSeconds(1.0);
-    SceneObject* car = playerVehicle(*d, 2);
-    ASSERT_TRUE(car && car->activeInScene());
-    auto* cc = car->getComponent<CarController>();
-    auto* body = car->getComponent<Rigidbody>();
-    SceneObject* gate = nullptr;
-    for (SceneObject* r : scene.roots())
-        if (!gate) gate = findNamed(*r, "GateCamera");
-    ASSERT_TRUE(gate && gate->activeInScene());
-    SceneObject* rig = scene.findByPath("/TailMainCam");
-    ASSERT_TRUE(rig);
-    auto* chase = rig->getComponent<ChaseCamera>();
-    ASSERT_TRUE(chase && chase->playerCar() == car);
-    cc->keyboard = false;
-    const float openBack = chase->followDistance();
+    for (int mission : {2, 9}) {
+        SCOPED_TRACE("mission " + std::to_string(mission));
+        auto engine = startMission(mission);
+        Scene& scene = *engine->scene();
+        auto* gp = scene.findByPath("/GamePlay")->getComponent<Gameplay_Script_Handler>();
+        SceneObject* group = scene.findByPath("/Levels/Mission" + std::to_string(mission));
+        auto* d = group->getComponent<LevelsArchitecture>();
+        for (int i = 0; i < 12 * 60 && !gp->objective_dailoug->activeInScene(); ++i) engine->runFrames(1);
+        gp->Ok_dailoug_pressed();
+        engine->runSeconds(1.0);
+        if (mission == 9) {
+            // Off the ship at the first zone: the car carrier is handed over.
+            d->Parking_Done(false);
+            engine->runSeconds(1.0);
+            gp->Ok_dailoug_pressed();
+            engine->runSeconds(1.0);
+        }
+        SceneObject* car = playerVehicle(*d, mission);
+        ASSERT_TRUE(car && car->activeInScene());
+        auto* cc = car->getComponent<CarController>();
+        auto* body = car->getComponent<Rigidbody>();
+        SceneObject* gate = findNamed(*group, "GateCamera");
+        ASSERT_TRUE(gate && gate->activeInScene());
+        SceneObject* rig = scene.findByPath("/TailMainCam");
+        ASSERT_TRUE(rig);
+        auto* chase = rig->getComponent<ChaseCamera>();
+        ASSERT_TRUE(chase && chase->playerCar() == car);
+        cc->keyboard = false;
+        const float openBack = chase->followDistance();
+        const ChaseCamera::Box box = chase->vehicleBox();
 
-    // East along North Road to the gate at a steady 25 km/h, on the line through it.
-    const Vec3 g = gate->transform().position();
-    car->transform().setPosition({g.x - 70, car->transform().position().y + 0.3f, 303});
-    car->transform().setEulerAngles({0, 90, 0});
-    body->setVelocity({7, 0, 0});
-    body->setAngularVelocity({0, 0, 0});
-    float before = 0, beforeHeight = 0, inside = 1e9f, insideHeight = 1e9f, after = 0;
-    bool enteredGate = false;
-    for (int i = 0; i < 20 * 60; ++i) {
-        const float kmh = cc->speedKmh();
-        cc->setInput(kmh < 25 ? 0.6f : 0.0f, 0, false);
-        engine->runFrames(1);
-        const Vec3 c = car->transform().position(), r = rig->transform().position();
-        const float back = std::hypot(r.x - c.x, r.z - c.z), up = r.y - c.y;
-        if (c.x > g.x - 45 && c.x < g.x - 25) {
-            before = std::max(before, back);
-            beforeHeight = std::max(beforeHeight, up);
+        // East along North Road to the gate at a steady 25 km/h, on the line through it.
+        const Vec3 g = gate->transform().position();
+        car->transform().setPosition({g.x - 70, car->transform().position().y + 0.3f, 303});
+        car->transform().setEulerAngles({0, 90, 0});
+        body->setVelocity({7, 0, 0});
+        body->setAngularVelocity({0, 0, 0});
+        // The eye's distance behind the vehicle's back and its height over the top.
+        float before = 0, beforeHeight = 0, inside = 1e9f, insideHeight = 1e9f, after = 0;
+        bool enteredGate = false;
+        for (int i = 0; i < 20 * 60; ++i) {
+            const float kmh = cc->speedKmh();
+            cc->setInput(kmh < 25 ? 0.6f : 0.0f, 0, false);
+            engine->runFrames(1);
+            const Vec3 c = car->transform().position(), r = rig->transform().position();
+            const float back = std::hypot(r.x - c.x, r.z - c.z) + box.back, up = r.y - c.y - box.top;
+            if (c.x > g.x - 45 && c.x < g.x - 25) {
+                before = std::max(before, back);
+                beforeHeight = std::max(beforeHeight, up);
+            }
+            if (std::abs(c.x - g.x) < 5 && std::abs(c.z - g.z) < 8) {
+                if (!enteredGate) expectShown(scene, *car, "in the gate");
+                enteredGate = true;
+                inside = std::min(inside, back);
+                insideHeight = std::min(insideHeight, up);
+            }
+            if (enteredGate && c.x > g.x + 12 - box.back) {
+                // Out of the trigger: the camera eases back to the open road's distance.
+                engine->runSeconds(3.0);
+                const Vec3 c2 = car->transform().position(), r2 = rig->transform().position();
+                after = std::hypot(r2.x - c2.x, r2.z - c2.z) + box.back;
+                break;
+            }
         }
-        if (std::abs(c.x - g.x) < 5 && std::abs(c.z - g.z) < 8) {
-            if (!enteredGate) expectShown(scene, *car, "in the gate");
-            enteredGate = true;
-            inside = std::min(inside, back);
-            insideHeight = std::min(insideHeight, up);
-        }
-        if (enteredGate && c.x > g.x + 12) {
-            // Out of the trigger: the camera eases back to the open road's distance.
-            engine->runSeconds(3.0);
-            const Vec3 c2 = car->transform().position(), r2 = rig->transform().position();
-            after = std::hypot(r2.x - c2.x, r2.z - c2.z);
-            break;
-        }
+        ASSERT_TRUE(enteredGate) << "the vehicle never reached the gate";
+        EXPECT_GT(before, openBack + box.back - 0.3f) << "the open road's follow distance";
+        EXPECT_LT(inside, 0.65f * before) << "the gate does not bring the camera in";
+        EXPECT_GT(inside, 0.35f * before) << "the gate brings the camera in too far";
+        EXPECT_LT(insideHeight, 0.5f * beforeHeight) << "the gate does not bring the camera down";
+        EXPECT_GT(after, 0.8f * before) << "the camera stays in after the gate";
     }
-    ASSERT_TRUE(enteredGate) << "the car never reached the gate";
-    EXPECT_GT(before, openBack - 0.3f) << "the open road's follow distance";
-    EXPECT_LT(inside, 0.75f * before) << "the gate does not bring the camera in";
-    EXPECT_LT(insideHeight, beforeHeight - 0.5f) << "the gate does not bring the camera down";
-    EXPECT_GT(after, 0.8f * before) << "the camera stays in after the gate";
 }
 
 namespace {
