@@ -81,6 +81,8 @@ describe("the page as an app", () => {
       for (let i = 0; i < 20 && !fromWorker.includes("/manifest.webmanifest"); ++i) await sleep(100);
       assert.ok(fromWorker.includes("/manifest.webmanifest"), `not answered by the worker: ${fromWorker.join(" ")}`);
 
+      // The page asked the browser to keep its storage (headless chromium says no).
+      assert.ok(r.lines.some((l) => /^persistent storage (granted|not granted)$/.test(l)), r.lines.join("\n"));
       const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
       assert.deepEqual(installabilityErrors, []);
       await cdp.detach();

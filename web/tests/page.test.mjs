@@ -1,6 +1,7 @@
 // The web build in Debian's chromium, headless, with SwiftShader's WebGL 2: the page
 // draws the menu, touches drive it, a mission plays to its end, progress survives a
-// reload and a browser restart, the back gesture is the back key, and nothing throws.
+// reload, a closed tab, a browser restart and a killed browser, the back gesture is the
+// back key (the pause in a mission, the leave question on the menu), and nothing throws.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import {

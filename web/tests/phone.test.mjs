@@ -1,8 +1,10 @@
 // What a phone's browser brings, tried in Debian's chromium, headless: a sharp canvas at
-// the screen's pixel ratio, rotation, full screen and the landscape lock, the page's
-// full-screen button clear of the game, a browser without WebGL 2, the intro film on
-// the page's video element, an offline start, sound after the first touch and the
-// music's place across a hidden page, and a damaged store in the browser's storage.
+// the screen's pixel ratio, rotation (in the menu and in a mission), the download's
+// progress bar, full screen and the landscape lock, the page's full-screen button clear
+// of the game, a browser without WebGL 2, the intro film on the page's video element,
+// an offline start, sound after the first touch and the music's place across a hidden
+// page, a damaged store in the browser's storage, several fingers, and gamepads (there
+// from the start or plugged in while the game runs).
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import {
@@ -116,6 +118,73 @@ describe("the page on a phone's browser", () => {
       assert.equal((await waitForScreen(r.page, 1600, 720)).portrait, false);
       await tapElement(r.page, "/UI/MainMenu/Play");
       await elementOnPage(r.page, "/UI/LevelSelection/Back", { timeout: 20000 });
+      assert.deepEqual(r.errors, []);
+    });
+  });
+
+  test("a mission turned upright asks to be turned back, and turned back it drives on", async () => {
+    await withBrowser({ width: 800, height: 360, touch: true, scale: 2 }, async (browser) => {
+      const r = await startMission1(browser);
+      const turnShown = async () => {
+        const o = (await dump(r.page)).objects.find((o) => o.path === "/UI/TurnPhone");
+        return !!(o && o.activeInScene && o.screenRect);
+      };
+      assert.equal(await turnShown(), false);
+      await r.page.setViewport({ width: 360, height: 800, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
+      await waitForScreen(r.page, 720, 1600);
+      for (let i = 0; i < 25 && !(await turnShown()); ++i) await sleep(200);
+      assert.equal(await turnShown(), true, "held upright, the mission does not ask to be turned");
+
+      await r.page.setViewport({ width: 800, height: 360, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
+      await waitForScreen(r.page, 1600, 720);
+      for (let i = 0; i < 25 && (await turnShown()); ++i) await sleep(200);
+      assert.equal(await turnShown(), false);
+      // GAS where the layout now puts it, held for three seconds: the truck moves off.
+      const gas = await elementOnPage(r.page, "/UI/Tailcontrol/Accelerator");
+      assert.ok(gas.x + gas.width <= 800 && gas.y + gas.height <= 360, JSON.stringify(gas));
+      const start = await carsNow(r.page);
+      await r.page.touchscreen.touchStart(gas.centre.x, gas.centre.y);
+      await sleep(3000);
+      const now = await carsNow(r.page);
+      await r.page.touchscreen.touchEnd();
+      const moved = Math.max(...[...now.at].map(([path, p]) => {
+        const was = start.at.get(path) || p;
+        return Math.hypot(p.position[0] - was.position[0], p.position[2] - was.position[2]);
+      }));
+      assert.ok(moved > 2, `the truck did not move off (${moved.toFixed(2)} m)`);
+      assert.deepEqual(r.errors, []);
+    });
+  });
+
+  test("a progress bar fills while the game downloads", async () => {
+    await withBrowser({}, async (browser) => {
+      const page = (await browser.pages())[0];
+      // About 6 MB a second: the download takes a few seconds.
+      const cdp = await page.target().createCDPSession();
+      await cdp.send("Network.enable");
+      await cdp.send("Network.emulateNetworkConditions",
+        { offline: false, latency: 20, downloadThroughput: 6e6, uploadThroughput: 6e6 });
+      // The bar's share and the words under it, every 100 ms from the first script on.
+      await page.evaluateOnNewDocument(() => {
+        window.tcBar = [];
+        const look = () => {
+          const fill = document.getElementById("fill"), status = document.getElementById("status");
+          const loading = document.getElementById("loading");
+          if (fill && status && loading && getComputedStyle(loading).display !== "none")
+            tcBar.push([parseFloat(fill.style.width) || 0, status.textContent]);
+        };
+        setInterval(look, 100);
+      });
+      const r = await open(browser, url + "?scene=Main_Menu&no-offline&windowed&no-ads");
+      await waitForLine(r, /^sound /);
+      const bar = await r.page.evaluate(() => tcBar);
+      const shares = bar.map(([share]) => share);
+      const between = bar.filter(([share, text]) => share > 5 && share < 95 && /^Loading \d+ %$/.test(text));
+      assert.ok(between.length >= 5, `the bar did not show the download going: ${JSON.stringify(bar.slice(0, 60))}`);
+      for (let i = 1; i < shares.length; ++i) assert.ok(shares[i] >= shares[i - 1], `the bar went back: ${shares}`);
+      // Gone once the game runs.
+      assert.equal(await r.page.$eval("#loading", (l) => getComputedStyle(l).display), "none");
+      await cdp.detach();
       assert.deepEqual(r.errors, []);
     });
   });
@@ -469,37 +538,54 @@ describe("the page on a phone's browser", () => {
       assert.deepEqual(r.errors, []);
     });
   });
-  test("a gamepad through the browser drives: the right trigger and the left stick", async () => {
-    // A standard pad as the browser's Gamepad API would give it, there from the start.
-    const fakePad = () => {
-      const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
-      const pad = { id: "Test pad (STANDARD GAMEPAD)", index: 0, connected: true, mapping: "standard",
-                    timestamp: 1, axes: [0, 0, 0, 0], buttons };
-      window.tcPad = pad;
-      navigator.getGamepads = () => {
-        pad.timestamp += 1;
-        return [pad, null, null, null];
+  for (const plugged of ["there from the start", "plugged in during the mission"]) {
+    test(`a gamepad through the browser drives, ${plugged}: the right trigger and the left stick`, async () => {
+      // A standard pad as the browser's Gamepad API would give it.
+      const fakePad = (later) => {
+        const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+        const pad = { id: "Test pad (STANDARD GAMEPAD)", index: 0, connected: true, mapping: "standard",
+                      timestamp: 1, axes: [0, 0, 0, 0], buttons };
+        window.tcPad = pad;
+        let present = !later;
+        navigator.getGamepads = () => {
+          pad.timestamp += 1;
+          return [present ? pad : null, null, null, null];
+        };
+        // Plugged in: the browser lists it and tells the page.
+        window.tcPlugIn = () => {
+          present = true;
+          const e = new Event("gamepadconnected");
+          Object.defineProperty(e, "gamepad", { value: pad });
+          window.dispatchEvent(e);
+        };
       };
-    };
-    await withBrowser({ touch: true }, async (browser) => {
-      const r = await startMission1(browser, { init: fakePad });
-      assert.ok(r.lines.some((l) => l.startsWith("game controller connected: ")), r.lines.join("\n"));
-      await sleep(500);
-      const start = await carsNow(r.page);
-      await r.page.evaluate(() => {
-        tcPad.buttons[7] = { pressed: true, touched: true, value: 1 }; // right trigger
-        // The stick part way to the left, in one move from rest: the browser reports an
-        // axis only when it changes, and this first change is the one that must steer.
-        tcPad.axes[0] = -0.7;
+      const later = plugged !== "there from the start";
+      await withBrowser({ touch: true }, async (browser) => {
+        const r = await startMission1(browser, { init: fakePad, initArg: later });
+        const connected = () => r.lines.some((l) => l.startsWith("game controller connected: "));
+        if (later) {
+          assert.equal(connected(), false, r.lines.join("\n"));
+          await r.page.evaluate(() => tcPlugIn());
+          await waitForLine(r, "game controller connected: ", 10000);
+        }
+        assert.ok(connected(), r.lines.join("\n"));
+        await sleep(500);
+        const start = await carsNow(r.page);
+        await r.page.evaluate(() => {
+          tcPad.buttons[7] = { pressed: true, touched: true, value: 1 }; // right trigger
+          // The stick part way to the left, in one move from rest: the browser reports an
+          // axis only when it changes, and this first change is the one that must steer.
+          tcPad.axes[0] = -0.7;
+        });
+        await sleep(4000);
+        const driven = await carsNow(r.page);
+        await r.page.evaluate(() => {
+          tcPad.buttons[7] = { pressed: false, touched: false, value: 0 };
+          tcPad.axes[0] = 0;
+        });
+        assertDroveRound(start, driven);
+        assert.deepEqual(r.errors, []);
       });
-      await sleep(4000);
-      const driven = await carsNow(r.page);
-      await r.page.evaluate(() => {
-        tcPad.buttons[7] = { pressed: false, touched: false, value: 0 };
-        tcPad.axes[0] = 0;
-      });
-      assertDroveRound(start, driven);
-      assert.deepEqual(r.errors, []);
     });
-  });
+  }
 });
