@@ -42,7 +42,7 @@ function showProgress() {
   const done = progress.wasm + progress.data, total = progress.wasmTotal + progress.dataTotal;
   const share = Math.max(0, Math.min(1, done / total));
   $("fill").style.width = (share * 100).toFixed(1) + "%";
-  $("status").textContent = share < 1 ? `Loading ${Math.round(share * 100)} %` : "Starting";
+  $("status").textContent = share < 1 ? `Loading ${Math.floor(share * 100)} %` : "Starting";
 }
 
 async function fetchWithProgress(url, key) {
