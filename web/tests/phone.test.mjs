@@ -218,7 +218,10 @@ describe("the page on a phone's browser", () => {
       await r.page.waitForFunction(() => tcLocks.length > 0, { timeout: 5000 });
       assert.deepEqual(await r.page.evaluate(() => tcLocks), [["landscape", "NotSupportedError"]]);
       assert.ok(r.lines.some((l) => l.startsWith("landscape lock refused: ")), r.lines.join("\n"));
-      assert.equal(await shown(""), false);
+      // Full screen, the button is gone (its strip with it).
+      await r.page.waitForFunction(() => document.fullscreenElement &&
+        getComputedStyle(document.getElementById("full")).display === "none" &&
+        getComputedStyle(document.documentElement).getPropertyValue("--tc-page-strip").trim() === "0px", { timeout: 5000 });
       assert.equal(await r.page.evaluate(() => getComputedStyle(document.getElementById("message")).display), "none");
       // The game plays on, full screen: the canvas fills the screen and PLAY answers.
       await waitForScreen(r.page, 1600, 720);
