@@ -79,9 +79,12 @@ const std::vector<SceneObject*>& Scene::taggedObjects(const std::string& tag) co
 
 std::vector<SceneObject*> Scene::findAllWithTag(const std::string& tag) const {
     std::vector<SceneObject*> out;
-    if (const auto* tagged = taggedInOrder(tag))
+    if (const auto* tagged = taggedInOrder(tag)) {
+        // One allocation for the list (a HUD asks for its tags every frame).
+        out.reserve(tagged->size());
         for (SceneObject* o : *tagged)
             if (o->activeInScene() && !o->destroyed()) out.push_back(o);
+    }
     return out;
 }
 
