@@ -101,7 +101,7 @@ int runWindowMode(const AppOptions& options, tc::Engine& engine, const std::func
                        (renderer.shadowTier() == tc::Renderer::ShadowQuality::Fast ? "fast" : "full") + " filter");
         tc::Renderer::parseAntialias(options.antialias, renderer.antialias);  // main checked the word
         // main checked the range of a given one
-        renderer.renderScale = options.renderScale > 0 ? options.renderScale : renderer.defaultRenderScale();
+        renderer.renderScale = tc::Renderer::resolveRenderScale(options.renderScale, tc::Renderer::driverName());
         if (renderer.renderScale < 1)
             tc::Log::write("3D view drawn at " + std::to_string(int(std::lround(renderer.renderScale * 100))) +
                            " % of the window's width and height, stretched over it");

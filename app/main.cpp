@@ -117,8 +117,8 @@ int run(int argc, char** argv) {
         ->check(CLI::IsMember({"auto", "full", "fast"}));
     app.add_option("--render-scale", o.renderScale,
                    "Window mode: draw the 3D view at this share of the window's width and height and stretch it "
-                   "over the window; the controls and texts stay at full size (default 1; 0.75 in the browser on a software "
-                   "GPU)")
+                   "over the window; the controls and texts stay at full size (default 1 on a graphics chip; 0.75 "
+                   "where the CPU draws the 3D view: llvmpipe, or SwiftShader in the browser)")
         ->check(CLI::Range(0.25, 1.0));
     CLI11_PARSE(app, argc, argv);
     if (shotFiles.size() != shotTimes.size()) {

@@ -1032,14 +1032,14 @@ Renderer::LookTier Renderer::lookTier() const {
     return impl_->software ? LookTier::Fast : LookTier::Full;
 }
 
-float Renderer::defaultRenderScale() const {
-#ifdef __EMSCRIPTEN__
-    // Measured in headless chromium on SwiftShader, mission 1 at 1280x720: with the
-    // main view's pixels cut to a few the GPU process's work per frame fell to a third.
-    return impl_->software ? 0.75f : 1.0f;
-#else
-    return 1.0f;
-#endif
+float Renderer::resolveRenderScale(float wanted, const std::string& glRenderer) {
+    if (wanted > 0) return wanted;
+    // On a software rasteriser most of the frame is the 3D picture's pixels: measured in
+    // headless chromium on SwiftShader (mission 1 at 1280x720, the main view's pixels
+    // cut to a few: the GPU process's work per frame fell to a third) and under llvmpipe
+    // (missions 1, 5, 9 at 1280x720: 64, 47, 70 ms of CPU a frame at full size, 55, 40,
+    // 54 ms at three quarters). A graphics chip draws it at full size.
+    return isSoftwareRasteriser(glRenderer) ? kSoftwareRenderScale : 1.0f;
 }
 
 Renderer::Antialias Renderer::antialiasTier() const {

@@ -96,9 +96,12 @@ public:
     // and stretched over it with bilinear filtering (with the edge pass when it is on);
     // the user interface, drawn afterwards, keeps the full size. 1: drawn at full size.
     float renderScale = 1;
-    // The share a window takes when none is asked for: 0.75 in the browser on a software
-    // GPU (SwiftShader), where the 3D picture's pixels are most of the frame; 1 elsewhere.
-    float defaultRenderScale() const;
+    // The share a window takes: one asked for (> 0) as it is; for 0, what the driver
+    // that calls itself glRenderer can draw: 0.75 on a software rasteriser (llvmpipe, or
+    // SwiftShader in the browser), where the 3D picture's pixels are most of the frame;
+    // 1 on a graphics chip.
+    static constexpr float kSoftwareRenderScale = 0.75f;
+    static float resolveRenderScale(float wanted, const std::string& glRenderer);
     // The size the 3D picture is drawn at for a width x height target.
     static void scaledSize(float scale, int width, int height, int& outWidth, int& outHeight);
 

@@ -50,6 +50,27 @@ TEST(ShadowTier, FollowsTheDriverNameUnlessASettingForcesIt) {
         EXPECT_EQ(Renderer::resolveShadowQuality(c.wanted, c.driver), c.expected) << c.driver;
 }
 
+// The 3D picture's share of the window: a software rasteriser (desktop or browser) draws
+// three quarters of the width and height, a graphics chip all of it; a share asked for wins.
+TEST(RenderScale, FollowsTheDriverNameUnlessOneIsAskedFor) {
+    struct Case {
+        float wanted;
+        const char* driver;
+        float expected;
+    } cases[] = {
+        {0, "llvmpipe (LLVM 15.0.6, 256 bits)", 0.75f},
+        {0, "ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)", 0.75f},
+        {0, "softpipe", 0.75f},
+        {0, "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", 1},
+        {0, "ANGLE (Qualcomm, Adreno (TM) 650, OpenGL ES 3.2)", 1},
+        {0, "", 1},
+        {1, "llvmpipe (LLVM 15.0.6, 256 bits)", 1},
+        {0.5f, "NVIDIA GeForce RTX 3060/PCIe/SSE2", 0.5f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Renderer::resolveRenderScale(c.wanted, c.driver), c.expected) << c.wanted << " on " << c.driver;
+}
+
 TEST(ShadowTier, SettingWordsAreExact) {
     Quality q = Quality::Full;
     ASSERT_TRUE(Renderer::parseShadowQuality("fast", q));
