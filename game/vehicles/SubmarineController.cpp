@@ -100,7 +100,11 @@ void SubmarineController::turnProcess() {
 
 tc::Routine SubmarineController::IncreaseSpeed() {
     co_await tc::wait(0.07f);
-    Movable->transform().translate({0, 0, forwardStart * tc::Time::deltaTime()});
+    // The nudge stands for one physics step's travel, as the steps that start these
+    // routines do: a routine resumes in the frame, and a frame's length would make the
+    // ramp faster the lower the frame rate (at 6 frames a second, ten steps a frame,
+    // the ship sailed at four times its top speed).
+    Movable->transform().translate({0, 0, forwardStart * tc::Time::fixedDeltaTime()});
     forwardStart += 0.1f;
 }
 

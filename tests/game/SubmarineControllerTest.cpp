@@ -231,6 +231,36 @@ TEST_F(Submarine, RampStartsARoutinePerStepThatNudgesLater) {
     EXPECT_NEAR(c->forwardStart, 5.1f, 1e-5f);
 }
 
+// The ramp's nudges are a physics step's travel each, whatever the frame rate: a slow
+// phone's frames hold several steps, and each step starts one routine.
+TEST_F(Submarine, RampCoversTheSameWaterAtAnyFrameRate) {
+    struct Case {
+        double frame;
+        int frames;
+    } cases[] = {{0.02, 150}, {1.0 / 60.0, 180}, {0.1, 30}, {0.2, 15}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE("frames of " + std::to_string(k.frame) + " s");
+        tctest::TestEngine e;
+        auto& s = e.scene->createObject("Submarine");
+        s.addComponent<Rigidbody>().setUseGravity(false);
+        s.transform().setPosition({0, -10, 0});
+        auto& st = e.scene->createObject("Stick").addComponent<Joystick>();
+        auto& ctl = e.scene->createObject("submarineControls").addComponent<SubmarineController>();
+        ctl.Movable = &s;
+        ctl.Joystick = &st;
+        ctl.keyboard = false;
+        ctl.ForwardSpeed = 12;
+        e.start();
+        st.setDeflection(0, 1);
+        e.engine.runFrames(k.frames, k.frame);  // three seconds with the stick held
+        // From rest: the ramp from 5 to 12 units a second takes 70 steps (1.4 s, about
+        // 12 units), then 1.6 s at full speed (19 units). Frames of a fifth of a second
+        // used to make it 182 units.
+        EXPECT_NEAR(s.transform().position().z, 31.0f, 1.0f);
+        e.engine.scenes().replace(nullptr);
+    }
+}
+
 TEST_F(Submarine, RampRoutinesStillNudgeAfterAnEarlyRelease) {
     place({0, -10, 0});
     c->ForwardSpeed = 20;
