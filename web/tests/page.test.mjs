@@ -287,9 +287,10 @@ describe("the page in a real browser", () => {
   };
 
   test("a mission's end vibrates the phone through the browser", async () => {
-    // A fresh profile: the first completion shows no rating dialog.
+    // A fresh profile: the first completion shows no rating dialog. A small page: the
+    // whole mission is drawn, and on a busy machine a full-size one outlasts the wait.
     const profile = newProfile();
-    const browser = await launch({ profile });
+    const browser = await launch({ profile, width: 480, height: 270 });
     try {
       const r = await open(browser, url + "?autoplay=1&no-vsync&no-ads&no-offline&windowed", { init: recordVibrations });
       assert.equal(await waitForExit(r, 280000), 0, r.lines.slice(-8).join("\n"));
