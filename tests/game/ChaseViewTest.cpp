@@ -144,13 +144,6 @@ INSTANTIATE_TEST_SUITE_P(Missions, ChaseViewOpening, ::testing::Range(1, 12),
 
 namespace {
 
-SceneObject* findNamed(SceneObject& o, const std::string& name) {
-    if (o.name() == name) return &o;
-    for (SceneObject* ch : o.children())
-        if (SceneObject* f = findNamed(*ch, name)) return f;
-    return nullptr;
-}
-
 // The foot of each street light: the lamp poles' lowest corners, one point a pole.
 std::vector<Vec3> lampFeet(const MeshRenderer& lights) {
     std::vector<Vec3> feet;
@@ -183,9 +176,7 @@ TEST(ChaseViewSeeThrough, AStreetLightBetweenTheCameraAndTheTruckIsThinnedOut) {
     SceneObject* truck = playerVehicle(*d, 10);
     ASSERT_TRUE(truck && truck->activeInScene());
 
-    SceneObject* lightsObject = nullptr;
-    for (SceneObject* r : scene.roots())
-        if (!lightsObject) lightsObject = findNamed(*r, "StreetLights");
+    SceneObject* lightsObject = tctest::findNamed(scene, "StreetLights");
     ASSERT_TRUE(lightsObject);
     const MeshRenderer* lights = lightsObject->getComponent<MeshRenderer>();
     ASSERT_TRUE(lights && lights->mesh);
@@ -279,7 +270,7 @@ TEST(ChaseViewGate, ThePrisonGateBringsTheCameraInAndLetsItOutAgain) {
         ASSERT_TRUE(car && car->activeInScene());
         auto* cc = car->getComponent<CarController>();
         auto* body = car->getComponent<Rigidbody>();
-        SceneObject* gate = findNamed(*group, "GateCamera");
+        SceneObject* gate = tctest::findNamed(*group, "GateCamera");
         ASSERT_TRUE(gate && gate->activeInScene());
         SceneObject* rig = scene.findByPath("/TailMainCam");
         ASSERT_TRUE(rig);

@@ -78,13 +78,6 @@ TEST(Level1SkidMarks, AHardTurnLaysMarksOnTheRoadThatFaceTheSky) {
 
 namespace {
 
-SceneObject* findNamed(SceneObject& o, const std::string& name) {
-    if (o.name() == name) return &o;
-    for (SceneObject* ch : o.children())
-        if (SceneObject* f = findNamed(*ch, name)) return f;
-    return nullptr;
-}
-
 // The height of the highest triangle of the mesh drawn over (x, z), or false.
 bool drawnHeight(const MeshRenderer& r, float x, float z, float& y) {
     const Mesh& m = *r.mesh;
@@ -126,9 +119,7 @@ TEST(Level1SkidMarks, MarksOnTheCitysStreetsShowOverTheDrawnRoad) {
     cc.setInput(0, 0, false);
     r.engine->runFrames(2);
     ASSERT_GT(skids->markCount(), 10u);
-    SceneObject* roadsObject = nullptr;
-    for (SceneObject* root : scene.roots())
-        if (!roadsObject) roadsObject = findNamed(*root, "Roads");
+    SceneObject* roadsObject = tctest::findNamed(scene, "Roads");
     ASSERT_TRUE(roadsObject);
     const MeshRenderer* roads = roadsObject->getComponent<MeshRenderer>();
     ASSERT_TRUE(roads && roads->mesh);

@@ -20,6 +20,21 @@
 
 namespace tctest {
 
+// The first object called `name` at or below `o`, depth first; nullptr when none is.
+inline tc::SceneObject* findNamed(tc::SceneObject& o, const std::string& name) {
+    if (o.name() == name) return &o;
+    for (tc::SceneObject* ch : o.children())
+        if (tc::SceneObject* f = findNamed(*ch, name)) return f;
+    return nullptr;
+}
+
+// The same over the scene's roots in order.
+inline tc::SceneObject* findNamed(const tc::Scene& scene, const std::string& name) {
+    for (tc::SceneObject* root : scene.roots())
+        if (tc::SceneObject* f = findNamed(*root, name)) return f;
+    return nullptr;
+}
+
 inline std::unique_ptr<tc::Engine> startShippedGame(const std::string& first, const std::function<void()>& prefs = {}) {
     const std::string content = TC_SOURCE_DIR "/content";
     tc::Log::clear();
